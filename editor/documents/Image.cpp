@@ -1,0 +1,143 @@
+#include "Image.h"
+
+#include "ImageException.h"
+
+#include <algorithm>
+#include <climits>
+
+Image::Image(std::uint32_t width, std::uint32_t height, int bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1: Create1(width, height); break;
+    case 4: Create4(width, height); break;
+    case 8: Create8(width, height); break;
+    case 24: Create24(width, height); break;
+    default: ThrowImageException(ImageException::unsupportedVariant);
+    }
+}
+
+void Image::Clear()
+{
+    bits.reset();
+    palette.reset();
+    width = height = 0;
+    bitsPerPixel = 0;
+    rowBytes = 0;
+}
+
+void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entries, std::int64_t rows)
+{
+    Clear();
+    width = w;
+    height = h;
+    bitsPerPixel = depth;
+    paletteSize = entries;
+    palette = AfxAllocZeroed(4 * static_cast<std::uint64_t>(entries));
+    rowBytes = rows;
+    bits = AfxAllocZeroed(GetBitsSize());
+}
+
+void Image::Create1(std::uint32_t w, std::uint32_t h)
+{
+    CreateIndexed(w, h, 1, 2, (static_cast<std::int64_t>(w) + 7) / 8);
+    palette[4] = palette[5] = palette[6] = 255;
+}
+
+void Image::Create4(std::uint32_t w, std::uint32_t h)
+{
+    CreateIndexed(w, h, 4, 16, (static_cast<std::int64_t>(w) + 1) / 2);
+}
+
+void Image::Create8(std::uint32_t w, std::uint32_t h)
+{
+    CreateIndexed(w, h, 8, 256, w);
+}
+
+void Image::Create24(std::uint32_t w, std::uint32_t h)
+{
+    Clear();
+    width = w;
+    height = h;
+    bitsPerPixel = 24;
+    paletteSize = 0;
+    rowBytes = 3 * static_cast<std::int64_t>(w);
+    bits = AfxAllocZeroed(GetBitsSize());
+}
+
+void Image::Load(CArchive& ar)
+{
+    Clear();
+    Read(ar);
+}
+
+void Image::ConvertTo24()
+{
+    if (bitsPerPixel == 24)
+        return;
+    if (bitsPerPixel != 8 && bitsPerPixel != 4)
+        ThrowImageException(ImageException::notConvertible);
+
+    const std::int64_t outRowBytes = 3 * static_cast<std::int64_t>(width);
+    ByteBuffer out = AfxAllocBytes(static_cast<std::uint64_t>(outRowBytes) * height);
+    const std::uint8_t* pal = palette.get();
+    const std::uint8_t* in = bits.get();
+    std::uint8_t* o = out.get();
+    for (std::uint32_t row = 0; row < height; ++row) {
+        if (bitsPerPixel == 8) {
+            for (std::uint32_t x = 0; x < width; ++x, o += 3) {
+                const std::uint8_t* entry = pal + 4 * *in++;
+                o[0] = entry[0];
+                o[1] = entry[1];
+                o[2] = entry[2];
+            }
+        } else {
+            for (std::uint32_t x = 0; x < width; ++x, o += 3) {
+                const unsigned index = (x & 1) ? (*in++ & 0x0F) : (*in >> 4);
+                const std::uint8_t* entry = pal + 4 * index;
+                o[0] = entry[0];
+                o[1] = entry[1];
+                o[2] = entry[2];
+            }
+            if (width & 1)
+                ++in;  // the last byte held only the high nibble
+        }
+    }
+    bits = std::move(out);
+    palette.reset();
+    paletteSize = 0;
+    rowBytes = outRowBytes;
+    bitsPerPixel = 24;
+}
+
+void ReadExact(CArchive& ar, void* buffer, std::uint64_t count)
+{
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    while (count > 0) {
+        const UINT piece = static_cast<UINT>(std::min<std::uint64_t>(count, 1u << 30));
+        if (ar.Read(out, piece) != piece)
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+        out += piece;
+        count -= piece;
+    }
+}
+
+void SkipExact(CArchive& ar, std::uint64_t count)
+{
+    std::uint8_t scratch[4096];
+    while (count > 0) {
+        const std::uint64_t piece = std::min<std::uint64_t>(count, sizeof scratch);
+        ReadExact(ar, scratch, piece);
+        count -= piece;
+    }
+}
+
+void WriteAll(CArchive& ar, const void* buffer, std::uint64_t count)
+{
+    const auto* in = static_cast<const std::uint8_t*>(buffer);
+    while (count > 0) {
+        const UINT piece = static_cast<UINT>(std::min<std::uint64_t>(count, 1u << 30));
+        ar.Write(in, piece);
+        in += piece;
+        count -= piece;
+    }
+}

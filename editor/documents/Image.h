@@ -1,0 +1,67 @@
+// The content of one picture file during one load or save, in the file's own
+// depth: pixel rows bottom row first, packed without fill, and a palette.
+#pragma once
+
+#include "afxfile.h"
+#include "afxmem.h"
+
+#include <cstdint>
+
+struct JpegSaveOptions {
+    int quality = 80;      // 0 to 100; anything else means 80
+    BOOL progressive = FALSE;
+};
+
+class Image {
+public:
+    Image() = default;
+    // Throws ImageException (unsupportedVariant) for a depth other than
+    // 1, 4, 8 or 24.
+    Image(std::uint32_t width, std::uint32_t height, int bitsPerPixel);
+    virtual ~Image() = default;
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    virtual void Write(CArchive& ar, int flags, const JpegSaveOptions* options) = 0;
+    virtual void Read(CArchive& ar) = 0;
+
+    void Clear();
+    void Create1(std::uint32_t width, std::uint32_t height);
+    void Create4(std::uint32_t width, std::uint32_t height);
+    void Create8(std::uint32_t width, std::uint32_t height);
+    void Create24(std::uint32_t width, std::uint32_t height);
+    void Load(CArchive& ar);
+    void ConvertTo24();
+
+    void SetResolution(int x, int y) { xPelsPerMeter = x; yPelsPerMeter = y; }
+    void GetResolution(int* x, int* y) const { *x = xPelsPerMeter; *y = yPelsPerMeter; }
+    std::uint32_t GetWidth() const { return width; }
+    std::uint32_t GetHeight() const { return height; }
+    int GetBitsPerPixel() const { return bitsPerPixel; }
+    std::uint8_t* GetBits() const { return bits.get(); }
+    const std::uint8_t* GetPalette() const { return palette.get(); }
+    int GetPaletteSize() const { return paletteSize; }
+    std::int64_t GetRowBytes() const { return rowBytes; }
+    // rowBytes · height, the size of bits.
+    std::uint64_t GetBitsSize() const { return static_cast<std::uint64_t>(rowBytes) * height; }
+
+protected:
+    void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries, std::int64_t rowBytes);
+
+    ByteBuffer bits;
+    ByteBuffer palette;  // paletteSize entries of blue, green, red, reserved
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int bitsPerPixel = 0;
+    std::int64_t rowBytes = 0;
+    int paletteSize = 0;
+    int xPelsPerMeter = 11811;  // 300 dots per inch
+    int yPelsPerMeter = 11811;
+};
+
+// Reads exactly count bytes or throws the end-of-file archive exception.
+void ReadExact(CArchive& ar, void* buffer, std::uint64_t count);
+// Reads past count bytes or throws the end-of-file archive exception.
+void SkipExact(CArchive& ar, std::uint64_t count);
+// Writes count bytes in pieces the archive can take.
+void WriteAll(CArchive& ar, const void* buffer, std::uint64_t count);

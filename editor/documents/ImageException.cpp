@@ -1,0 +1,30 @@
+#include "ImageException.h"
+
+#include "afxmsgbox.h"
+
+IMPLEMENT_DYNAMIC(ImageException, CException)
+
+BOOL ImageException::GetErrorMessage(char*, UINT, UINT*) const
+{
+    return FALSE;
+}
+
+const char* ImageException::MessageOf(int cause)
+{
+    switch (cause) {
+    case unsupportedVariant: return "Dieses Format wird nicht unterstützt";
+    case unsupportedFormat: return "Format wird nicht unterstützt";
+    case notConvertible: return "Bild konnte nicht konvertiert werden";
+    default: return "Unbekannter Fehler";
+    }
+}
+
+int ImageException::ReportError(UINT nType, UINT)
+{
+    return AfxMessageBox(MessageOf(cause), nType, 0);
+}
+
+void ThrowImageException(int cause)
+{
+    throw new ImageException(cause);
+}

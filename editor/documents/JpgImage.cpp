@@ -1,0 +1,201 @@
+#include "JpgImage.h"
+
+#include "afxmsgbox.h"
+
+#include <csetjmp>
+#include <cstdio>
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+static_assert(JPEG_LIB_VERSION == 62, "the JPEG code is written against libjpeg API 62");
+
+IMPLEMENT_DYNAMIC(JpgException, ImageException)
+
+const char* JpgException::MessageOf(int cause)
+{
+    switch (cause) {
+    case fileNotOpened: return "Datei nicht geöffnet";
+    case readFailed: return "Beim Lesen der Datei ist ein Fehler aufgetreten";
+    case writeFailed: return "Beim Schreiben der Datei ist ein Fehler aufgetreten";
+    default: return nullptr;
+    }
+}
+
+int JpgException::ReportError(UINT nType, UINT nMessageID)
+{
+    if (const char* message = MessageOf(cause))
+        return AfxMessageBox(message, nType, 0);
+    return ImageException::ReportError(nType, nMessageID);
+}
+
+// libjpeg reports fatal errors by calling error_exit, which must not return:
+// ours jumps back to the jump point of the read or write that is running.
+// Every function that holds a jump point below keeps only trivially
+// destructible objects in its frame and touches no local after setjmp, so
+// the jump skips no destructor and reads no indeterminate value.
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jumpBuffer;
+};
+
+extern "C" {
+static void JpegErrorExit(j_common_ptr cinfo)
+{
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(manager->jumpBuffer, 1);
+}
+}
+
+namespace {
+
+struct JpegReader {
+    jpeg_decompress_struct cinfo;
+    JpegErrorManager error;
+    std::FILE* file;
+};
+
+struct JpegWriter {
+    jpeg_compress_struct cinfo;
+    JpegErrorManager error;
+    std::FILE* file;
+};
+
+void installErrorManager(jpeg_common_struct* cinfo, JpegErrorManager& manager)
+{
+    cinfo->err = jpeg_std_error(&manager.pub);
+    manager.pub.error_exit = JpegErrorExit;
+}
+
+// Header and start of decompression; false after a libjpeg error.
+bool startReading(JpegReader& r)
+{
+    if (setjmp(r.error.jumpBuffer))
+        return false;
+    jpeg_create_decompress(&r.cinfo);
+    jpeg_stdio_src(&r.cinfo, r.file);
+    jpeg_read_header(&r.cinfo, TRUE);
+    r.cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&r.cinfo);
+    return true;
+}
+
+// Scanlines into bottom-up BGR rows, top scanline into the last row.
+bool readRows(JpegReader& r, std::uint8_t* bits, std::int64_t rowBytes)
+{
+    if (setjmp(r.error.jumpBuffer))
+        return false;
+    const JDIMENSION sampleStride = r.cinfo.output_width * static_cast<JDIMENSION>(r.cinfo.output_components);
+    JSAMPARRAY sample = (*r.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r.cinfo), JPOOL_IMAGE, sampleStride, 1);
+    std::uint8_t* row = bits + (static_cast<std::int64_t>(r.cinfo.output_height) - 1) * rowBytes;
+    const JDIMENSION width = r.cinfo.output_width;
+    while (r.cinfo.output_scanline < r.cinfo.output_height) {
+        jpeg_read_scanlines(&r.cinfo, sample, 1);
+        const JSAMPLE* in = sample[0];
+        for (JDIMENSION x = 0; x < width; ++x, in += 3) {
+            row[3 * x] = in[2];
+            row[3 * x + 1] = in[1];
+            row[3 * x + 2] = in[0];
+        }
+        row -= rowBytes;
+    }
+    jpeg_finish_decompress(&r.cinfo);
+    return true;
+}
+
+bool writeAll(JpegWriter& w, const std::uint8_t* bits, std::uint32_t width, std::uint32_t height, int quality,
+              bool progressive, std::uint8_t* rowBuffer)
+{
+    if (setjmp(w.error.jumpBuffer))
+        return false;
+    jpeg_create_compress(&w.cinfo);
+    jpeg_stdio_dest(&w.cinfo, w.file);
+    w.cinfo.image_width = width;
+    w.cinfo.image_height = height;
+    w.cinfo.input_components = 3;
+    w.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&w.cinfo);
+    if (progressive)
+        jpeg_simple_progression(&w.cinfo);
+    jpeg_set_quality(&w.cinfo, quality, TRUE);
+    jpeg_start_compress(&w.cinfo, TRUE);
+    const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(width);
+    const std::uint8_t* row = bits + (static_cast<std::int64_t>(height) - 1) * rowBytes;
+    JSAMPROW rows[1] = {rowBuffer};
+    while (w.cinfo.next_scanline < w.cinfo.image_height) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            rowBuffer[3 * x] = row[3 * x + 2];
+            rowBuffer[3 * x + 1] = row[3 * x + 1];
+            rowBuffer[3 * x + 2] = row[3 * x];
+        }
+        row -= rowBytes;
+        jpeg_write_scanlines(&w.cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&w.cinfo);
+    return true;
+}
+
+} // namespace
+
+void JpgImage::Read(CArchive& ar)
+{
+    const std::string path = ar.GetFile()->GetFilePath();
+    JpegReader r{};
+    r.file = std::fopen(path.c_str(), "rb");
+    if (!r.file)
+        throw new JpgException(JpgException::fileNotOpened);
+    installErrorManager(reinterpret_cast<jpeg_common_struct*>(&r.cinfo), r.error);
+
+    const auto fail = [&r]() {
+        jpeg_destroy_decompress(&r.cinfo);
+        std::fclose(r.file);
+        throw new JpgException(JpgException::readFailed);
+    };
+    if (!startReading(r))
+        fail();
+    try {
+        Create24(r.cinfo.output_width, r.cinfo.output_height);
+    } catch (...) {
+        jpeg_destroy_decompress(&r.cinfo);
+        std::fclose(r.file);
+        throw;
+    }
+    // The library converts every colour space it can to RGB; three
+    // components per pixel is what the rows below are built from.
+    if (r.cinfo.output_components != 3 || !readRows(r, bits.get(), rowBytes))
+        fail();
+    jpeg_destroy_decompress(&r.cinfo);
+    std::fclose(r.file);
+}
+
+void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
+{
+    CFile* file = ar.GetFile();
+    const std::string path = file->GetFilePath();
+    ar.Close();
+    file->Close();
+
+    int quality = 80;
+    bool progressive = false;
+    if (options) {
+        if (options->quality >= 0 && options->quality <= 100)
+            quality = options->quality;
+        progressive = options->progressive != 0;
+    }
+    ByteBuffer rowBuffer = AfxAllocBytes(3 * static_cast<std::uint64_t>(width));
+
+    JpegWriter w{};
+    installErrorManager(reinterpret_cast<jpeg_common_struct*>(&w.cinfo), w.error);
+    w.file = std::fopen(path.c_str(), "wb");
+    if (!w.file)
+        throw new JpgException(JpgException::fileNotOpened);
+    const bool written = writeAll(w, bits.get(), width, height, quality, progressive, rowBuffer.get());
+    jpeg_destroy_compress(&w.cinfo);
+    // A full disk may show only when the last buffer goes out.
+    const bool flushed = std::ferror(w.file) == 0;
+    const bool closed = std::fclose(w.file) == 0;
+    if (!written || !flushed || !closed)
+        throw new JpgException(JpgException::writeFailed);
+}

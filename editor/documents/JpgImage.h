@@ -1,0 +1,26 @@
+// JPEG files through libjpeg (API 62). Reading and writing go through the
+// standard I/O file of the archive's path, not through the archive itself.
+#pragma once
+
+#include "Image.h"
+#include "ImageException.h"
+
+class JpgException : public ImageException {
+    DECLARE_DYNAMIC(JpgException)
+public:
+    enum { fileNotOpened = 1, readFailed = 2, writeFailed = 3 };
+
+    explicit JpgException(int cause) : ImageException(cause) {}
+    int ReportError(UINT nType = MB_OK, UINT nMessageID = 0) override;
+
+    static const char* MessageOf(int cause);  // null for causes it does not know
+};
+
+class JpgImage : public Image {
+public:
+    JpgImage() = default;
+    JpgImage(std::uint32_t width, std::uint32_t height) : Image(width, height, 24) {}
+
+    void Write(CArchive& ar, int flags, const JpegSaveOptions* options) override;
+    void Read(CArchive& ar) override;
+};

@@ -1,0 +1,138 @@
+#include "MorvaneDoc.h"
+
+#include "BmpImage.h"
+#include "ImageException.h"
+#include "JpgImage.h"
+#include "TgaImage.h"
+#include "afxmsgbox.h"
+
+#include <cstring>
+
+IMPLEMENT_DYNCREATE(CMorvaneDoc, CDocument)
+IMPLEMENT_DYNCREATE(CMorvaneDocBmp, CMorvaneDoc)
+IMPLEMENT_DYNCREATE(CMorvaneDocJpg, CMorvaneDoc)
+
+CMorvaneDoc::~CMorvaneDoc() = default;
+
+void CMorvaneDoc::DeleteContents()
+{
+    m_pWorkImage.reset();
+    CDocument::DeleteContents();
+}
+
+BOOL CMorvaneDoc::OnNewDocument()
+{
+    // Every document comes from a file.
+    return FALSE;
+}
+
+void CMorvaneDoc::PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed)
+{
+    const std::int64_t stride = WorkImage::StrideOf(width);
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    for (int i = 0; i < height; ++i)
+        std::memcpy(packed + i * rowBytes, padded + i * stride, rowBytes);
+}
+
+void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
+{
+    try {
+        image->Load(ar);
+    } catch (ImageException* e) {
+        e->ReportError(0, 0);
+        e->Delete();
+        AfxThrowArchiveException(CArchiveException::generic);
+    }
+    PrepareLoadedImage(*image);
+    m_size = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
+    m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->GetBits());
+    image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
+}
+
+void CMorvaneDoc::PrepareLoadedImage(Image& image)
+{
+    if (image.GetBitsPerPixel() != 24) {
+        AfxMessageBox("Kein true-color tga-Bild", MB_ICONEXCLAMATION, 0);
+        AfxThrowArchiveException(CArchiveException::generic);
+    }
+}
+
+void CMorvaneDoc::SavePicture(CArchive& ar, const ImageFactory& create, const JpegSaveOptions* options)
+{
+    if (!m_pWorkImage) {
+        AfxMessageBox("Kein Daten zum Speichern vorhanden", MB_ICONEXCLAMATION, 0);
+        // Nothing to write: the save is abandoned and the file on disk stays.
+        AfxThrowUserException();
+    }
+    BITMAPINFOHEADER header;
+    std::uint8_t* bits;
+    m_pWorkImage->GetDib(&header, &bits);
+    const auto width = static_cast<std::uint32_t>(header.biWidth);
+    const auto height = static_cast<std::uint32_t>(header.biHeight);
+    std::unique_ptr<Image> image = create(width, height);
+    image->SetResolution(m_nXPelsPerMeter, m_nYPelsPerMeter);
+    PackRows(header.biWidth, header.biHeight, bits, image->GetBits());
+    try {
+        image->Write(ar, 0, options);
+    } catch (ImageException* e) {
+        e->ReportError(0, 0);
+        e->Delete();
+        // Reported above; the save as a whole has failed.
+        AfxThrowUserException();
+    }
+}
+
+void CMorvaneDoc::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        LoadPicture(ar, std::make_unique<TgaImage>());
+    else
+        SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<TgaImage>(w, h, 24); }, nullptr);
+}
+
+void CMorvaneDocBmp::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        LoadPicture(ar, std::make_unique<BmpImage>());
+    else
+        SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<BmpImage>(w, h, 24); }, nullptr);
+}
+
+void CMorvaneDocBmp::PrepareLoadedImage(Image& image)
+{
+    if (image.GetBitsPerPixel() == 24)
+        return;
+    try {
+        image.ConvertTo24();
+    } catch (ImageException* e) {
+        e->ReportError(0, 0);
+        e->Delete();
+        AfxThrowArchiveException(CArchiveException::generic);
+    }
+}
+
+void CMorvaneDocJpg::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        LoadPicture(ar, std::make_unique<JpgImage>());
+    else
+        AfxThrowArchiveException(CArchiveException::generic);
+}
+
+void CMorvaneDocJpg::PrepareLoadedImage(Image&)
+{
+    // The reader always delivers 24 bits.
+}
+
+void CMorvaneDocJpg::WriteJpeg(CArchive& ar, const JpegSaveOptions* options)
+{
+    SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<JpgImage>(w, h); }, options);
+}
+
+BOOL CMorvaneDocJpg::SaveJpeg(const char* lpszPathName, const JpegSaveOptions& options)
+{
+    if (!SaveThroughTemporaryFile(lpszPathName, [&](CArchive& ar) { WriteJpeg(ar, &options); }))
+        return FALSE;
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}

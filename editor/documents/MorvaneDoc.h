@@ -1,0 +1,66 @@
+// The documents of the three file types. CMorvaneDoc is the TARGA document
+// and the base of the other two; each owns the WorkImage of its picture.
+#pragma once
+
+#include "Image.h"
+#include "WorkImage.h"
+#include "afxdoc.h"
+
+#include <functional>
+#include <memory>
+
+class CMorvaneDoc : public CDocument {
+    DECLARE_DYNCREATE(CMorvaneDoc)
+public:
+    CMorvaneDoc() = default;
+    ~CMorvaneDoc() override;
+
+    CSize GetImageSize() const { return m_size; }
+    WorkImage* GetWorkImage() const { return m_pWorkImage.get(); }
+
+    void Serialize(CArchive& ar) override;
+    void DeleteContents() override;
+    BOOL OnNewDocument() override;
+
+    // Copies height rows of 3 · width bytes out of WorkImage-padded rows.
+    static void PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed);
+
+protected:
+    using ImageFactory = std::function<std::unique_ptr<Image>(std::uint32_t width, std::uint32_t height)>;
+
+    // The load procedure shared by all three types: the format image reads
+    // the file, the type's own step runs on it, and it becomes the WorkImage.
+    void LoadPicture(CArchive& ar, std::unique_ptr<Image> image);
+    // The document type's step between reading and building the WorkImage.
+    virtual void PrepareLoadedImage(Image& image);
+    // The save procedure: the WorkImage's rows packed into a 24-bit format
+    // image and written. A failed write has been reported when this throws.
+    void SavePicture(CArchive& ar, const ImageFactory& create, const JpegSaveOptions* options);
+
+    CSize m_size;
+    std::unique_ptr<WorkImage> m_pWorkImage;
+    int m_nXPelsPerMeter = 0;
+    int m_nYPelsPerMeter = 0;
+};
+
+class CMorvaneDocBmp : public CMorvaneDoc {
+    DECLARE_DYNCREATE(CMorvaneDocBmp)
+public:
+    void Serialize(CArchive& ar) override;
+
+protected:
+    void PrepareLoadedImage(Image& image) override;
+};
+
+class CMorvaneDocJpg : public CMorvaneDoc {
+    DECLARE_DYNCREATE(CMorvaneDocJpg)
+public:
+    void Serialize(CArchive& ar) override;
+    void WriteJpeg(CArchive& ar, const JpegSaveOptions* options);
+    // Saves with the given settings through the same temporary-file path as
+    // every other save; TRUE when the file was written.
+    BOOL SaveJpeg(const char* lpszPathName, const JpegSaveOptions& options);
+
+protected:
+    void PrepareLoadedImage(Image& image) override;
+};

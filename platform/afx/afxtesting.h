@@ -1,0 +1,41 @@
+// Test support: a scripted stand-in for the user in front of message boxes.
+#pragma once
+
+#include "afxmsgbox.h"
+
+#include <deque>
+#include <vector>
+
+// While alive, every AfxMessageBox is recorded and answered from a queue of
+// buttons (the box's first button once the queue is empty).
+class ScriptedMessageBoxes {
+public:
+    ScriptedMessageBoxes()
+    {
+        m_previous = AfxSetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            shown.push_back(request);
+            if (answers.empty())
+                return AfxDefaultButton(request.style);
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    ~ScriptedMessageBoxes() { AfxSetMessageBoxHandler(std::move(m_previous)); }
+    ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
+    ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
+
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> result;
+        for (const MessageBoxRequest& r : shown)
+            result.push_back(r.text);
+        return result;
+    }
+
+    std::vector<MessageBoxRequest> shown;
+    std::deque<int> answers;
+
+private:
+    MessageBoxHandler m_previous;
+};

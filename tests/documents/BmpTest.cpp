@@ -1,0 +1,170 @@
+#include "DocFixture.h"
+
+namespace {
+
+using BmpTest = DocFixture;
+
+// A palette of n entries: entry i is (i, 100 + i, 200 - i, reserved 77).
+Bytes palette(int n)
+{
+    Bytes b;
+    for (int i = 0; i < n; ++i)
+        b.u8(i).u8(100 + i).u8(200 - i).u8(77);
+    return b;
+}
+
+std::vector<std::uint8_t> entry(int i)
+{
+    return {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(200 - i)};
+}
+
+std::vector<std::uint8_t> entries(std::initializer_list<int> indices)
+{
+    std::vector<std::uint8_t> out;
+    for (int i : indices) {
+        const auto e = i < 0 ? std::vector<std::uint8_t>{0, 0, 0} : entry(i);
+        out.insert(out.end(), e.begin(), e.end());
+    }
+    return out;
+}
+
+TEST_F(BmpTest, TwentyFourBitWithRowFillLoadsAndKeepsResolution)
+{
+    // 3 x 2: 9 pixel bytes and 3 fill bytes per row.
+    const auto pixels = patternRows(3, 2);
+    Bytes file = bmpHeaders(3, 2, 24);
+    file.raw({pixels.begin(), pixels.begin() + 9}).repeat(0xEE, 3).raw({pixels.begin() + 9, pixels.end()}).repeat(0xEE, 3);
+    const auto doc = open<CMorvaneDocBmp>(file);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), pixels);
+
+    const std::string out = dir.file("out.bmp");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    Bytes expected = bmpHeaders(3, 2, 24);
+    expected.raw({pixels.begin(), pixels.begin() + 9}).repeat(0, 3).raw({pixels.begin() + 9, pixels.end()}).repeat(0, 3);
+    auto written = readFile(out);
+    ASSERT_EQ(written.size(), 54u + 24u);
+    // bfSize and biSizeImage are the only fields the writer fills in beyond the reader's file.
+    EXPECT_EQ(written[2] | written[3] << 8, 12 * 2 + 54);
+    EXPECT_EQ(written[34] | written[35] << 8, 12 * 2);
+    written[2] = written[3] = written[34] = written[35] = 0;
+    EXPECT_EQ(written, expected.get());
+}
+
+TEST_F(BmpTest, FourPixelsWideHasNoFill)
+{
+    const auto pixels = patternRows(4, 2);
+    const auto doc = open<CMorvaneDocBmp>(bmpHeaders(4, 2, 24).raw(pixels));
+    ASSERT_TRUE(doc);
+    const std::string out = dir.file("out.bmp");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    const auto written = readFile(out);
+    ASSERT_EQ(written.size(), 54u + pixels.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(written.begin() + 54, written.end()), pixels);
+}
+
+TEST_F(BmpTest, PalettePicturesLoadAsTwentyFourBits)
+{
+    // 8 bits, 3 x 1 (one fill byte); 4 bits, 3 x 2 (rows 0x12 0x30 and 0xF0 0x00, two fill bytes).
+    const auto eight = open<CMorvaneDocBmp>(bmpHeaders(3, 1, 8, 0, 54 + 1024).raw(palette(256)).u8(5).u8(255).u8(0).u8(0xEE));
+    ASSERT_TRUE(eight);
+    EXPECT_EQ(packedRows(*eight), entries({5, 255, 0}));
+
+    const auto four = open<CMorvaneDocBmp>(
+        bmpHeaders(3, 2, 4, 0, 54 + 64).raw(palette(16)).u8(0x12).u8(0x30).u16(0).u8(0xF0).u8(0).u16(0));
+    ASSERT_TRUE(four);
+    EXPECT_EQ(packedRows(*four), entries({1, 2, 3, 15, 0, 0}));
+
+    const std::string out = dir.file("out.bmp");
+    ASSERT_TRUE(four->OnSaveDocument(out.c_str()));
+    EXPECT_EQ(readFile(out)[28], 24) << "saved as 24 bits";
+}
+
+TEST_F(BmpTest, ShortPaletteIsReadAsGivenAndRowsFromTheirOffset)
+{
+    // biClrUsed 2: two entries, then a gap of 6 bytes before the rows.
+    const auto doc = open<CMorvaneDocBmp>(
+        bmpHeaders(4, 1, 8, 0, 54 + 8 + 6, 2).raw(palette(2)).repeat(0x99, 6).u8(1).u8(0).u8(2).u8(200));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), entries({1, 0, -1, -1})) << "indices beyond the file's palette read black";
+
+    // No gap: rows right after the two entries.
+    const auto packed = open<CMorvaneDocBmp>(bmpHeaders(4, 1, 4, 0, 54 + 8, 2).raw(palette(2)).u8(0x10).u8(0x01).u16(0));
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packedRows(*packed), entries({1, 0, 0, 1}));
+}
+
+TEST_F(BmpTest, RunLengthEightBit)
+{
+    // 4 x 3: run of 3 x 7, end of line; absolute 1 2 3 (padded), delta (1, 0), end of bitmap.
+    Bytes rle;
+    rle.u8(3).u8(7).u8(0).u8(0);
+    rle.u8(0).u8(3).u8(1).u8(2).u8(3).u8(0);
+    rle.u8(0).u8(2).u8(1).u8(0);
+    rle.u8(1).u8(9).u8(0).u8(1);
+    const auto doc = open<CMorvaneDocBmp>(bmpHeaders(4, 3, 8, 1, 54 + 1024).raw(palette(256)).raw(rle.get()));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), entries({7, 7, 7, 0, 1, 2, 3, 0, 9, 0, 0, 0}))
+        << "the delta skips the last pixel of row 1, the end mark leaves the rest at entry 0";
+}
+
+TEST_F(BmpTest, RunLengthNeverWritesPastTheLastPixel)
+{
+    const std::vector<Bytes> overruns = {
+        Bytes().u8(255).u8(4),                              // run of 255 into 4 pixels
+        Bytes().u8(0).u8(9).repeat(4, 9).u8(0),             // absolute block of 9
+        Bytes().u8(2).u8(4).u8(0).u8(2).u8(255).u8(255).u8(1).u8(4)};  // delta far beyond the end
+    for (const Bytes& rle : overruns) {
+        const auto doc = open<CMorvaneDocBmp>(bmpHeaders(2, 2, 8, 1).raw(palette(256)).raw(rle.get()));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->GetImageSize(), CSize(2, 2));
+    }
+}
+
+TEST_F(BmpTest, RefusedFiles)
+{
+    struct Case { const char* what; std::vector<std::uint8_t> file; const char* message; } cases[] = {
+        {"not BM", Bytes().u16(0x4D41).repeat(0, 60), "Format wird nicht unterstützt"},
+        {"1 bit", bmpHeaders(8, 1, 1).raw(palette(2)).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"16 bits", bmpHeaders(2, 1, 16).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"32 bits", bmpHeaders(1, 1, 32).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"RLE4", bmpHeaders(2, 1, 4, 2).raw(palette(16)).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"24 bits RLE8", bmpHeaders(1, 1, 24, 1).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"8 bits RLE4", bmpHeaders(1, 1, 8, 2).raw(palette(256)).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"bitfields", bmpHeaders(1, 1, 24, 3).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"top-down", bmpHeaders(1, -1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"zero width", bmpHeaders(0, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"negative width", bmpHeaders(-4, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"V5 header", bmpHeaders(1, 1, 24, 0, 54 + 84, 0, 124).repeat(0, 88), "Dieses Format wird nicht unterstützt"},
+        {"core header", bmpHeaders(1, 1, 24, 0, 26, 0, 12).u32(0), "Dieses Format wird nicht unterstützt"},
+    };
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        EXPECT_FALSE(open<CMorvaneDocBmp>(c.file)) << c.what;
+        EXPECT_EQ(boxes.texts(), refused(c.message)) << c.what;
+    }
+}
+
+TEST_F(BmpTest, TruncatedFilesFailWithTheEndOfFileReport)
+{
+    const std::string path = dir.file("in.dat");
+    const std::vector<std::vector<std::uint8_t>> files = {
+        bmpHeaders(3, 2, 24).repeat(0, 23),       // last fill byte missing
+        bmpHeaders(3, 2, 8).raw(palette(100)),    // palette cut short
+        bmpHeaders(2, 2, 8, 1).raw(palette(256)).u8(2),  // run without its value
+        Bytes().u16(0x4D42).u32(0)};              // file header cut short
+    for (const auto& file : files) {
+        boxes.shown.clear();
+        EXPECT_FALSE(open<CMorvaneDocBmp>(file));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Unerwartetes Dateiende in " + path + "."});
+    }
+}
+
+TEST_F(BmpTest, PicturesTooLargeToHoldFailAsOutOfMemory)
+{
+    boxes.shown.clear();
+    EXPECT_FALSE(open<CMorvaneDocBmp>(bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 24).u32(0)));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Nicht genügend Arbeitsspeicher."});
+}
+
+} // namespace

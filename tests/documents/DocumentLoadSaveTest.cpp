@@ -1,0 +1,90 @@
+#include "DocFixture.h"
+
+namespace {
+
+using DocumentLoadSaveTest = DocFixture;
+
+TEST_F(DocumentLoadSaveTest, AnEmptyFileOpensWithoutPictureAndCannotBeSaved)
+{
+    const auto doc = open<CMorvaneDocBmp>({}, "leer.bmp");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetWorkImage(), nullptr);
+    EXPECT_EQ(doc->GetImageSize(), CSize(0, 0));
+    EXPECT_FALSE(doc->OnSaveDocument(dir.file("leer.bmp").c_str()));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Kein Daten zum Speichern vorhanden");
+    EXPECT_EQ(boxes.shown[0].icon(), MB_ICONEXCLAMATION);
+    EXPECT_EQ(readFile(dir.file("leer.bmp")).size(), 0u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"leer.bmp"}) << "no temporary file is left";
+}
+
+TEST_F(DocumentLoadSaveTest, DeleteContentsDropsThePictureAndCanRepeat)
+{
+    auto doc = open<CMorvaneDoc>(tgaHeader(2, 1, 1).u8(1).u8(2).u8(3));
+    ASSERT_TRUE(doc);
+    ASSERT_NE(doc->GetWorkImage(), nullptr);
+    doc->DeleteContents();
+    EXPECT_EQ(doc->GetWorkImage(), nullptr);
+    doc->DeleteContents();
+    EXPECT_EQ(doc->GetWorkImage(), nullptr);
+}
+
+TEST_F(DocumentLoadSaveTest, NoEmptyDocumentCanBeCreated)
+{
+    CMorvaneDoc doc;
+    EXPECT_FALSE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetWorkImage(), nullptr);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(DocumentLoadSaveTest, RunTimeClassesAreCreatedByName)
+{
+    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CMorvaneDoc), RUNTIME_CLASS(CMorvaneDocBmp), RUNTIME_CLASS(CMorvaneDocJpg)}) {
+        std::unique_ptr<CObject> object(cls->CreateObject());
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->GetRuntimeClass(), cls);
+        EXPECT_TRUE(object->IsKindOf(RUNTIME_CLASS(CMorvaneDoc)));
+        EXPECT_EQ(cls->m_wSchema, 0xFFFFu);
+    }
+    EXPECT_STREQ(RUNTIME_CLASS(CMorvaneDocBmp)->m_lpszClassName, "CMorvaneDocBmp");
+}
+
+TEST_F(DocumentLoadSaveTest, ReopeningReplacesThePicture)
+{
+    auto doc = open<CMorvaneDoc>(tgaHeader(2, 1, 1).u8(1).u8(2).u8(3), "a.tga");
+    ASSERT_TRUE(doc);
+    writeFile(dir.file("b.tga"), tgaHeader(2, 2, 1).repeat(9, 6));
+    ASSERT_TRUE(doc->OnOpenDocument(dir.file("b.tga").c_str()));
+    EXPECT_EQ(doc->GetImageSize(), CSize(2, 1));
+    // A failed open leaves no picture behind.
+    writeFile(dir.file("c.tga"), tgaHeader(2, 1, 1, 32).u32(0));
+    EXPECT_FALSE(doc->OnOpenDocument(dir.file("c.tga").c_str()));
+    EXPECT_EQ(doc->GetWorkImage(), nullptr);
+}
+
+TEST_F(DocumentLoadSaveTest, SavedPictureIsTheWorkingBufferNotTheSource)
+{
+    auto doc = open<CMorvaneDoc>(tgaHeader(2, 1, 1).u8(1).u8(2).u8(3));
+    ASSERT_TRUE(doc);
+    doc->GetWorkImage()->bits[0] = 200;
+    const std::string out = dir.file("out.tga");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    EXPECT_EQ(readFile(out).at(18), 200);
+}
+
+TEST_F(DocumentLoadSaveTest, ResolutionTravelsFromBmpToBmp)
+{
+    Bytes file;
+    file.u16(0x4D42).u32(0).u16(0).u16(0).u32(54);
+    file.u32(40).u32(1).u32(1).u16(1).u16(24).u32(0).u32(0).u32(1234).u32(5678).u32(0).u32(0).u8(1).u8(2).u8(3).u8(0);
+    auto doc = open<CMorvaneDocBmp>(file);
+    ASSERT_TRUE(doc);
+    const std::string out = dir.file("out.bmp");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    const auto bytes = readFile(out);
+    EXPECT_EQ(bytes[38] | bytes[39] << 8, 1234);
+    EXPECT_EQ(bytes[42] | bytes[43] << 8, 5678);
+    EXPECT_EQ(bytes[10], 54);
+}
+
+} // namespace

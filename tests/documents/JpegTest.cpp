@@ -1,0 +1,146 @@
+#include "DocFixture.h"
+#include "JpgImage.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// A JPEG document whose picture a test puts in place.
+class TestJpgDoc : public CMorvaneDocJpg {
+public:
+    void SetPicture(int width, int height, const std::vector<std::uint8_t>& packed)
+    {
+        m_pWorkImage = std::make_unique<WorkImage>(width, height, packed.data());
+        m_size = CSize(width, height);
+    }
+};
+
+// Bottom row blue, top row red (BGR order), each row a gradient.
+std::vector<std::uint8_t> twoBands(int width, int height)
+{
+    std::vector<std::uint8_t> rows;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool top = y >= height / 2;
+            rows.push_back(top ? 0 : 255);
+            rows.push_back(static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1)));
+            rows.push_back(top ? 255 : 0);
+        }
+    return rows;
+}
+
+bool hasMarker(const std::vector<std::uint8_t>& file, std::uint8_t marker)
+{
+    for (std::size_t i = 0; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == marker)
+            return true;
+    return false;
+}
+
+struct JpegTest : DocFixture {
+    std::string save(const JpegSaveOptions& options, int width = 16, int height = 8, const std::string& name = "out.jpg")
+    {
+        TestJpgDoc doc;
+        doc.SetPicture(width, height, twoBands(width, height));
+        doc.SetModifiedFlag();
+        const std::string path = dir.file(name);
+        EXPECT_TRUE(doc.SaveJpeg(path.c_str(), options));
+        EXPECT_FALSE(doc.IsModified());
+        return path;
+    }
+};
+
+TEST_F(JpegTest, SavedAndReloadedKeepsSizeAndOrientation)
+{
+    const std::string path = save({100, FALSE}, 16, 8);
+    const auto bytes = readFile(path);
+    EXPECT_TRUE(hasMarker(bytes, 0xC0)) << "baseline";
+    EXPECT_FALSE(hasMarker(bytes, 0xC2));
+
+    std::filesystem::copy_file(path, dir.file("in.dat"));
+    const auto doc = open<CMorvaneDocJpg>(readFile(path));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetImageSize(), CSize(16, 8));
+    // The bottom and top rows, away from the band edge that chroma
+    // subsampling blurs: blue at the start of bits, red at its end.
+    const auto rows = packedRows(*doc);
+    const auto expected = twoBands(16, 8);
+    const std::size_t rowBytes = 3 * 16;
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+        ASSERT_NEAR(rows[i], expected[i], 12) << "bottom row, byte " << i;
+        ASSERT_NEAR(rows[rows.size() - rowBytes + i], expected[rows.size() - rowBytes + i], 12) << "top row, byte " << i;
+    }
+}
+
+TEST_F(JpegTest, ProgressiveIsWrittenWhenAskedFor)
+{
+    const auto bytes = readFile(save({80, TRUE}));
+    EXPECT_TRUE(hasMarker(bytes, 0xC2));
+    EXPECT_FALSE(hasMarker(bytes, 0xC0));
+}
+
+TEST_F(JpegTest, QualityOutsideTheRangeMeansEighty)
+{
+    const auto eighty = readFile(save({80, FALSE}, 16, 8, "a.jpg"));
+    EXPECT_EQ(readFile(save({101, FALSE}, 16, 8, "b.jpg")), eighty);
+    EXPECT_EQ(readFile(save({-1, FALSE}, 16, 8, "c.jpg")), eighty);
+    EXPECT_NE(readFile(save({0, FALSE}, 16, 8, "d.jpg")), eighty);
+}
+
+TEST_F(JpegTest, NotAJpegFailsToRead)
+{
+    EXPECT_FALSE(open<CMorvaneDocJpg>(bmpHeaders(1, 1, 24).u32(0)));
+    EXPECT_EQ(boxes.texts(), refused("Beim Lesen der Datei ist ein Fehler aufgetreten"));
+}
+
+TEST_F(JpegTest, TruncatedJpegStillOpensAsTheLibraryPadsIt)
+{
+    const auto bytes = readFile(save({90, FALSE}, 64, 64));
+    std::size_t scanStart = 0;
+    while (scanStart + 1 < bytes.size() && !(bytes[scanStart] == 0xFF && bytes[scanStart + 1] == 0xDA))
+        ++scanStart;
+    ASSERT_LT(scanStart + 40, bytes.size());
+    const auto doc = open<CMorvaneDocJpg>(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + scanStart + 40));
+    ASSERT_TRUE(doc) << "a warning, not a fatal error";
+    EXPECT_EQ(doc->GetImageSize(), CSize(64, 64));
+}
+
+TEST_F(JpegTest, WriterFailureIsReportedAndTheSaveFails)
+{
+    // Wider than a JPEG can be: the library stops with a fatal error.
+    const std::string path = dir.file("old.jpg");
+    writeFile(path, {1, 2, 3});
+    TestJpgDoc doc;
+    doc.SetPicture(70000, 1, std::vector<std::uint8_t>(3 * 70000, 128));
+    doc.SetModifiedFlag();
+    EXPECT_FALSE(doc.SaveJpeg(path.c_str(), {80, FALSE}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Beim Schreiben der Datei ist ein Fehler aufgetreten"});
+    EXPECT_EQ(readFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.jpg"});
+}
+
+TEST_F(JpegTest, ExceptionMessagesByCause)
+{
+    for (int cause : {1, 2, 3, 4}) {
+        JpgException e(cause);
+        e.ReportError(0, 0);
+    }
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Datei nicht geöffnet", "Beim Lesen der Datei ist ein Fehler aufgetreten",
+                                                       "Beim Schreiben der Datei ist ein Fehler aufgetreten",
+                                                       "Unbekannter Fehler"}));
+    JpgException e(1);
+    EXPECT_TRUE(e.IsKindOf(RUNTIME_CLASS(ImageException)));
+}
+
+TEST_F(JpegTest, StoringThroughSerializeIsRefused)
+{
+    TestJpgDoc doc;
+    doc.SetPicture(1, 1, {1, 2, 3});
+    const std::string path = dir.file("x.jpg");
+    EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+} // namespace

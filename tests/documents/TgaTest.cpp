@@ -1,0 +1,89 @@
+#include "DocFixture.h"
+
+namespace {
+
+using TgaTest = DocFixture;
+
+TEST_F(TgaTest, UncompressedWithImageIdAndColourMapLoads)
+{
+    const auto pixels = patternRows(3, 2);
+    const auto doc = open<CMorvaneDoc>(
+        tgaHeader(2, 3, 2, 24, 5, 1, 4, 24).repeat(0xAA, 5).repeat(0xBB, 12).raw(pixels));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetImageSize(), CSize(3, 2));
+    EXPECT_EQ(packedRows(*doc), pixels);
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(TgaTest, RunLengthPacketsCrossingRowsMatchTheUncompressedFile)
+{
+    // 3 x 2: a run of 4 pixels crosses the end of row 0, then a raw packet of 2.
+    const auto doc = open<CMorvaneDoc>(tgaHeader(10, 3, 2).u8(0x83).u8(1).u8(2).u8(3).u8(0x01).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(TgaTest, RunPastTheLastPixelIsCutOff)
+{
+    // A run of 128 pixels into a 2 x 1 picture, then bytes that must not matter.
+    const auto doc = open<CMorvaneDoc>(tgaHeader(10, 2, 1).u8(0xFF).u8(9).u8(8).u8(7).repeat(0x55, 20));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), (std::vector<std::uint8_t>{9, 8, 7, 9, 8, 7}));
+}
+
+TEST_F(TgaTest, TopLeftOriginIsNotConsulted)
+{
+    const auto pixels = patternRows(2, 2);
+    const auto doc = open<CMorvaneDoc>(tgaHeader(2, 2, 2, 24, 0, 0, 0, 0, 0x20).raw(pixels));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), pixels) << "rows stay in file order";
+}
+
+TEST_F(TgaTest, RefusedVariants)
+{
+    struct Case { unsigned type, depth; } cases[] = {{2, 32}, {2, 16}, {10, 8}, {1, 24}, {3, 24}, {9, 24}, {11, 24}};
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        EXPECT_FALSE(open<CMorvaneDoc>(tgaHeader(c.type, 1, 1, c.depth).repeat(0, 4)));
+        EXPECT_EQ(boxes.texts(), refused("Dieses Format wird nicht unterstützt")) << c.type << "/" << c.depth;
+        EXPECT_EQ(boxes.shown[0].style, MB_OK);
+    }
+}
+
+TEST_F(TgaTest, TruncatedFilesFailWithTheEndOfFileReport)
+{
+    const std::string path = dir.file("in.dat");
+    const std::vector<std::vector<std::uint8_t>> files = {
+        tgaHeader(2, 2, 2).repeat(0, 11),  // one pixel byte short
+        tgaHeader(10, 2, 2).u8(0x81).u8(1),  // a run cut inside its pixel
+        tgaHeader(2, 2, 2).get(),  // header only
+        Bytes().u8(0).u8(0).u8(2).get()};  // header cut short
+    for (const auto& file : files) {
+        boxes.shown.clear();
+        EXPECT_FALSE(open<CMorvaneDoc>(file));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Unerwartetes Dateiende in " + path + "."});
+    }
+}
+
+TEST_F(TgaTest, SaveWritesUncompressedTypeTwo)
+{
+    // Loaded from run-length data, saved as header plus the very pixel bytes.
+    const auto doc = open<CMorvaneDoc>(tgaHeader(10, 3, 1, 24, 2).u8(0).u8(0).u8(0x82).u8(1).u8(2).u8(3));
+    ASSERT_TRUE(doc);
+    const std::string out = dir.file("out.tga");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    EXPECT_EQ(readFile(out), tgaHeader(2, 3, 1, 24, 0, 0, 0, 24).raw({1, 2, 3, 1, 2, 3, 1, 2, 3}).get());
+}
+
+TEST_F(TgaTest, RoundTripKeepsPixelRowsByteForByte)
+{
+    const auto pixels = patternRows(5, 3);
+    const auto bytes = tgaHeader(2, 5, 3, 24, 0, 0, 0, 24).raw(pixels).get();
+    const auto doc = open<CMorvaneDoc>(bytes);
+    ASSERT_TRUE(doc);
+    const std::string out = dir.file("out.tga");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    EXPECT_EQ(readFile(out), bytes);
+}
+
+} // namespace
