@@ -26,6 +26,16 @@ BOOL CMorvaneDoc::OnNewDocument()
     return FALSE;
 }
 
+void CMorvaneDoc::TakePictureFrom(CMorvaneDoc& other)
+{
+    DeleteContents();
+    m_pWorkImage = std::move(other.m_pWorkImage);
+    m_size = other.m_size;
+    m_nXPelsPerMeter = other.m_nXPelsPerMeter;
+    m_nYPelsPerMeter = other.m_nYPelsPerMeter;
+    other.m_size = CSize();
+}
+
 void CMorvaneDoc::PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed)
 {
     const std::int64_t stride = WorkImage::StrideOf(width);

@@ -22,6 +22,10 @@ public:
     void DeleteContents() override;
     BOOL OnNewDocument() override;
 
+    // Moves the picture (and its resolution) out of another document, so it
+    // can be saved as another type.
+    void TakePictureFrom(CMorvaneDoc& other);
+
     // Copies height rows of 3 · width bytes out of WorkImage-padded rows.
     static void PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed);
 

@@ -1,6 +1,7 @@
 #include "afxdoc.h"
 
 #include "afxmsgbox.h"
+#include "afxids.h"
 #include "afxtext.h"
 
 #include <cerrno>
@@ -10,7 +11,105 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-IMPLEMENT_DYNAMIC(CDocument, CObject)
+IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
+    ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
+    ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+    ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
+END_MESSAGE_MAP()
+
+AfxDocumentHooks& AfxGetDocumentHooks()
+{
+    static AfxDocumentHooks hooks;
+    return hooks;
+}
+
+void CDocument::SetPathName(const char* lpszPathName, BOOL bAddToMRU)
+{
+    m_strPathName = lpszPathName ? lpszPathName : "";
+    const std::size_t slash = m_strPathName.find_last_of('/');
+    SetTitle(slash == std::string::npos ? m_strPathName : m_strPathName.substr(slash + 1));
+    if (bAddToMRU && !m_strPathName.empty() && AfxGetDocumentHooks().addToRecentFiles)
+        AfxGetDocumentHooks().addToRecentFiles(m_strPathName);
+}
+
+void CDocument::SetTitle(const std::string& title)
+{
+    m_strTitle = title;
+    if (AfxGetDocumentHooks().titleChanged)
+        AfxGetDocumentHooks().titleChanged(*this);
+}
+
+void CDocument::AddView(CView* pView)
+{
+    m_viewList.push_back(pView);
+}
+
+void CDocument::RemoveView(CView* pView)
+{
+    std::erase(m_viewList, pView);
+}
+
+BOOL CDocument::SaveModified()
+{
+    if (!IsModified())
+        return TRUE;
+    std::string name = m_strTitle.empty() ? m_strPathName : m_strTitle;
+    std::string prompt = AfxText::SaveChanges;
+    prompt.replace(prompt.find("%1"), 2, name);
+    switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL: return FALSE;
+    case IDYES: return DoFileSave();
+    default: return TRUE;
+    }
+}
+
+BOOL CDocument::DoFileSave()
+{
+    return DoSave(m_strPathName.empty() ? nullptr : m_strPathName.c_str());
+}
+
+BOOL CDocument::DoSave(const char* lpszPathName, BOOL bReplace)
+{
+    std::string name = lpszPathName ? lpszPathName : "";
+    if (name.empty()) {
+        name = m_strPathName;
+        if (!AfxGetDocumentHooks().promptSaveName || !AfxGetDocumentHooks().promptSaveName(*this, name))
+            return FALSE;
+    }
+    if (!OnSaveDocument(name.c_str()))
+        return FALSE;
+    if (bReplace)
+        SetPathName(name.c_str());
+    return TRUE;
+}
+
+void CDocument::OnCloseDocument()
+{
+    if (AfxGetDocumentHooks().closeDocument) {
+        AfxGetDocumentHooks().closeDocument(*this);
+        return;
+    }
+    DeleteContents();
+}
+
+void CDocument::OnFileClose()
+{
+    if (!SaveModified())
+        return;
+    OnCloseDocument();
+}
+
+void CDocument::OnFileSave()
+{
+    DoFileSave();
+}
+
+void CDocument::OnFileSaveAs()
+{
+    DoSave(nullptr);
+}
 
 void CDocument::Serialize(CArchive&) {}
 

@@ -2,12 +2,31 @@
 // save through a storing archive, and the modified flag.
 #pragma once
 
+#include "afxcmd.h"
 #include "afxfile.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
-class CDocument : public CObject {
+class CDocTemplate;
+class CDocument;
+class CView;
+
+// What a document needs from the windowed framework. The GUI fills these
+// in; without it a document still opens and saves, only without asking for
+// a file name or closing windows.
+struct AfxDocumentHooks {
+    // Asks for the name to save under; false when the user cancels.
+    std::function<bool(CDocument&, std::string& path)> promptSaveName;
+    // Closes every window of the document and then the document itself.
+    std::function<void(CDocument&)> closeDocument;
+    std::function<void(const std::string& path)> addToRecentFiles;
+    std::function<void(CDocument&)> titleChanged;
+};
+AfxDocumentHooks& AfxGetDocumentHooks();
+
+class CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)
 public:
     CDocument() = default;
@@ -28,9 +47,32 @@ public:
     BOOL IsModified() const { return m_bModified; }
 
     const std::string& GetPathName() const { return m_strPathName; }
-    virtual void SetPathName(const char* lpszPathName) { m_strPathName = lpszPathName ? lpszPathName : ""; }
+    // Also sets the title to the file's name and, with bAddToMRU, puts the
+    // path on the recent-file list.
+    virtual void SetPathName(const char* lpszPathName, BOOL bAddToMRU = TRUE);
     const std::string& GetTitle() const { return m_strTitle; }
-    void SetTitle(const std::string& title) { m_strTitle = title; }
+    virtual void SetTitle(const std::string& title);
+
+    // Asks whether to save a modified document: TRUE when it may be closed.
+    virtual BOOL SaveModified();
+    // Saves under path, or under a name the user chooses when path is null;
+    // with bReplace the document takes the new name.
+    virtual BOOL DoSave(const char* lpszPathName, BOOL bReplace = TRUE);
+    BOOL DoFileSave();
+    virtual void OnCloseDocument();
+
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+    const std::vector<CView*>& GetViews() const { return m_viewList; }
+    void AddView(CView* pView);
+    void RemoveView(CView* pView);
+
+    void OnFileClose();
+    void OnFileSave();
+    void OnFileSaveAs();
+
+    CDocTemplate* m_pDocTemplate = nullptr;
+
+    DECLARE_MESSAGE_MAP()
 
 protected:
     // Runs write on a storing archive over a temporary file in the target's
@@ -41,6 +83,7 @@ protected:
     virtual void ReportSaveLoadException(const char* lpszPathName, CException* e, BOOL bSaving);
 
 private:
+    std::vector<CView*> m_viewList;
     BOOL m_bModified = FALSE;
     std::string m_strPathName;
     std::string m_strTitle;

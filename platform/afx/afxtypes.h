@@ -26,6 +26,20 @@ struct CSize {
     friend constexpr bool operator==(const CSize&, const CSize&) = default;
 };
 
+struct CPoint {
+    int x = 0;
+    int y = 0;
+    constexpr CPoint() = default;
+    constexpr CPoint(int x, int y) : x(x), y(y) {}
+    friend constexpr bool operator==(const CPoint&, const CPoint&) = default;
+};
+
+// Mouse message flags.
+constexpr UINT MK_LBUTTON = 0x0001;
+constexpr UINT MK_RBUTTON = 0x0002;
+constexpr UINT MK_SHIFT = 0x0004;
+constexpr UINT MK_CONTROL = 0x0008;
+
 // Message box styles and results.
 constexpr UINT MB_OK = 0x00000000;
 constexpr UINT MB_OKCANCEL = 0x00000001;
