@@ -5,6 +5,7 @@ MORVANE_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
   libjpeg62-turbo-dev
+  qt6-base-dev qt6-translations-l10n
 )
 MORVANE_TEST_PACKAGES=(
   clang libclang-rt-14-dev

@@ -139,6 +139,29 @@ void CMorvaneDocJpg::WriteJpeg(CArchive& ar, const JpegSaveOptions* options)
     SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<JpgImage>(w, h); }, options);
 }
 
+namespace {
+
+CMorvaneDocJpg::SaveHandler& saveHandler()
+{
+    static CMorvaneDocJpg::SaveHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void CMorvaneDocJpg::SetSaveHandler(SaveHandler handler)
+{
+    saveHandler() = std::move(handler);
+}
+
+BOOL CMorvaneDocJpg::OnSaveDocument(const char* lpszPathName)
+{
+    if (saveHandler())
+        return saveHandler()(*this, lpszPathName);
+    // Without a window there is nobody to ask: the dialog's defaults.
+    return SaveJpeg(lpszPathName, JpegSaveOptions{80, FALSE});
+}
+
 BOOL CMorvaneDocJpg::SaveJpeg(const char* lpszPathName, const JpegSaveOptions& options)
 {
     if (!SaveThroughTemporaryFile(lpszPathName, [&](CArchive& ar) { WriteJpeg(ar, &options); }))

@@ -59,7 +59,14 @@ protected:
 class CMorvaneDocJpg : public CMorvaneDoc {
     DECLARE_DYNCREATE(CMorvaneDocJpg)
 public:
+    // The save through the settings dialog: the windowed editor installs it.
+    using SaveHandler = std::function<BOOL(CMorvaneDocJpg& doc, const char* lpszPathName)>;
+    static void SetSaveHandler(SaveHandler handler);
+
     void Serialize(CArchive& ar) override;
+    // Asks for the settings and saves outside Serialize; FALSE when the
+    // dialog is cancelled or the file could not be written.
+    BOOL OnSaveDocument(const char* lpszPathName) override;
     void WriteJpeg(CArchive& ar, const JpegSaveOptions* options);
     // Saves with the given settings through the same temporary-file path as
     // every other save; TRUE when the file was written.

@@ -32,10 +32,16 @@ public:
     // Bytes per row of both buffers: 3 · width rounded up to a multiple of 4.
     static std::int64_t StrideOf(std::int64_t width) { return ((width * 24 + 31) / 32) * 4; }
 
-    // --- engine (editor/engine) ---
+    // --- engine (editor/engine, Parts 3.2 to 3.6) ---
+    // x into 0 … width − 1, then y into 0 … height − 1.
     void ClampToImage(int& x, int& y) const;
+    // Pixel (x, y) of sourceBits after ClampToImage: reading never leaves the picture.
     void ReadSourcePixel(int x, int y, std::uint8_t out[3]) const;
+    // Pixel (x, y) of bits; a position outside the picture writes nothing.
     void WritePixel(int x, int y, const std::uint8_t in[3]);
+    // sourceBits := bits and bits := sourceBits. Both leave the buffers byte
+    // for byte as a copy of the whole buffer would, but copy only the changed
+    // rectangle (see ChangedRect).
     void SaveSource();
     void RestoreWorking();
     virtual void MapTriangle(WarpTriangle triangle);
@@ -43,6 +49,21 @@ public:
     void MovePointB(int x1, int y1, int x2, int y2);
     void MoveCurve(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
     void ScaleRegion(int x1, int y1, int x2, int y2, double factor);
+
+    // The rectangle, pixels inclusive, outside which bits and sourceBits are
+    // known to be equal. Every written triangle row and every WritePixel grows
+    // it; SaveSource and RestoreWorking empty it.
+    struct PixelRect {
+        int left, bottom, right, top;
+        bool Empty() const { return left > right; }
+    };
+    PixelRect ChangedRect() const { return m_changed; }
+    // For code that writes bits or sourceBits itself: the next SaveSource or
+    // RestoreWorking copies the whole buffer.
+    void MarkAllChanged() { m_allChanged = true; }
+    // Reference behaviour for tests and benchmarks: every SaveSource and
+    // RestoreWorking copies the whole buffer, as Part 3.2 first describes.
+    bool wholeBufferCopies = false;
 
     int width;
     int height;
@@ -57,4 +78,10 @@ public:
 private:
     ByteBuffer m_bits;
     ByteBuffer m_sourceBits;
+
+    // --- engine ---
+    void GrowChanged(int left, int right, int y);
+    void CopyChanged(std::uint8_t* to, const std::uint8_t* from);
+    PixelRect m_changed{0, 0, -1, -1};
+    bool m_allChanged = false;
 };

@@ -38,7 +38,7 @@ protected:
     const AFX_MSGMAP* theClass::GetMessageMap() const { return &theClass::messageMap; }        \
     const AFX_MSGMAP_ENTRY* theClass::GetThisMessageEntries()                                   \
     {                                                                                           \
-        using ThisClass = theClass;                                                             \
+        using ThisClass [[maybe_unused]] = theClass;                                                           \
         static const AFX_MSGMAP_ENTRY entries[] = {
 
 #define END_MESSAGE_MAP()                  \

@@ -10,6 +10,9 @@ using WORD = std::uint16_t;
 using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using LONG = std::int32_t;
+using LPARAM = std::intptr_t;
+using INT_PTR = std::intptr_t;
+using WPARAM = std::uintptr_t;
 
 #ifndef TRUE
 #define TRUE 1

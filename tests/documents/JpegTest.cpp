@@ -139,8 +139,10 @@ TEST_F(JpegTest, StoringThroughSerializeIsRefused)
     TestJpgDoc doc;
     doc.SetPicture(1, 1, {1, 2, 3});
     const std::string path = dir.file("x.jpg");
-    EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
+    EXPECT_FALSE(doc.CDocument::OnSaveDocument(path.c_str())) << "the framework's own save goes through Serialize";
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(doc.OnSaveDocument(path.c_str())) << "the document's save takes its own path";
+    EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 } // namespace

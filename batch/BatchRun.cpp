@@ -1,0 +1,48 @@
+#include "BatchRun.h"
+
+BatchRunner::BatchRunner(CMorvaneDoc& doc) : m_doc(doc), m_gestures(*this)
+{
+    m_gestures.InitialUpdate();
+}
+
+void BatchRunner::Drag(CPoint from, CPoint to)
+{
+    m_gestures.LButtonDown(MK_LBUTTON, from);
+    m_gestures.MouseMove(MK_LBUTTON, to);
+    m_gestures.LButtonUp(0, to);
+}
+
+void BatchRunner::Run(const BatchStep& step)
+{
+    const std::vector<int>& c = step.coords;
+    switch (step.kind) {
+    case BatchStep::pointA:
+        m_gestures.SetTool(ToolGestures::modePointA);
+        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
+        break;
+    case BatchStep::pointB:
+        m_gestures.SetTool(ToolGestures::modePointB);
+        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
+        break;
+    case BatchStep::curve:
+        m_gestures.SetTool(ToolGestures::modeCurve);
+        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
+        // The pointer travels to the second press without a button.
+        m_gestures.MouseMove(0, CPoint(c[4], c[5]));
+        Drag(CPoint(c[4], c[5]), CPoint(c[6], c[7]));
+        break;
+    case BatchStep::scale:
+        m_gestures.SetTool(ToolGestures::modeScale);
+        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
+        for (char click : step.clicks) {
+            if (click == '+')
+                m_gestures.ScaleGrow();
+            else
+                m_gestures.ScaleShrink();
+        }
+        break;
+    case BatchStep::undo:
+        m_gestures.EditUndo();
+        break;
+    }
+}

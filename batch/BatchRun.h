@@ -1,0 +1,29 @@
+// Replays steps on a document through the editor's gesture layer, with a
+// stand-in for the view's window: capture is a flag, repainting does nothing.
+#pragma once
+
+#include "BatchSteps.h"
+#include "ToolGestures.h"
+
+class BatchRunner : public GestureHost {
+public:
+    explicit BatchRunner(CMorvaneDoc& doc);
+
+    void Run(const BatchStep& step);
+
+    CMorvaneDoc* GestureDocument() override { return &m_doc; }
+    void GestureSetCapture() override { m_capture = true; }
+    void GestureReleaseCapture() override { m_capture = false; }
+    bool GestureHasCapture() override { return m_capture; }
+    void GestureRepaint() override {}
+
+    const ToolGestures& Gestures() const { return m_gestures; }
+
+private:
+    // Press at from, one move with the button down to to, release there.
+    void Drag(CPoint from, CPoint to);
+
+    CMorvaneDoc& m_doc;
+    ToolGestures m_gestures;
+    bool m_capture = false;
+};

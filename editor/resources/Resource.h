@@ -1,0 +1,28 @@
+// Resource and command ids of the editor.
+#pragma once
+
+#include "afxids.h"
+
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT IDR_MORVATYPE_TGA = 129;
+constexpr UINT IDR_MORVATYPE_BMP = 130;
+constexpr UINT IDR_MORVATYPE_JPG = 131;
+constexpr UINT IDD_ABOUTBOX = 100;
+constexpr UINT IDB_ABOUT = 139;
+constexpr UINT IDD_JPEG_SETTINGS = 141;
+constexpr UINT IDC_QUALITY_SLIDER = 1010;
+constexpr UINT IDC_PROGRESSIVE = 1012;
+
+constexpr UINT ID_TOOL_SCALE = 32774;
+constexpr UINT ID_TOOL_POINT_A = 32775;
+constexpr UINT ID_SCALE_GROW = 32776;
+constexpr UINT ID_SCALE_SHRINK = 32777;
+constexpr UINT ID_INSERT_PICTURE = 32778;
+constexpr UINT ID_TOOL_POINT_B = 32779;
+constexpr UINT ID_TOOL_CURVE = 32780;
+
+// Fills the framework's tables with the editor's strings, menus,
+// accelerators and toolbar.
+void RegisterMorvaneResources();
+// Registers the editor's bitmaps and icons (drawn by the program itself).
+void RegisterMorvaneImages();

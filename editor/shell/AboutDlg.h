@@ -1,0 +1,11 @@
+// "Info über Morvane".
+#pragma once
+
+#include "afxdlg.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+};
+
+void RegisterAboutDialog();

@@ -1,0 +1,297 @@
+#include "ToolGestures.h"
+
+#include "Matrix.h"
+#include "MorvaneDoc.h"
+#include "QuadCurve.h"
+
+ToolGestures::ToolGestures(GestureHost& host) : m_host(host) {}
+
+ToolGestures::~ToolGestures() = default;
+
+void ToolGestures::InitialUpdate()
+{
+    m_pPointToolA.reset();
+    m_pScaleTool.reset();
+    m_pPointToolB.reset();
+    m_pCurveTool.reset();
+    m_nToolMode = modePointA;
+    m_pPointToolA = std::make_unique<CPointDragTool>();
+}
+
+void ToolGestures::SetTool(int mode)
+{
+    switch (m_nToolMode) {
+    case modePointA: m_pPointToolA.reset(); break;
+    case modeScale: m_pScaleTool.reset(); break;
+    case modePointB: m_pPointToolB.reset(); break;
+    case modeCurve: m_pCurveTool.reset(); break;
+    }
+    m_nToolMode = mode;
+    switch (mode) {
+    case modePointA: m_pPointToolA = std::make_unique<CPointDragTool>(); break;
+    case modeScale: m_pScaleTool = std::make_unique<CScaleTool>(); break;
+    case modePointB: m_pPointToolB = std::make_unique<CPointDragTool>(); break;
+    case modeCurve: m_pCurveTool = std::make_unique<CCurveTool>(); break;
+    }
+    m_host.GestureRepaint();
+}
+
+CSize ToolGestures::PictureSize() const
+{
+    const CMorvaneDoc* doc = m_host.GestureDocument();
+    return doc ? doc->GetImageSize() : CSize();
+}
+
+void ToolGestures::Clamp(CPoint& p) const
+{
+    const CSize size = PictureSize();
+    if (p.x < 0)
+        p.x = 0;
+    if (p.y < 0)
+        p.y = 0;
+    if (p.x > size.cx - 1)
+        p.x = size.cx - 1;
+    if (p.y > size.cy - 1)
+        p.y = size.cy - 1;
+}
+
+CPoint ToolGestures::ToImagePoint(CPoint p) const
+{
+    return CPoint(p.x, PictureSize().cy - p.y);
+}
+
+void ToolGestures::LButtonDown(UINT, CPoint point)
+{
+    m_host.GestureSetCapture();
+    switch (m_nToolMode) {
+    case modePointA:
+        Clamp(point);
+        m_pPointToolA->Press(point.x, point.y);
+        break;
+    case modeScale:
+        Clamp(point);
+        m_pScaleTool->Press(point.x, point.y);
+        break;
+    case modePointB:
+        Clamp(point);
+        m_pPointToolB->Press(point.x, point.y);
+        break;
+    case modeCurve:
+        if (m_pCurveTool->GetPhase() == 0) {
+            Clamp(point);
+            m_pCurveTool->SetStart(point.x, point.y);
+        } else {
+            m_pCurveTool->SetControl(point.x, point.y);
+        }
+        m_pCurveTool->NextPhase();
+        break;
+    }
+}
+
+void ToolGestures::MouseMove(UINT flags, CPoint point)
+{
+    if (!m_host.GestureHasCapture())
+        return;
+    if (flags & MK_LBUTTON) {
+        switch (m_nToolMode) {
+        case modeScale:
+            Clamp(point);
+            m_pScaleTool->SetCorner(point.x, point.y);
+            m_host.GestureRepaint();
+            break;
+        case modePointA:
+            Clamp(point);
+            m_pPointToolA->SetEnd(point.x, point.y);
+            ApplyPointTool(*m_pPointToolA, true);
+            break;
+        case modePointB:
+            m_pPointToolB->SetEnd(point.x, point.y);
+            ApplyPointTool(*m_pPointToolB, false);
+            break;
+        case modeCurve:
+            if (m_pCurveTool->GetPhase() == 1) {
+                Clamp(point);
+                m_pCurveTool->SetEnd(point.x, point.y);
+                m_host.GestureRepaint();
+            } else {
+                m_pCurveTool->SetTarget(point.x, point.y);
+                ApplyCurveTool();
+            }
+            break;
+        }
+    } else if (m_nToolMode == modeCurve && m_pCurveTool->GetPhase() == 2) {
+        m_pCurveTool->SetControl(point.x, point.y);
+        m_host.GestureRepaint();
+    }
+}
+
+void ToolGestures::LButtonUp(UINT, CPoint point)
+{
+    if (!m_host.GestureHasCapture())
+        return;
+    switch (m_nToolMode) {
+    case modePointA:
+        Clamp(point);
+        m_pPointToolA->SetEnd(point.x, point.y);
+        ApplyPointTool(*m_pPointToolA, true);
+        m_host.GestureReleaseCapture();
+        break;
+    case modeScale:
+        Clamp(point);
+        m_pScaleTool->SetCorner(point.x, point.y);
+        m_host.GestureReleaseCapture();
+        break;
+    case modePointB:
+        m_pPointToolB->SetEnd(point.x, point.y);
+        ApplyPointTool(*m_pPointToolB, false);
+        m_host.GestureReleaseCapture();
+        break;
+    case modeCurve:
+        if (m_pCurveTool->GetPhase() == 1) {
+            // The capture stays: the second press may come from anywhere.
+            Clamp(point);
+            m_pCurveTool->SetEnd(point.x, point.y);
+        } else {
+            m_pCurveTool->SetTarget(point.x, point.y);
+            m_host.GestureReleaseCapture();
+        }
+        m_pCurveTool->NextPhase();
+        break;
+    }
+}
+
+void ToolGestures::ApplyPointTool(CPointDragTool& tool, bool typeA)
+{
+    CMorvaneDoc* doc = m_host.GestureDocument();
+    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
+    if (!image)
+        return;
+    const CPoint s = ToImagePoint(tool.GetStart());
+    const CPoint e = ToImagePoint(tool.GetEnd());
+    if (tool.IsApplied())
+        image->RestoreWorking();
+    try {
+        if (typeA)
+            image->MovePointA(s.x, s.y, e.x, e.y);
+        else
+            image->MovePointB(s.x, s.y, e.x, e.y);
+    } catch (MatrixException& e) {
+        e.ReportError(MB_OK, 0);
+    }
+    tool.MarkApplied();
+    m_host.GestureRepaint();
+    doc->SetModifiedFlag(TRUE);
+}
+
+void ToolGestures::ApplyCurveTool()
+{
+    CMorvaneDoc* doc = m_host.GestureDocument();
+    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
+    if (!image)
+        return;
+    CCurveTool& tool = *m_pCurveTool;
+    const CPoint p0 = ToImagePoint(tool.GetStart());
+    const CPoint p1 = ToImagePoint(tool.GetEnd());
+    const CPoint p2 = ToImagePoint(tool.GetControl());
+    const CPoint p3 = ToImagePoint(tool.GetTarget());
+    if (tool.IsApplied())
+        image->RestoreWorking();
+    try {
+        image->MoveCurve(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    } catch (MatrixException& e) {
+        e.ReportError(MB_OK, 0);
+    }
+    tool.MarkApplied();
+    m_host.GestureRepaint();
+    doc->SetModifiedFlag(TRUE);
+}
+
+void ToolGestures::ApplyScaleTool()
+{
+    CMorvaneDoc* doc = m_host.GestureDocument();
+    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
+    if (!image)
+        return;
+    CScaleTool& tool = *m_pScaleTool;
+    const CPoint p0 = ToImagePoint(tool.GetP0());
+    const CPoint p1 = ToImagePoint(tool.GetP1());
+    if (tool.IsApplied())
+        image->RestoreWorking();
+    image->ScaleRegion(p0.x, p0.y, p1.x, p1.y, tool.GetFactor());
+    tool.MarkApplied();
+    m_host.GestureRepaint();
+    doc->SetModifiedFlag(TRUE);
+}
+
+bool ToolGestures::CanScale() const
+{
+    return m_nToolMode == modeScale && m_pScaleTool && m_pScaleTool->IsDefined();
+}
+
+void ToolGestures::ScaleGrow()
+{
+    // A disabled command never reaches its handler; callers without a
+    // command router are held to the same rule here.
+    if (!CanScale())
+        return;
+    m_pScaleTool->Grow();
+    ApplyScaleTool();
+}
+
+void ToolGestures::ScaleShrink()
+{
+    if (!CanScale())
+        return;
+    m_pScaleTool->Shrink();
+    ApplyScaleTool();
+}
+
+void ToolGestures::EditUndo()
+{
+    CMorvaneDoc* doc = m_host.GestureDocument();
+    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
+    if (!image)
+        return;
+    image->RestoreWorking();
+    m_host.GestureRepaint();
+    doc->SetModifiedFlag(TRUE);
+}
+
+std::vector<CPoint> ToolGestures::FeedbackPath() const
+{
+    if (m_nToolMode == modeScale && m_pScaleTool->IsVisible()) {
+        const CPoint p0 = m_pScaleTool->GetP0();
+        const CPoint p1 = m_pScaleTool->GetP1();
+        return {p0, CPoint(p1.x, p0.y), p1, CPoint(p0.x, p1.y), p0};
+    }
+    if (m_nToolMode != modeCurve)
+        return {};
+    const CCurveTool& tool = *m_pCurveTool;
+    if (tool.GetPhase() == 1)
+        return {tool.GetStart(), tool.GetEnd()};
+    if (tool.GetPhase() != 2)
+        return {};
+
+    const CSize size = PictureSize();
+    QuadCurve curve;
+    curve.SetStart(tool.GetStart().x, tool.GetStart().y);
+    curve.SetEnd(tool.GetEnd().x, tool.GetEnd().y);
+    curve.SetControl(tool.GetControl().x, tool.GetControl().y);
+    std::vector<CPoint> path{tool.GetStart()};
+    for (double t = 0.1; t <= 1.0; t += 0.1) {
+        double x, y;
+        curve.Evaluate(t, x, y);
+        int ix = static_cast<int>(x + 0.5);
+        int iy = static_cast<int>(y + 0.5);
+        if (ix > size.cx - 1)
+            ix = size.cx - 1;
+        if (ix < 0)
+            ix = 0;
+        if (iy > size.cy - 1)
+            iy = size.cy - 1;
+        if (iy < 0)
+            iy = 0;
+        path.push_back(CPoint(ix, iy));
+    }
+    return path;
+}

@@ -1,0 +1,75 @@
+// What the view's mouse handlers and tool commands do, without a window: the
+// current mode and tool, clamping, the conversion to engine coordinates and
+// the engine calls. The view supplies capture and repainting; morvane-batch
+// supplies a window-less stand-in.
+#pragma once
+
+#include "Tools.h"
+
+#include <memory>
+#include <vector>
+
+class CMorvaneDoc;
+
+class GestureHost {
+public:
+    virtual CMorvaneDoc* GestureDocument() = 0;
+    virtual void GestureSetCapture() = 0;
+    virtual void GestureReleaseCapture() = 0;
+    virtual bool GestureHasCapture() = 0;
+    // Repaints the whole view at once: picture, then feedback lines.
+    virtual void GestureRepaint() = 0;
+
+protected:
+    ~GestureHost() = default;
+};
+
+class ToolGestures {
+public:
+    enum Mode { modePointA = 0, modeScale = 1, modePointB = 2, modeCurve = 3 };
+
+    explicit ToolGestures(GestureHost& host);
+    ~ToolGestures();
+
+    // Mode 0 with a fresh type A tool, without repainting.
+    void InitialUpdate();
+    void SetTool(int mode);
+
+    // Points are logical view coordinates: picture pixels, y downwards.
+    void LButtonDown(UINT flags, CPoint point);
+    void MouseMove(UINT flags, CPoint point);
+    void LButtonUp(UINT flags, CPoint point);
+
+    void ScaleGrow();
+    void ScaleShrink();
+    // Whether "Vergrößern" and "Verkleinern" are enabled.
+    bool CanScale() const;
+    void EditUndo();
+
+    // The feedback outline to invert over the picture: a move to the first
+    // point and line steps to the others; empty when the tool shows none.
+    std::vector<CPoint> FeedbackPath() const;
+
+    int GetToolMode() const { return m_nToolMode; }
+    const CPointDragTool* GetPointToolA() const { return m_pPointToolA.get(); }
+    const CScaleTool* GetScaleTool() const { return m_pScaleTool.get(); }
+    const CPointDragTool* GetPointToolB() const { return m_pPointToolB.get(); }
+    const CCurveTool* GetCurveTool() const { return m_pCurveTool.get(); }
+
+    // (x, H − y): engine rows run bottom-up.
+    CPoint ToImagePoint(CPoint p) const;
+
+private:
+    CSize PictureSize() const;
+    void Clamp(CPoint& p) const;
+    void ApplyPointTool(CPointDragTool& tool, bool typeA);
+    void ApplyCurveTool();
+    void ApplyScaleTool();
+
+    GestureHost& m_host;
+    int m_nToolMode = modePointA;
+    std::unique_ptr<CPointDragTool> m_pPointToolA;
+    std::unique_ptr<CScaleTool> m_pScaleTool;
+    std::unique_ptr<CPointDragTool> m_pPointToolB;
+    std::unique_ptr<CCurveTool> m_pCurveTool;
+};

@@ -1,0 +1,97 @@
+#include "afxdrawdib.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+struct DrawDibContext {
+    int unused = 0;
+};
+
+namespace {
+
+bool& available()
+{
+    static bool on = true;
+    return on;
+}
+
+} // namespace
+
+void AfxSetDrawDibAvailable(bool on)
+{
+    available() = on;
+}
+
+HDRAWDIB DrawDibOpen()
+{
+    return available() ? new DrawDibContext : nullptr;
+}
+
+BOOL DrawDibClose(HDRAWDIB hdd)
+{
+    delete hdd;
+    return TRUE;
+}
+
+BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
+                 const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT)
+{
+    if (!hdd || !pDC || !header || !bits || header->biBitCount != 24 || header->biHeight <= 0 || header->biWidth <= 0)
+        return FALSE;
+    const int width = header->biWidth;
+    const int height = header->biHeight;
+    const std::int64_t stride = ((static_cast<std::int64_t>(width) * 24 + 31) / 32) * 4;
+    const auto* rows = static_cast<const std::uint8_t*>(bits);
+    if (dxDst < 0)
+        dxDst = dxSrc;
+    if (dyDst < 0)
+        dyDst = dySrc;
+
+    double sx, sy, ox, oy;
+    pDC->LogicalToDevice(sx, sy, ox, oy);
+    QImage* image = pDC->GetImage();
+    if (image && sx == 1.0 && sy == 1.0 && dxDst == dxSrc && dyDst == dySrc) {
+        // Unscaled onto a surface: convert only the rows and columns that
+        // land inside it, straight from the picture's rows.
+        const int left = static_cast<int>(ox) + xDst;
+        const int top = static_cast<int>(oy) + yDst;
+        const int x0 = std::max(0, left);
+        const int y0 = std::max(0, top);
+        const int x1 = std::min(image->width(), left + dxDst);
+        const int y1 = std::min(image->height(), top + dyDst);
+        for (int y = y0; y < y1; ++y) {
+            // Source row counted from the top of the section, bottom-up in memory.
+            const int fromTop = ySrc + (y - top);
+            if (fromTop < 0 || fromTop >= height)
+                continue;
+            const std::uint8_t* in = rows + static_cast<std::int64_t>(height - 1 - fromTop) * stride;
+            auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
+            for (int x = x0; x < x1; ++x) {
+                const int sxPixel = xSrc + (x - left);
+                if (sxPixel < 0 || sxPixel >= width)
+                    continue;
+                const std::uint8_t* p = in + 3 * sxPixel;
+                out[x] = 0xFF000000u | (static_cast<QRgb>(p[2]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[0];
+            }
+        }
+        return TRUE;
+    }
+
+    // Scaled (printing): the rows wrap as an upside-down image without a
+    // copy, and the painter flips and scales them.
+    const QImage wrapped(rows, width, height, static_cast<qsizetype>(stride), QImage::Format_BGR888);
+    QPainter* painter = pDC->GetPainter();
+    std::unique_ptr<QPainter> own;
+    if (!painter) {
+        own = std::make_unique<QPainter>(image);
+        painter = own.get();
+    }
+    painter->save();
+    painter->setTransform(QTransform(sx, 0, 0, sy, ox, oy));
+    painter->translate(xDst, yDst + dyDst);
+    painter->scale(static_cast<double>(dxDst) / dxSrc, -static_cast<double>(dyDst) / dySrc);
+    painter->drawImage(QRectF(0, 0, dxSrc, dySrc), wrapped, QRectF(xSrc, height - ySrc - dySrc, dxSrc, dySrc));
+    painter->restore();
+    return TRUE;
+}

@@ -1,0 +1,20 @@
+// Drawing a 24-bit bottom-up DIB into a device context, unscaled at the
+// logical origin on screen and scaled by the mapping mode when printing.
+#pragma once
+
+#include "afxwin.h"
+
+struct DrawDibContext;
+using HDRAWDIB = DrawDibContext*;
+
+constexpr UINT DDF_NORMAL = 0;
+
+HDRAWDIB DrawDibOpen();
+BOOL DrawDibClose(HDRAWDIB hdd);
+// dxDst and dyDst of -1 take the source size. Draws nothing with a null
+// handle.
+BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
+                 const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags);
+
+// Makes DrawDibOpen fail, as on a system without the library.
+void AfxSetDrawDibAvailable(bool available);

@@ -1,0 +1,63 @@
+// The Qt widgets behind the framework's windows.
+#pragma once
+
+#include "afxwin.h"
+
+#include <QAbstractScrollArea>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+
+class CViewWidget : public QAbstractScrollArea {
+public:
+    explicit CViewWidget(CView* view);
+
+    CView* view() const { return m_view; }
+    void presenting(bool on) { m_present = on; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    UINT flagsOf(const QMouseEvent* event) const;
+
+    CView* m_view;
+    bool m_present = false;  // the surface is already drawn: only show it
+};
+
+class CMainWindowWidget : public QMainWindow {
+public:
+    explicit CMainWindowWidget(CMDIFrameWnd* frame);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    CMDIFrameWnd* m_frame;
+};
+
+class CChildWindowWidget : public QMdiSubWindow {
+public:
+    explicit CChildWindowWidget(CMDIChildWnd* frame);
+    CMDIChildWnd* frame() const { return m_frame; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CMDIChildWnd* m_frame;
+};
+
+// Qt text of a menu or button: the framework's "&" mnemonics and tab-separated
+// key names are Qt's too.
+QString AfxQt(const std::string& text);
+std::string AfxStd(const QString& text);

@@ -1,0 +1,160 @@
+#include "BatchSteps.h"
+#include "TestDocs.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+
+namespace {
+
+TEST(BatchStepTest, ParsesEveryStepAndRefusesMalformedOnes)
+{
+    struct Case { const char* text; bool ok; BatchStep::Kind kind; std::size_t coords; const char* clicks; } cases[] = {
+        {"a:1,2,3,4", true, BatchStep::pointA, 4, ""},
+        {"b:-1,-2,300,4", true, BatchStep::pointB, 4, ""},
+        {"curve:1,2,3,4,5,6,7,8", true, BatchStep::curve, 8, ""},
+        {"scale:1,2,3,4,+-+", true, BatchStep::scale, 4, "+-+"},
+        {"scale:1,2,3,4,", true, BatchStep::scale, 4, ""},
+        {"undo", true, BatchStep::undo, 0, ""},
+        {"a:1,2,3", false, {}, 0, ""},
+        {"a:1,2,3,4,5", false, {}, 0, ""},
+        {"a:1,2,x,4", false, {}, 0, ""},
+        {"a:1,2,,4", false, {}, 0, ""},
+        {"a:1,2,3,99999999999", false, {}, 0, ""},
+        {"curve:1,2,3,4", false, {}, 0, ""},
+        {"scale:1,2,3,4,+x", false, {}, 0, ""},
+        {"scale:1,2,3,4", false, {}, 0, ""},
+        {"c:1,2,3,4", false, {}, 0, ""},
+        {"undo:1", false, {}, 0, ""},
+        {"A:1,2,3,4", false, {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        const auto step = ParseBatchStep(c.text);
+        ASSERT_EQ(step.has_value(), c.ok) << c.text;
+        if (!step)
+            continue;
+        EXPECT_EQ(step->kind, c.kind) << c.text;
+        EXPECT_EQ(step->coords.size(), c.coords) << c.text;
+        EXPECT_EQ(step->clicks, c.clicks) << c.text;
+    }
+    EXPECT_EQ(ParseBatchStep("b:-1,-2,300,4")->coords, (std::vector<int>{-1, -2, 300, 4}));
+}
+
+struct BatchTest : ::testing::Test {
+    static constexpr int W = 48;
+    static constexpr int H = 36;
+    TempDir dir;
+    std::string input = dir.file("in.tga");
+    std::string output = dir.file("out.tga");
+    std::string errors;
+
+    void SetUp() override { writeFile(input, tgaHeader(2, W, H).raw(patternRows(W, H))); }
+
+    int run(const std::vector<std::string>& args)
+    {
+        std::string command = MORVANE_BATCH;
+        for (const std::string& a : args)
+            command += " '" + a + "'";
+        command += " 2>'" + dir.file("stderr.txt") + "'";
+        const int status = std::system(command.c_str());
+        errors.clear();
+        for (std::uint8_t c : readFile(dir.file("stderr.txt")))
+            errors.push_back(static_cast<char>(c));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The saved picture's pixels (after the 18-byte TARGA header).
+    std::vector<std::uint8_t> savedRows() const
+    {
+        const auto bytes = readFile(output);
+        return {bytes.begin() + 18, bytes.end()};
+    }
+
+    static std::vector<std::uint8_t> packed(const PictureDoc& doc)
+    {
+        std::vector<std::uint8_t> rows(3 * W * H);
+        CMorvaneDoc::PackRows(W, H, doc.GetWorkImage()->bits, rows.data());
+        return rows;
+    }
+};
+
+TEST_F(BatchTest, EachStepEqualsTheEngineWithConvertedPoints)
+{
+    struct Case { std::string step; void (*engine)(WorkImage&); } cases[] = {
+        {"a:10,5,20,15", [](WorkImage& w) { w.MovePointA(10, H - 5, 20, H - 15); }},
+        {"a:-10,50,20,15", [](WorkImage& w) { w.MovePointA(0, 1, 20, H - 15); }},
+        {"b:10,5,60,-4", [](WorkImage& w) { w.MovePointB(10, H - 5, 60, H + 4); }},
+        {"curve:2,10,40,12,20,30,22,20", [](WorkImage& w) { w.MoveCurve(2, H - 10, 40, H - 12, 20, H - 30, 22, H - 20); }},
+        {"scale:5,5,30,25,++-", [](WorkImage& w) { w.ScaleRegion(5, H - 5, 30, H - 25, 1.0 + 0.1 + 0.1 - 0.1); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(run({input, output, c.step}), 0) << c.step << ": " << errors;
+        PictureDoc direct(W, H);
+        c.engine(*direct.GetWorkImage());
+        EXPECT_EQ(savedRows(), packed(direct)) << c.step;
+    }
+}
+
+TEST_F(BatchTest, StepsRunInOrderAndUndoRevertsTheLast)
+{
+    ASSERT_EQ(run({input, output, "a:10,5,20,15", "b:30,20,25,25", "undo"}), 0) << errors;
+    PictureDoc direct(W, H);
+    direct.GetWorkImage()->MovePointA(10, H - 5, 20, H - 15);
+    EXPECT_EQ(savedRows(), packed(direct));
+
+    ASSERT_EQ(run({input, output, "undo"}), 0);
+    EXPECT_EQ(savedRows(), patternRows(W, H));
+}
+
+TEST_F(BatchTest, FormatsFollowTheExtensions)
+{
+    const std::string jpeg = dir.file("out.JpG");
+    ASSERT_EQ(run({"--quality", "95", "--progressive", input, jpeg, "a:1,1,2,2"}), 0) << errors;
+    const auto bytes = readFile(jpeg);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+    bool progressive = false;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        progressive |= bytes[i] == 0xFF && bytes[i + 1] == 0xC2;
+    EXPECT_TRUE(progressive);
+
+    const std::string bmp = dir.file("out.Bmp");
+    ASSERT_EQ(run({jpeg, bmp, "undo"}), 0) << errors;
+    EXPECT_EQ(readFile(bmp).at(0), 'B');
+    const std::string other = dir.file("out.png");
+    ASSERT_EQ(run({bmp, other, "undo"}), 0) << errors;
+    EXPECT_EQ(readFile(other).size(), 18u + 3 * W * H) << "any other extension is TARGA";
+}
+
+TEST_F(BatchTest, RefusedInputExitsOneAndWritesNothing)
+{
+    writeFile(input, tgaHeader(2, 1, 1, 32).u32(0));
+    writeFile(output, {1, 2, 3});
+    EXPECT_EQ(run({input, output, "a:1,1,2,2"}), 1);
+    EXPECT_NE(errors.find("Dieses Format wird nicht unterstützt"), std::string::npos) << errors;
+    EXPECT_EQ(readFile(output), (std::vector<std::uint8_t>{1, 2, 3}));
+
+    EXPECT_EQ(run({dir.file("missing.bmp"), dir.file("new.tga"), "undo"}), 1);
+    EXPECT_NE(errors.find("wurde nicht gefunden"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("new.tga")));
+}
+
+TEST_F(BatchTest, MalformedCallsExitTwoWithUsage)
+{
+    const std::vector<std::vector<std::string>> calls = {
+        {input, output},
+        {input, output, "a:1,2,3"},
+        {"--quality", "101", input, output, "undo"},
+        {"--quality", input, output, "undo"},
+        {"--frob", input, output, "undo"},
+    };
+    for (const auto& call : calls) {
+        EXPECT_EQ(run(call), 2) << call.back();
+        EXPECT_NE(errors.find("Aufruf: morvane-batch"), std::string::npos) << errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+// Long random sequences of operations, restores and undos on pictures of
+// every shape, against the reference warp with whole-buffer copies. Run it
+// under AddressSanitizer and UndefinedBehaviorSanitizer too (MORVANE_SANITIZE).
+#include "EngineFixture.h"
+
+#include <climits>
+#include <cstdlib>
+#include <random>
+
+using namespace enginetest;
+
+namespace {
+
+class Random {
+public:
+    explicit Random(unsigned seed) : m_rng(seed) {}
+
+    int Between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }
+    bool Chance(int percent) { return Between(1, 100) <= percent; }
+
+    // A coordinate along an axis of n pixels: mostly inside, often on the
+    // border, sometimes outside, rarely at the ends of the int range.
+    int Coordinate(int n)
+    {
+        switch (Between(0, 19)) {
+        case 0: return 0;
+        case 1: return n - 1;
+        case 2: return -1;
+        case 3: return n;
+        case 4: return Between(-2 * n - 5, -1);
+        case 5: return Between(n, 3 * n + 5);
+        case 6: return Chance(50) ? INT_MIN : INT_MAX;
+        default: return Between(0, n - 1);
+        }
+    }
+
+    double Factor()
+    {
+        switch (Between(0, 9)) {
+        case 0: return 1.0;
+        case 1: return -Between(1, 30) * 0.1;
+        case 2: return Between(0, 3) * 1e-3;
+        case 3: return Chance(50) ? 1e12 : -1e300;
+        default: return Between(1, 40) * 0.1;
+        }
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+// Outside the changed rectangle the two buffers of `image` are equal.
+void ExpectEqualOutsideChanged(const WorkImage& image)
+{
+    const WorkImage::PixelRect r = image.ChangedRect();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (!r.Empty() && x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
+                continue;
+            ASSERT_EQ(std::memcmp(PixelOf(image.bits, image, x, y), PixelOf(image.sourceBits, image, x, y), 3), 0)
+                << "at " << Position{x, y};
+        }
+}
+
+}  // namespace
+
+TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
+{
+    // MORVANE_ENGINE_SEED runs another sequence (the default one is fixed).
+    const char* seed = std::getenv("MORVANE_ENGINE_SEED");
+    Random random(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240603u);
+    std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 2}, {2, 1}, {1, 37}, {37, 1}, {2, 2}, {3, 5}, {4, 4},
+                                              {200, 150}};
+    for (int i = 0; i < 40; ++i)
+        sizes.push_back({random.Between(1, 70), random.Between(1, 70)});
+
+    int operations = 0;
+    for (auto [w, h] : sizes) {
+        const std::vector<std::uint8_t> rows = CodedRows(w, h);
+        WorkImage image(w, h, rows.data());
+        ReferenceImage reference(w, h, rows.data());
+        auto both = [&](auto&& step) {
+            step(static_cast<WorkImage&>(image));
+            step(static_cast<WorkImage&>(reference));
+        };
+        bool dragging = false;
+        for (int step = 0; step < 120; ++step) {
+            const int kind = random.Between(0, 9);
+            const int x1 = random.Coordinate(w), y1 = random.Coordinate(h);
+            const int x2 = random.Coordinate(w), y2 = random.Coordinate(h);
+            // A drag step repeats from the drag's start picture.
+            if (dragging && random.Chance(60))
+                both([](WorkImage& i) { i.RestoreWorking(); });
+            dragging = random.Chance(50);
+            switch (kind) {
+            case 0:
+            case 1:
+                both([&](WorkImage& i) { i.MovePointA(x1, y1, x2, y2); });
+                break;
+            case 2:
+            case 3:
+                both([&](WorkImage& i) { i.MovePointB(x1, y1, x2, y2); });
+                break;
+            case 4:
+            case 5: {
+                const int qx = random.Coordinate(w), qy = random.Coordinate(h);
+                const int tx = random.Chance(10) ? qx : random.Coordinate(w);
+                const int ty = random.Chance(10) ? qy : random.Coordinate(h);
+                const int bx = random.Chance(5) ? x1 : x2;
+                both([&](WorkImage& i) { i.MoveCurve(x1, y1, bx, y2, qx, qy, tx, ty); });
+                break;
+            }
+            case 6:
+            case 7: {
+                const double factor = random.Factor();
+                both([&](WorkImage& i) { i.ScaleRegion(x1, y1, x2, y2, factor); });
+                break;
+            }
+            case 8:  // undo
+                both([](WorkImage& i) { i.RestoreWorking(); });
+                break;
+            default:
+                both([](WorkImage& i) { i.SaveSource(); });
+                break;
+            }
+            ++operations;
+            ASSERT_EQ(image.vertices, nullptr);
+            ASSERT_EQ(Snapshot(image.bits, image), Snapshot(reference.bits, reference))
+                << w << "x" << h << " step " << step << " kind " << kind;
+            ASSERT_EQ(Snapshot(image.sourceBits, image), Snapshot(reference.sourceBits, reference))
+                << w << "x" << h << " step " << step << " kind " << kind;
+            ASSERT_NO_FATAL_FAILURE(ExpectEqualOutsideChanged(image));
+        }
+    }
+    EXPECT_GE(operations, 5000);
+}

@@ -1,0 +1,274 @@
+#include "TestDocs.h"
+#include "ToolGestures.h"
+#include "afxtesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A window-less view: counts repaints, holds the capture flag.
+struct RecordingHost : GestureHost {
+    explicit RecordingHost(CMorvaneDoc* doc) : doc(doc) {}
+    CMorvaneDoc* GestureDocument() override { return doc; }
+    void GestureSetCapture() override { capture = true; }
+    void GestureReleaseCapture() override { capture = false; }
+    bool GestureHasCapture() override { return capture; }
+    void GestureRepaint() override { ++repaints; }
+
+    CMorvaneDoc* doc;
+    bool capture = false;
+    int repaints = 0;
+};
+
+struct GestureTest : ::testing::Test {
+    static constexpr int W = 40;
+    static constexpr int H = 30;
+    PictureDoc doc{W, H};
+    RecordingHost host{&doc};
+    ToolGestures gestures{host};
+    ScriptedMessageBoxes boxes;
+
+    void SetUp() override { gestures.InitialUpdate(); }
+};
+
+TEST_F(GestureTest, PressesClampPerModeAndTheCurveControlIsNotClamped)
+{
+    struct Case { int mode; CPoint press; CPoint stored; } cases[] = {
+        {ToolGestures::modePointA, {-5, 100}, {0, H - 1}},
+        {ToolGestures::modePointA, {W + 3, -2}, {W - 1, 0}},
+        {ToolGestures::modeScale, {500, 500}, {W - 1, H - 1}},
+        {ToolGestures::modePointB, {-1, -1}, {0, 0}},
+        {ToolGestures::modeCurve, {-9, 40}, {0, H - 1}},
+    };
+    for (const Case& c : cases) {
+        gestures.SetTool(c.mode);
+        host.capture = false;
+        gestures.LButtonDown(MK_LBUTTON, c.press);
+        EXPECT_TRUE(host.capture) << "every press takes the capture";
+        CPoint stored;
+        switch (c.mode) {
+        case ToolGestures::modePointA: stored = gestures.GetPointToolA()->GetStart(); break;
+        case ToolGestures::modeScale: stored = gestures.GetScaleTool()->GetP0(); break;
+        case ToolGestures::modePointB: stored = gestures.GetPointToolB()->GetStart(); break;
+        default: stored = gestures.GetCurveTool()->GetStart(); break;
+        }
+        EXPECT_EQ(stored, c.stored) << "mode " << c.mode;
+    }
+}
+
+TEST_F(GestureTest, DragEndsAreClampedForToolAButNotForToolB)
+{
+    gestures.LButtonDown(MK_LBUTTON, {10, 10});
+    gestures.MouseMove(MK_LBUTTON, {-20, 99});
+    EXPECT_EQ(gestures.GetPointToolA()->GetEnd(), CPoint(0, H - 1));
+    gestures.LButtonUp(0, {W + 10, -7});
+    EXPECT_EQ(gestures.GetPointToolA()->GetEnd(), CPoint(W - 1, 0));
+
+    gestures.SetTool(ToolGestures::modePointB);
+    gestures.LButtonDown(MK_LBUTTON, {10, 10});
+    gestures.MouseMove(MK_LBUTTON, {-20, 99});
+    EXPECT_EQ(gestures.GetPointToolB()->GetEnd(), CPoint(-20, 99));
+    gestures.LButtonUp(0, {W + 10, -7});
+    EXPECT_EQ(gestures.GetPointToolB()->GetEnd(), CPoint(W + 10, -7));
+}
+
+TEST_F(GestureTest, EngineRowIsHeightMinusViewRow)
+{
+    EXPECT_EQ(gestures.ToImagePoint({3, 0}), CPoint(3, H));
+    EXPECT_EQ(gestures.ToImagePoint({3, H - 1}), CPoint(3, 1));
+}
+
+TEST_F(GestureTest, DragAppliesOnceFromTheSourceAndMatchesTheEngineCalledDirectly)
+{
+    gestures.LButtonDown(MK_LBUTTON, {5, 0});
+    EXPECT_FALSE(doc.IsModified()) << "a press changes nothing";
+    gestures.MouseMove(MK_LBUTTON, {30, 20});
+    gestures.MouseMove(MK_LBUTTON, {20, 12});
+    gestures.LButtonUp(0, {20, 12});
+    EXPECT_FALSE(host.capture);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(host.repaints, 3) << "two moves and the release";
+
+    PictureDoc direct(W, H);
+    direct.GetWorkImage()->MovePointA(5, H, 20, H - 12);
+    EXPECT_EQ(doc.Bits(), direct.Bits()) << "earlier steps of the drag leave no trace";
+    EXPECT_EQ(doc.SourceBits(), PictureDoc(W, H).Bits()) << "the source holds the picture before the drag";
+}
+
+TEST_F(GestureTest, MovesAndReleasesWithoutCaptureAreIgnored)
+{
+    gestures.MouseMove(MK_LBUTTON, {10, 10});
+    gestures.LButtonUp(0, {10, 10});
+    EXPECT_EQ(host.repaints, 0);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.Bits(), PictureDoc(W, H).Bits());
+}
+
+TEST_F(GestureTest, ShrinkAndGrowFactorSequence)
+{
+    gestures.SetTool(ToolGestures::modeScale);
+    gestures.LButtonDown(MK_LBUTTON, {5, 5});
+    gestures.LButtonUp(0, {25, 20});
+    const double expected[] = {0.9, 0.8, 0.7000000000000001, 0.6000000000000001, 0.5000000000000001,
+                               0.40000000000000013, 0.30000000000000016, 0.20000000000000015, 0.10000000000000014,
+                               0.1, 0.1};
+    for (double factor : expected) {
+        gestures.ScaleShrink();
+        EXPECT_EQ(gestures.GetScaleTool()->GetFactor(), factor);
+    }
+    gestures.ScaleGrow();
+    EXPECT_EQ(gestures.GetScaleTool()->GetFactor(), 0.1 + 0.1);
+    EXPECT_TRUE(doc.IsModified());
+
+    // A new press starts again at 1.0.
+    gestures.LButtonDown(MK_LBUTTON, {5, 5});
+    EXPECT_EQ(gestures.GetScaleTool()->GetFactor(), 1.0);
+    gestures.LButtonUp(0, {25, 20});
+    gestures.ScaleGrow();
+    gestures.ScaleGrow();
+    EXPECT_EQ(gestures.GetScaleTool()->GetFactor(), 1.0 + 0.1 + 0.1);
+}
+
+TEST_F(GestureTest, GrowAndShrinkAreEnabledOnlyWithADefinedRectangleInScaleMode)
+{
+    EXPECT_FALSE(gestures.CanScale());
+    gestures.SetTool(ToolGestures::modeScale);
+    EXPECT_FALSE(gestures.CanScale());
+    gestures.LButtonDown(MK_LBUTTON, {5, 5});
+    EXPECT_FALSE(gestures.CanScale()) << "right after a press";
+    gestures.MouseMove(MK_LBUTTON, {9, 9});
+    EXPECT_TRUE(gestures.CanScale()) << "after the first move";
+    EXPECT_EQ(gestures.FeedbackPath().size(), 5u);
+    gestures.LButtonUp(0, {12, 9});
+    gestures.ScaleGrow();
+    EXPECT_TRUE(gestures.CanScale());
+    EXPECT_TRUE(gestures.FeedbackPath().empty()) << "applying hides the rectangle";
+    gestures.LButtonDown(MK_LBUTTON, {5, 5});
+    EXPECT_FALSE(gestures.CanScale());
+    for (int mode : {ToolGestures::modePointA, ToolGestures::modePointB, ToolGestures::modeCurve}) {
+        gestures.SetTool(mode);
+        EXPECT_FALSE(gestures.CanScale());
+    }
+}
+
+TEST_F(GestureTest, ScaleClicksReapplyToThePictureBeforeTheFirstClick)
+{
+    gestures.SetTool(ToolGestures::modeScale);
+    gestures.LButtonDown(MK_LBUTTON, {5, 5});
+    gestures.MouseMove(MK_LBUTTON, {30, 25});
+    EXPECT_FALSE(doc.IsModified()) << "spanning the rectangle changes nothing";
+    gestures.LButtonUp(0, {30, 25});
+    gestures.ScaleGrow();
+    gestures.ScaleGrow();
+
+    PictureDoc direct(W, H);
+    direct.GetWorkImage()->ScaleRegion(5, H - 5, 30, H - 25, 1.0 + 0.1 + 0.1);
+    EXPECT_EQ(doc.Bits(), direct.Bits());
+}
+
+TEST_F(GestureTest, CurvePhasesCaptureAndFeedback)
+{
+    gestures.SetTool(ToolGestures::modeCurve);
+    const CCurveTool* curve = gestures.GetCurveTool();
+    gestures.LButtonDown(MK_LBUTTON, {-4, 5});
+    EXPECT_EQ(curve->GetPhase(), 1);
+    gestures.MouseMove(MK_LBUTTON, {70, 8});
+    EXPECT_EQ(curve->GetEnd(), CPoint(W - 1, 8)) << "the chord is clamped";
+    EXPECT_EQ(gestures.FeedbackPath(), (std::vector<CPoint>{{0, 5}, {W - 1, 8}}));
+    gestures.LButtonUp(0, {30, 8});
+    EXPECT_EQ(curve->GetEnd(), CPoint(30, 8)) << "the release sets the end";
+    EXPECT_EQ(curve->GetPhase(), 2);
+    EXPECT_TRUE(host.capture) << "held for the second press";
+
+    gestures.MouseMove(0, {20, -50});
+    EXPECT_EQ(curve->GetControl(), CPoint(20, -50)) << "the control point is not clamped";
+    const std::vector<CPoint> path = gestures.FeedbackPath();
+    ASSERT_EQ(path.size(), 11u);
+    for (const CPoint& p : path) {
+        EXPECT_GE(p.y, 0) << "curve points are clamped into the picture";
+        EXPECT_LE(p.x, W - 1);
+    }
+    EXPECT_FALSE(doc.IsModified()) << "chord and bending change nothing";
+
+    gestures.LButtonDown(MK_LBUTTON, {20, -40});
+    EXPECT_EQ(curve->GetPhase(), 3);
+    EXPECT_EQ(curve->GetControl(), CPoint(20, -40));
+    gestures.MouseMove(MK_LBUTTON, {22, 20});
+    EXPECT_TRUE(doc.IsModified());
+    const auto afterMove = doc.Bits();
+    gestures.LButtonUp(0, {35, 28});
+    EXPECT_EQ(curve->GetTarget(), CPoint(35, 28));
+    EXPECT_EQ(curve->GetPhase(), 0);
+    EXPECT_FALSE(host.capture);
+    EXPECT_EQ(doc.Bits(), afterMove) << "the release stores the target without applying it";
+
+    PictureDoc direct(W, H);
+    direct.GetWorkImage()->MoveCurve(0, H - 5, 30, H - 8, 20, H + 40, 22, H - 20);
+    EXPECT_EQ(doc.Bits(), direct.Bits());
+}
+
+TEST_F(GestureTest, CurveFeedbackPointsFollowTheSampledCurve)
+{
+    gestures.SetTool(ToolGestures::modeCurve);
+    gestures.LButtonDown(MK_LBUTTON, {0, 0});
+    gestures.LButtonUp(0, {30, 0});
+    gestures.MouseMove(0, {15, 20});
+    const std::vector<CPoint> path = gestures.FeedbackPath();
+    ASSERT_EQ(path.size(), 11u);
+    EXPECT_EQ(path.front(), CPoint(0, 0));
+    // t = 0.5: a quarter start, a half control, a quarter end.
+    EXPECT_EQ(path[5], CPoint(15, 10));
+    // The last point lies just below t = 1.
+    EXPECT_EQ(path.back(), CPoint(30, 0));
+}
+
+TEST_F(GestureTest, ReselectingAToolResetsIt)
+{
+    gestures.SetTool(ToolGestures::modeCurve);
+    gestures.LButtonDown(MK_LBUTTON, {1, 1});
+    gestures.LButtonUp(0, {20, 1});
+    ASSERT_EQ(gestures.GetCurveTool()->GetPhase(), 2);
+    const int repaints = host.repaints;
+    gestures.SetTool(ToolGestures::modeCurve);
+    EXPECT_EQ(gestures.GetCurveTool()->GetPhase(), 0);
+    EXPECT_TRUE(gestures.FeedbackPath().empty());
+    EXPECT_EQ(host.repaints, repaints + 1) << "selecting a tool repaints at once";
+    EXPECT_EQ(gestures.GetPointToolA(), nullptr);
+    EXPECT_EQ(gestures.GetScaleTool(), nullptr);
+}
+
+TEST_F(GestureTest, UndoRevertsTheLastDragEvenAfterAToolSwitch)
+{
+    const auto original = doc.Bits();
+    gestures.LButtonDown(MK_LBUTTON, {10, 10});
+    gestures.MouseMove(MK_LBUTTON, {18, 14});
+    gestures.LButtonUp(0, {18, 14});
+    ASSERT_NE(doc.Bits(), original);
+    gestures.SetTool(ToolGestures::modeScale);
+    doc.SetModifiedFlag(FALSE);
+    gestures.EditUndo();
+    EXPECT_EQ(doc.Bits(), original);
+    EXPECT_TRUE(doc.IsModified());
+    doc.SetModifiedFlag(FALSE);
+    gestures.EditUndo();
+    EXPECT_EQ(doc.Bits(), original) << "a second undo changes nothing";
+    EXPECT_TRUE(doc.IsModified()) << "but still marks the document";
+}
+
+TEST_F(GestureTest, WithoutAPictureApplyingDoesNothing)
+{
+    PictureDoc empty;
+    RecordingHost emptyHost(&empty);
+    ToolGestures g(emptyHost);
+    g.InitialUpdate();
+    g.LButtonDown(MK_LBUTTON, {1, 1});
+    g.MouseMove(MK_LBUTTON, {5, 5});
+    g.LButtonUp(0, {5, 5});
+    g.EditUndo();
+    EXPECT_EQ(emptyHost.repaints, 0);
+    EXPECT_FALSE(empty.IsModified());
+}
+
+} // namespace
