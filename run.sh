@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the suite and opens the sample picture.
+# Builds the suite, renders the sample picture and opens it in the editor.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
@@ -7,4 +7,5 @@ morvane_ensure_packages "${MORVANE_BUILD_PACKAGES[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(morvane_jobs)"
-exec build/editor/resources/sample/morvane-make-sample build/Test.jpg
+[ -f build/Test.jpg ] || build/editor/resources/sample/morvane-make-sample build/Test.jpg
+exec build/editor/shell/morvane build/Test.jpg
