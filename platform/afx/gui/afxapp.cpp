@@ -246,7 +246,7 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
     ON_UPDATE_COMMAND_UI_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnUpdateRecentFileMenu)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(const char* lpszAppName)
+CWinApp::CWinApp(const char* lpszAppName) : m_pPreviousApp(theApp())
 {
     theApp() = this;
     if (lpszAppName)
@@ -256,7 +256,7 @@ CWinApp::CWinApp(const char* lpszAppName)
 CWinApp::~CWinApp()
 {
     if (theApp() == this)
-        theApp() = nullptr;
+        theApp() = m_pPreviousApp;
 }
 
 BOOL CWinApp::InitInstance()
@@ -616,7 +616,9 @@ void AfxInitQt(int& argc, char** argv)
     auto* translator = new QTranslator(qApp);
     if (translator->load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
-    AfxSetMessageBoxHandler(showMessageBox);
+    // A handler already in place (a test's script) stays.
+    if (MessageBoxHandler previous = AfxSetMessageBoxHandler(showMessageBox))
+        AfxSetMessageBoxHandler(std::move(previous));
 
     AfxDocumentHooks& hooks = AfxGetDocumentHooks();
     hooks.promptSaveName = [](CDocument& doc, std::string& path) {

@@ -260,6 +260,12 @@ IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 
+CControlBar::~CControlBar()
+{
+    if (m_pOwnerFrame)
+        std::erase(m_pOwnerFrame->m_bars, this);
+}
+
 void CControlBar::SetBarStyle(DWORD dwStyle)
 {
     m_dwStyle = dwStyle;
@@ -301,6 +307,7 @@ BOOL CToolBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
     m_dwStyle = dwStyle;
     main->GetMainWindow()->addToolBar((dwStyle & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
     main->m_bars.push_back(this);
+    m_pOwnerFrame = main;
     if (!(dwStyle & WS_VISIBLE))
         bar->hide();
     return TRUE;
@@ -359,6 +366,7 @@ BOOL CStatusBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
     m_dwStyle = dwStyle;
     main->GetMainWindow()->setStatusBar(bar);
     main->m_bars.push_back(this);
+    m_pOwnerFrame = main;
     if (!(dwStyle & WS_VISIBLE))
         bar->hide();
     return TRUE;
@@ -445,7 +453,19 @@ BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
-CMDIFrameWnd::~CMDIFrameWnd() = default;
+CMDIFrameWnd::~CMDIFrameWnd()
+{
+    // The widgets outlive this object by a moment: they must not call back.
+    if (m_pMdiArea)
+        QObject::disconnect(m_pMdiArea, nullptr, nullptr, nullptr);
+    for (CControlBar* bar : m_bars)
+        bar->m_pOwnerFrame = nullptr;
+    m_bars.clear();
+    for (CMDIChildWnd* child : GetChildFrames())
+        child->DestroyWindow();
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
 
 BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT&)
 {

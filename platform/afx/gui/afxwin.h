@@ -166,6 +166,7 @@ protected:
 class CControlBar : public CWnd {
     DECLARE_DYNAMIC(CControlBar)
 public:
+    ~CControlBar() override;
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD dwStyle);
     void EnableDocking(DWORD dwDockStyle);
@@ -174,6 +175,9 @@ public:
 protected:
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
+    CMDIFrameWnd* m_pOwnerFrame = nullptr;
+
+    friend class CMDIFrameWnd;
 };
 
 class CToolBar : public CControlBar {
@@ -279,6 +283,7 @@ protected:
     CMDIChildWnd* m_pLastActive = nullptr;
 
     friend class CFrameWnd;
+    friend class CControlBar;
     friend class CMDIChildWnd;
     friend class CToolBar;
     friend class CStatusBar;
@@ -577,6 +582,7 @@ protected:
     UINT m_nMaxMRU = 0;
     int m_nWaitCursor = 0;
     std::unique_ptr<QPrinter> m_pPrinter;
+    CWinApp* m_pPreviousApp = nullptr;
 };
 
 // Bitmaps and icons of the program, by resource id.

@@ -1,0 +1,257 @@
+#include "GuiFixture.h"
+#include "JpegSettingsDlg.h"
+#include "Resource.h"
+#include "afxdlg.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSlider>
+#include <QTest>
+
+#include <filesystem>
+
+namespace {
+
+using EditorWindowTest = GuiFixture;
+
+TEST_F(EditorWindowTest, StartsWithTheFrameMenuAndNoDocument)
+{
+    EXPECT_EQ(menuTitles(), (std::vector<std::string>{"&Datei", "&Ansicht", "&?"}));
+    EXPECT_TRUE(frame()->GetChildFrames().empty());
+    EXPECT_EQ(frame()->GetMainWindow()->windowTitle().toStdString(), "Morvane");
+    // Without a view nothing handles the tools.
+    for (UINT id : {ID_TOOL_POINT_A, ID_TOOL_POINT_B, ID_TOOL_CURVE, ID_TOOL_SCALE, ID_SCALE_GROW, ID_SCALE_SHRINK,
+                    ID_FILE_SAVE, ID_EDIT_CUT})
+        EXPECT_FALSE(buttonEnabled(id)) << id;
+    EXPECT_TRUE(buttonEnabled(ID_FILE_OPEN));
+    EXPECT_TRUE(buttonEnabled(ID_APP_ABOUT));
+    EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0), "Drücken Sie F1, um Hilfe zu erhalten");
+}
+
+TEST_F(EditorWindowTest, OpensByExtensionWithTheTemplatesMenu)
+{
+    const std::string path = writeTga("bild.TgA", 30, 20);
+    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
+    EXPECT_EQ(menuTitles(), (std::vector<std::string>{"&Datei", "&Bearbeiten", "&Ansicht", "&Fenster", "&?"}));
+    ASSERT_EQ(frame()->GetChildFrames().size(), 1u);
+    CMDIChildWnd* child = frame()->GetChildFrames()[0];
+    EXPECT_EQ(child->GetMenuResourceId(), IDR_MORVATYPE_TGA);
+    EXPECT_EQ(child->GetWindowText(), "bild.TgA");
+    EXPECT_TRUE(child->GetActiveDocument()->IsKindOf(RUNTIME_CLASS(CMorvaneDoc)));
+
+    // The same file again only brings its window forward.
+    EXPECT_EQ(app->OpenDocumentFile(path.c_str()), child->GetActiveDocument());
+    EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
+
+    // Any other extension is read as TARGA, and a file that is none fails
+    // with the TARGA reader's error.
+    writeFile(dir.file("bild.png"), tgaHeader(3, 2, 2, 8).repeat(0, 4));
+    EXPECT_EQ(app->OpenDocumentFile(dir.file("bild.png").c_str()), nullptr);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Dieses Format wird nicht unterstützt",
+                                                       "Das Dokument konnte nicht geöffnet werden."}));
+    EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
+}
+
+TEST_F(EditorWindowTest, OpenDialogListsTheThreeFiltersInOrder)
+{
+    modals.answers.push_back({true, writeTga("a.tga", 4, 4), 0, {}});
+    ASSERT_TRUE(frame()->SendCommand(ID_FILE_OPEN));
+    ASSERT_EQ(modals.asked.size(), 1u);
+    EXPECT_EQ(modals.asked[0].kind, ModalRequest::openFile);
+    EXPECT_EQ(modals.asked[0].filters,
+              (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg)"}));
+    EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
+}
+
+TEST_F(EditorWindowTest, RecentFileListKeepsFourNamesInTheProfile)
+{
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(app->OpenDocumentFile(writeTga("p" + std::to_string(i) + ".tga", 2, 2).c_str()));
+    ASSERT_EQ(app->GetRecentFiles().size(), 4u);
+    EXPECT_EQ(std::filesystem::path(app->GetRecentFiles().front()).filename(), "p4.tga");
+    QMenu* file = menu("&Datei");
+    int entries = 0;
+    for (QAction* a : file->actions())
+        entries += a->text().startsWith("&") && a->data().isValid() && a->data().toUInt() >= ID_FILE_MRU_FILE1 &&
+                   a->data().toUInt() <= ID_FILE_MRU_FILE16;
+    EXPECT_EQ(entries, 4);
+
+    // A new start reads them back.
+    CMorvaneApp again;
+    again.LoadStdProfileSettings(4);
+    EXPECT_EQ(again.GetRecentFiles(), app->GetRecentFiles());
+}
+
+TEST_F(EditorWindowTest, OnlyTheEightAcceleratorsExist)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 20, 20).c_str()));
+    CMorvaneView* view = activeView();
+    auto* doc = view->GetDocument();
+    // Change the picture, then press Ctrl+Z: nothing happens.
+    doc->GetWorkImage()->MovePointA(10, 10, 14, 12);
+    const std::vector<std::uint8_t> changed(doc->GetWorkImage()->bits, doc->GetWorkImage()->bits + doc->GetWorkImage()->BufferSize());
+    doc->SetModifiedFlag(FALSE);
+    QTest::keyClick(frame()->GetMainWindow(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(std::vector<std::uint8_t>(doc->GetWorkImage()->bits, doc->GetWorkImage()->bits + doc->GetWorkImage()->BufferSize()), changed);
+    EXPECT_FALSE(doc->IsModified());
+    // The menu item does undo.
+    ASSERT_TRUE(menuItemEnabled("&Bearbeiten", ID_EDIT_UNDO));
+    frame()->SendCommand(ID_EDIT_UNDO);
+    EXPECT_TRUE(doc->IsModified());
+    // Cut, copy and paste have no handler: greyed.
+    EXPECT_FALSE(menuItemEnabled("&Bearbeiten", ID_EDIT_COPY));
+    EXPECT_FALSE(menuItemEnabled("&Bearbeiten", ID_EDIT_PASTE));
+}
+
+TEST_F(EditorWindowTest, SavingTargaWritesTheFileAndClearsModified)
+{
+    const std::string path = writeTga("a.tga", 6, 5);
+    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
+    auto* doc = activeView()->GetDocument();
+    doc->GetWorkImage()->bits[0] = 99;
+    doc->SetModifiedFlag();
+    QTest::keyClick(frame()->GetMainWindow(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(readFile(path).at(18), 99);
+}
+
+TEST_F(EditorWindowTest, JpegSaveAsksForTheSettingsEveryTime)
+{
+    const std::string path = dir.file("b.jpg");
+    {
+        CMorvaneDocJpg seed;
+        writeFile(dir.file("seed.tga"), tgaHeader(2, 16, 16).raw(patternRows(16, 16)));
+        CMorvaneDoc tga;
+        ASSERT_TRUE(tga.OnOpenDocument(dir.file("seed.tga").c_str()));
+        seed.TakePictureFrom(tga);
+        ASSERT_TRUE(seed.SaveJpeg(path.c_str(), {80, FALSE}));
+    }
+    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
+    auto* doc = activeView()->GetDocument();
+    const auto before = readFile(path);
+
+    // Cancelled: nothing written, still modified.
+    doc->SetModifiedFlag();
+    modals.answers.push_back({false, {}, IDCANCEL, {}});
+    frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(doc->IsModified());
+
+    // The slider at the very top is quality 100; progressive ticked.
+    int shownQuality = -1;
+    BOOL shownProgressive = TRUE;
+    modals.answers.push_back({true, {}, IDOK, [&](void* p) {
+                                  auto* dlg = static_cast<CJpegSettingsDlg*>(p);
+                                  shownQuality = 100 - dlg->m_sliderQuality.GetPos();
+                                  qobject_cast<QCheckBox*>(dlg->GetDlgItem(IDC_PROGRESSIVE))->isChecked() ? shownProgressive = TRUE
+                                                                                                          : shownProgressive = FALSE;
+                                  dlg->m_sliderQuality.SetPos(0);
+                                  qobject_cast<QCheckBox*>(dlg->GetDlgItem(IDC_PROGRESSIVE))->setChecked(true);
+                              }});
+    frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(shownQuality, 80) << "starts at 80";
+    EXPECT_FALSE(shownProgressive) << "and not progressive";
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(modals.asked.back().title, "JPEG-Einstellungen");
+    const auto after = readFile(path);
+    bool progressive = false;
+    for (std::size_t i = 0; i + 1 < after.size(); ++i)
+        progressive |= after[i] == 0xFF && after[i + 1] == 0xC2;
+    EXPECT_TRUE(progressive);
+
+    // Same picture at quality 100, written directly, matches.
+    CMorvaneDocJpg direct;
+    direct.TakePictureFrom(*doc);
+    const std::string reference = dir.file("ref.jpg");
+    ASSERT_TRUE(direct.SaveJpeg(reference.c_str(), {100, TRUE}));
+    EXPECT_EQ(readFile(reference), after);
+}
+
+TEST_F(EditorWindowTest, ClosingAModifiedDocumentAsksToSave)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 4, 4).c_str()));
+    activeView()->GetDocument()->SetModifiedFlag();
+    boxes.answers.push_back(IDCANCEL);
+    frame()->SendCommand(ID_FILE_CLOSE);
+    EXPECT_EQ(frame()->GetChildFrames().size(), 1u) << "cancel keeps it open";
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Änderungen in a.tga speichern?");
+    EXPECT_EQ(boxes.shown[0].buttons(), MB_YESNOCANCEL);
+    boxes.answers.push_back(IDNO);
+    frame()->SendCommand(ID_FILE_CLOSE);
+    EXPECT_TRUE(frame()->GetChildFrames().empty());
+    EXPECT_EQ(menuTitles().size(), 3u) << "back to the frame's own menu";
+}
+
+TEST_F(EditorWindowTest, NewWindowSharesTheDocumentWithItsOwnTool)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 30, 30).c_str()));
+    CMorvaneView* first = activeView();
+    frame()->SendCommand(ID_TOOL_SCALE);
+    frame()->SendCommand(ID_WINDOW_NEW);
+    ASSERT_EQ(frame()->GetChildFrames().size(), 2u);
+    CMorvaneView* second = activeView();
+    ASSERT_NE(first, second);
+    EXPECT_EQ(first->GetDocument(), second->GetDocument());
+    EXPECT_EQ(first->Gestures().GetToolMode(), ToolGestures::modeScale);
+    EXPECT_EQ(second->Gestures().GetToolMode(), ToolGestures::modePointA);
+    EXPECT_EQ(frame()->GetChildFrames()[0]->GetWindowText(), "a.tga:1");
+    // Closing one window of two asks nothing.
+    first->GetDocument()->SetModifiedFlag();
+    frame()->GetChildFrames()[1]->CloseFrame();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
+}
+
+TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
+{
+    std::vector<std::string> texts;
+    std::string caption;
+    modals.answers.push_back({true, {}, IDOK, [&](void* p) {
+                                  auto* dlg = static_cast<CDialog*>(p);
+                                  caption = dlg->GetDialog()->windowTitle().toStdString();
+                                  for (const auto& [id, w] : dlg->Controls())
+                                      if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull())
+                                          texts.push_back(label->text().toStdString());
+                              }});
+    frame()->SendCommand(ID_APP_ABOUT);
+    EXPECT_EQ(caption, "Info über Morvane");
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "Morvane, Version 1.7");
+    EXPECT_EQ(texts[2], "Der Code zum Laden und Speichern von JPEG-Bildern stammt von der Independent JPEG-Group.");
+}
+
+TEST_F(EditorWindowTest, ToolbarAndStatusBarShowAndHide)
+{
+    EXPECT_TRUE(menuItemEnabled("&Ansicht", ID_VIEW_TOOLBAR));
+    frame()->SendCommand(ID_VIEW_TOOLBAR);
+    EXPECT_FALSE(frame()->GetToolBarControl().IsVisible());
+    frame()->SendCommand(ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(frame()->GetToolBarControl().IsVisible());
+    frame()->SendCommand(ID_VIEW_STATUS_BAR);
+    EXPECT_FALSE(frame()->GetStatusBarControl().IsVisible());
+    // Tooltips and status prompts come from the strings.
+    QAction* pointA = frame()->GetToolBarControl().GetButton(ID_TOOL_POINT_A);
+    EXPECT_EQ(pointA->toolTip().toStdString(), "Punkt verschieben, Typ A");
+    EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_TOOL_SCALE)->toolTip().toStdString(), "Vergrößern - Verkleinern");
+    EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_FILE_OPEN)->statusTip().toStdString(), "Öffnet ein bestehendes Dokument.");
+}
+
+TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
+{
+    std::vector<UINT> topics;
+    AfxSetHelpHandler([&](const std::string&, UINT topic) { topics.push_back(topic); });
+    QTest::keyClick(frame()->GetMainWindow(), Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(frame()->IsInContextHelpMode());
+    EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0), "Wählen Sie das Objekt, zu dem Sie Hilfe wünschen.");
+    frame()->GetToolBarControl().GetButton(ID_FILE_OPEN)->trigger();
+    EXPECT_FALSE(frame()->IsInContextHelpMode());
+    EXPECT_EQ(topics, std::vector<UINT>{ID_FILE_OPEN});
+    EXPECT_TRUE(frame()->GetChildFrames().empty()) << "the command itself did not run";
+    QTest::keyClick(frame()->GetMainWindow(), Qt::Key_F1);
+    EXPECT_EQ(topics.back(), 0u) << "F1 without a document: the contents";
+    AfxSetHelpHandler({});
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// The editor started in-process on Qt's offscreen platform, with message
+// boxes and modal dialogs answered by the test.
+#pragma once
+
+#include "MainFrm.h"
+#include "MorvaneApp.h"
+#include "MorvaneDoc.h"
+#include "MorvaneView.h"
+#include "PictureFiles.h"
+#include "afxtesting.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QPainter>
+#include <QPrinter>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+// Answers the framework's modal dialogs in order; records what was asked.
+class ScriptedModals {
+public:
+    ScriptedModals()
+    {
+        m_previous = AfxSetModalHandler([this](const ModalRequest& request) -> std::optional<ModalAnswer> {
+            asked.push_back(request);
+            if (answers.empty())
+                return ModalAnswer{false, {}, IDCANCEL, {}};
+            ModalAnswer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        });
+    }
+    ~ScriptedModals() { AfxSetModalHandler(std::move(m_previous)); }
+
+    std::deque<ModalAnswer> answers;
+    std::vector<ModalRequest> asked;
+
+private:
+    ModalHandler m_previous;
+};
+
+struct GuiFixture : ::testing::Test {
+    TempDir dir;
+    ScriptedMessageBoxes boxes;
+    ScriptedModals modals;
+    std::unique_ptr<CMorvaneApp> app;
+
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "morvane";
+        static char* argv[] = {name, nullptr};
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("MORVANE_PROFILE", dir.file("Morvane.ini").c_str(), 1);
+        AfxInitQt(argc, argv);
+        app = std::make_unique<CMorvaneApp>();
+        AfxSetAppTitle("Morvane");
+        ASSERT_TRUE(app->InitInstance());
+        // Shortcuts reach only the active window.
+        frame()->GetMainWindow()->activateWindow();
+        QApplication::setActiveWindow(frame()->GetMainWindow());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame()->GetMainWindow()));
+    }
+
+    void TearDown() override
+    {
+        if (auto* main = frame()) {
+            for (CDocument* doc : app->GetOpenDocuments())
+                doc->SetModifiedFlag(FALSE);
+            main->CloseMainWindow();
+            delete main;
+        }
+        app.reset();
+    }
+
+    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app ? app->m_pMainWnd : nullptr); }
+
+    std::string writeTga(const std::string& name, int width, int height)
+    {
+        writeFile(dir.file(name), tgaHeader(2, width, height).raw(patternRows(width, height)));
+        return dir.file(name);
+    }
+
+    CMorvaneView* activeView() const { return dynamic_cast<CMorvaneView*>(frame()->GetActiveView()); }
+
+    // Top-level menu titles of the menu bar.
+    std::vector<std::string> menuTitles() const
+    {
+        std::vector<std::string> titles;
+        for (QAction* a : frame()->GetMenuBar()->actions())
+            titles.push_back(a->text().toStdString());
+        return titles;
+    }
+
+    QMenu* menu(const std::string& title) const
+    {
+        for (QAction* a : frame()->GetMenuBar()->actions())
+            if (a->text().toStdString() == title)
+                return a->menu();
+        return nullptr;
+    }
+
+    // The enabled state a menu item shows when its menu opens.
+    bool menuItemEnabled(const std::string& title, UINT id) const
+    {
+        QMenu* m = menu(title);
+        frame()->UpdateMenuState(m);
+        for (QAction* a : m->actions())
+            if (a->data().isValid() && a->data().toUInt() == id)
+                return a->isEnabled();
+        ADD_FAILURE() << "no item " << id;
+        return false;
+    }
+
+    bool buttonEnabled(UINT id) const
+    {
+        frame()->OnIdleUpdateCmdUI();
+        return frame()->GetToolBarControl().GetButton(id)->isEnabled();
+    }
+};

@@ -1,0 +1,224 @@
+#include "BatchRun.h"
+#include "GuiFixture.h"
+#include "Resource.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+struct ViewToolTest : GuiFixture {
+    static constexpr int W = 300;
+    static constexpr int H = 200;
+    std::string path;
+    CMorvaneView* view = nullptr;
+    QWidget* viewport = nullptr;
+
+    void open(QSize client)
+    {
+        path = writeTga("bild.tga", W, H);
+        ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
+        view = activeView();
+        QMdiSubWindow* sub = frame()->GetChildFrames()[0]->GetSubWindow();
+        frame()->GetMainWindow()->resize(1400, 1000);
+        viewport = view->GetViewport();
+        // Size the window so that its client area has the wanted size; the
+        // scroll bars come and go on the way.
+        for (int i = 0; i < 3 && viewport->size() != client; ++i) {
+            sub->resize(sub->size() + client - viewport->size());
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(viewport->size(), client);
+    }
+
+    // The same gestures through morvane-batch's runner on a fresh copy.
+    std::vector<std::uint8_t> batch(const std::vector<std::string>& steps) const
+    {
+        CMorvaneDoc doc;
+        EXPECT_TRUE(doc.OnOpenDocument(path.c_str()));
+        BatchRunner runner(doc);
+        for (const std::string& s : steps)
+            runner.Run(*ParseBatchStep(s));
+        const WorkImage* w = doc.GetWorkImage();
+        return {w->bits, w->bits + w->BufferSize()};
+    }
+
+    std::vector<std::uint8_t> bits() const
+    {
+        const WorkImage* w = view->GetDocument()->GetWorkImage();
+        return {w->bits, w->bits + w->BufferSize()};
+    }
+
+    void drag(QPoint from, QPoint to)
+    {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+
+    // The screen colour of picture pixel (x, y), y from the top.
+    static QRgb pictureColour(const WorkImage& w, int x, int y)
+    {
+        const std::uint8_t* p = w.bits + (H - 1 - y) * w.stride + 3 * x;
+        return qRgb(p[2], p[1], p[0]);
+    }
+};
+
+TEST_F(ViewToolTest, PictureIsDrawnUnscaledAtTheTopLeft)
+{
+    open(QSize(500, 400));
+    view->PaintAll();
+    const QImage& surface = view->Surface();
+    const WorkImage& w = *view->GetDocument()->GetWorkImage();
+    for (const QPoint p : {QPoint(0, 0), QPoint(W - 1, 0), QPoint(0, H - 1), QPoint(123, 77)})
+        EXPECT_EQ(surface.pixel(p) & 0xFFFFFF, pictureColour(w, p.x(), p.y()) & 0xFFFFFF) << p.x() << "," << p.y();
+    EXPECT_EQ(surface.pixel(W + 5, 10), surface.pixel(W + 50, H + 50)) << "background beyond the picture";
+    auto* area = static_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
+    EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "no scrolling when it fits";
+}
+
+TEST_F(ViewToolTest, DragInAnUnscrolledViewEqualsTheBatchStep)
+{
+    open(QSize(500, 400));
+    drag(QPoint(100, 60), QPoint(130, 90));
+    EXPECT_EQ(bits(), batch({"a:100,60,130,90"}));
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    EXPECT_EQ(CView::GetCapture(), nullptr) << "released";
+    // The result is on screen at once.
+    EXPECT_EQ(view->Surface().pixel(120, 80) & 0xFFFFFF, pictureColour(*view->GetDocument()->GetWorkImage(), 120, 80) & 0xFFFFFF);
+}
+
+TEST_F(ViewToolTest, ScrolledViewConvertsWithTheScrollPosition)
+{
+    open(QSize(150, 120));
+    auto* area = static_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
+    area->horizontalScrollBar()->setValue(40);
+    area->verticalScrollBar()->setValue(25);
+    ASSERT_EQ(static_cast<CScrollView*>(view)->GetScrollPosition(), CPoint(40, 25));
+    frame()->SendCommand(ID_TOOL_POINT_B);
+    drag(QPoint(30, 30), QPoint(60, 45));
+    EXPECT_EQ(bits(), batch({"b:70,55,100,70"}));
+}
+
+TEST_F(ViewToolTest, PressOutsideThePictureClampsAndToolBPassesEndsUnclamped)
+{
+    open(QSize(500, 400));
+    drag(QPoint(W + 80, H + 50), QPoint(W - 30, H - 20));
+    EXPECT_EQ(bits(), batch({"a:380,250,270,180"}));
+    EXPECT_EQ(view->Gestures().GetPointToolA()->GetStart(), CPoint(W - 1, H - 1));
+
+    frame()->SendCommand(ID_TOOL_POINT_B);
+    drag(QPoint(150, 100), QPoint(W + 60, 120));
+    EXPECT_EQ(view->Gestures().GetPointToolB()->GetEnd(), CPoint(W + 60, 120));
+}
+
+TEST_F(ViewToolTest, GrowAndShrinkFollowTheRectangle)
+{
+    open(QSize(500, 400));
+    frame()->SendCommand(ID_TOOL_SCALE);
+    EXPECT_FALSE(buttonEnabled(ID_SCALE_GROW));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 40));
+    EXPECT_FALSE(buttonEnabled(ID_SCALE_GROW)) << "after the press";
+    QTest::mouseMove(viewport, QPoint(200, 150));
+    EXPECT_TRUE(buttonEnabled(ID_SCALE_GROW)) << "after the first move";
+    EXPECT_TRUE(buttonEnabled(ID_SCALE_SHRINK));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 150));
+    frame()->GetToolBarControl().GetButton(ID_SCALE_GROW)->trigger();
+    frame()->GetToolBarControl().GetButton(ID_SCALE_GROW)->trigger();
+    frame()->GetToolBarControl().GetButton(ID_SCALE_SHRINK)->trigger();
+    EXPECT_EQ(bits(), batch({"scale:50,40,200,150,++-"}));
+    frame()->SendCommand(ID_TOOL_POINT_A);
+    EXPECT_FALSE(buttonEnabled(ID_SCALE_SHRINK));
+}
+
+TEST_F(ViewToolTest, RectangleOutlineInvertsEachPixelOnce)
+{
+    open(QSize(500, 400));
+    frame()->SendCommand(ID_TOOL_SCALE);
+    view->PaintAll();
+    const QImage plain = view->Surface().copy();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 30));
+    QTest::mouseMove(viewport, QPoint(60, 50));
+    const QImage& shown = view->Surface();
+    int inverted = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            const bool onOutline = ((x == 20 || x == 60) && y >= 30 && y <= 50) || ((y == 30 || y == 50) && x >= 20 && x <= 60);
+            const QRgb expected = onOutline ? (plain.pixel(x, y) ^ 0xFFFFFF) : plain.pixel(x, y);
+            if ((shown.pixel(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF))
+                ADD_FAILURE() << "pixel " << x << "," << y;
+            inverted += onOutline;
+        }
+    EXPECT_EQ(inverted, 2 * 41 + 2 * 19);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(60, 50));
+}
+
+TEST_F(ViewToolTest, CurveTakesTwoPressesWithABendInBetween)
+{
+    open(QSize(500, 400));
+    frame()->SendCommand(ID_TOOL_CURVE);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(40, 100));
+    QTest::mouseMove(viewport, QPoint(250, 110));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(250, 110));
+    EXPECT_EQ(CView::GetCapture(), view) << "held for the second press";
+    QTest::mouseMove(viewport, QPoint(140, 40));
+    EXPECT_EQ(view->Gestures().GetCurveTool()->GetControl(), CPoint(140, 40)) << "the move without button bends";
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(140, 40));
+    QTest::mouseMove(viewport, QPoint(150, 70));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(150, 70));
+    EXPECT_EQ(CView::GetCapture(), nullptr);
+    EXPECT_EQ(bits(), batch({"curve:40,100,250,110,140,40,150,70"}));
+
+    // Reselecting the tool drops a half-drawn curve.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(40, 100));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(90, 100));
+    ASSERT_EQ(view->Gestures().GetCurveTool()->GetPhase(), 2);
+    frame()->SendCommand(ID_TOOL_CURVE);
+    EXPECT_EQ(view->Gestures().GetCurveTool()->GetPhase(), 0);
+}
+
+TEST_F(ViewToolTest, UndoAfterAToolSwitchRevertsTheDrag)
+{
+    open(QSize(500, 400));
+    const auto original = bits();
+    drag(QPoint(100, 60), QPoint(130, 90));
+    frame()->SendCommand(ID_TOOL_CURVE);
+    frame()->SendCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(bits(), original);
+    view->GetDocument()->SetModifiedFlag(FALSE);
+    frame()->SendCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(bits(), original);
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+}
+
+TEST_F(ViewToolTest, PrintingScalesToThePageWithoutFeedback)
+{
+    open(QSize(500, 400));
+    frame()->SendCommand(ID_TOOL_SCALE);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 30));
+    QTest::mouseMove(viewport, QPoint(60, 50));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir.file("x.pdf")));
+    QImage page(850, 1100, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    CDC dc;
+    dc.AttachPainter(&painter, &page, true);
+    CPrintInfo info;
+    view->OnPrepareDC(&dc, &info);
+    EXPECT_EQ(dc.GetMapMode(), MM_ISOTROPIC);
+    view->OnDraw(&dc);
+    painter.end();
+    // Landscape picture on a portrait page: the width fills, aspect kept.
+    const WorkImage& w = *view->GetDocument()->GetWorkImage();
+    const double scale = 850.0 / W;
+    for (const QPoint p : {QPoint(10, 10), QPoint(150, 100), QPoint(290, 190)}) {
+        const QPoint onPage(static_cast<int>((p.x() + 0.5) * scale), static_cast<int>((p.y() + 0.5) * scale));
+        EXPECT_EQ(page.pixel(onPage) & 0xFFFFFF, pictureColour(w, p.x(), p.y()) & 0xFFFFFF) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(page.pixel(400, static_cast<int>(H * scale) + 20) & 0xFFFFFF, 0xFFFFFFu) << "nothing below the picture";
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(60, 50));
+}
+
+} // namespace
