@@ -255,3 +255,34 @@ TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
 }
 
 } // namespace
+
+#include "afxhelp.h"
+
+namespace {
+
+TEST(HelpFileTest, EveryCommandOfTheMenusAndToolbarHasATopic)
+{
+    const std::vector<HelpTopic> topics = AfxReadHelpFile(MORVANE_HELP_FILE);
+    ASSERT_FALSE(topics.empty());
+    EXPECT_EQ(topics.front().id, 0u);
+    EXPECT_EQ(topics.front().title, "Inhalt");
+    RegisterMorvaneResources();
+    std::vector<UINT> ids;
+    const std::function<void(const std::vector<MenuItemResource>&)> collect = [&](const auto& items) {
+        for (const MenuItemResource& item : items) {
+            collect(item.items);
+            if (item.id && item.id != ID_FILE_MRU_FILE1)
+                ids.push_back(item.id);
+        }
+    };
+    for (const auto& [id, menu] : AfxResources().menus)
+        collect(menu);
+    for (UINT id : AfxResources().toolbars[IDR_MAINFRAME].items)
+        if (id)
+            ids.push_back(id);
+    for (UINT id : ids)
+        EXPECT_EQ(AfxFindHelpTopic(topics, id)->id, id) << "no topic for " << id;
+    EXPECT_EQ(AfxFindHelpTopic(topics, 12345)->id, 0u) << "unknown ids show the contents";
+}
+
+} // namespace

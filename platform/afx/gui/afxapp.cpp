@@ -1,3 +1,4 @@
+#include "afxhelp.h"
 #include "afxwidgets.h"
 
 #include <QAbstractEventDispatcher>
@@ -108,6 +109,8 @@ void AfxShowHelp(const std::string& helpFile, UINT topic)
 {
     if (helpHandler())
         helpHandler()(helpFile, topic);
+    else
+        AfxHelpViewer(helpFile, topic);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,106 @@
+#include "afxhelp.h"
+
+#include "afxwidgets.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QTextBrowser>
+
+#include <fstream>
+
+std::vector<HelpTopic> AfxReadHelpFile(const std::string& path)
+{
+    std::vector<HelpTopic> topics;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '#')
+            continue;
+        if (line.size() > 2 && line[0] == '[') {
+            const std::size_t close = line.find(']');
+            if (close != std::string::npos) {
+                try {
+                    const UINT id = static_cast<UINT>(std::stoul(line.substr(1, close - 1)));
+                    const std::size_t title = line.find_first_not_of(' ', close + 1);
+                    topics.push_back({id, title == std::string::npos ? "" : line.substr(title), ""});
+                    continue;
+                } catch (const std::exception&) {
+                    // Not a topic line: text.
+                }
+            }
+        }
+        if (!topics.empty())
+            topics.back().text += line + "\n";
+    }
+    return topics;
+}
+
+const HelpTopic* AfxFindHelpTopic(const std::vector<HelpTopic>& topics, UINT id)
+{
+    const HelpTopic* contents = nullptr;
+    for (const HelpTopic& t : topics) {
+        if (t.id == id)
+            return &t;
+        if (t.id == 0 && !contents)
+            contents = &t;
+    }
+    return contents ? contents : (topics.empty() ? nullptr : &topics.front());
+}
+
+namespace {
+
+QString htmlOf(const HelpTopic& topic)
+{
+    QString html = "<h2>" + AfxQt(topic.title).toHtmlEscaped() + "</h2>";
+    for (const QString& paragraph : AfxQt(topic.text).split("\n\n", Qt::SkipEmptyParts))
+        html += "<p>" + paragraph.trimmed().toHtmlEscaped().replace("\n", "<br>") + "</p>";
+    return html;
+}
+
+} // namespace
+
+void AfxHelpViewer(const std::string& helpFile, UINT topic)
+{
+    static QPointer<QDialog> viewer;
+    const std::vector<HelpTopic> topics = AfxReadHelpFile(helpFile);
+    if (topics.empty()) {
+        AfxMessageBox("Die Hilfedatei " + helpFile + " konnte nicht geöffnet werden.", MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!viewer) {
+        viewer = new QDialog(AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setObjectName("afxHelpViewer");
+        auto* layout = new QHBoxLayout(viewer);
+        auto* list = new QListWidget(viewer);
+        list->setObjectName("afxHelpTopics");
+        auto* text = new QTextBrowser(viewer);
+        text->setObjectName("afxHelpText");
+        layout->addWidget(list, 1);
+        layout->addWidget(text, 3);
+        viewer->resize(760, 480);
+    }
+    viewer->setWindowTitle(QString::fromUtf8("Hilfethemen: ") + AfxQt(AfxGetAppTitle()));
+    auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
+    auto* text = viewer->findChild<QTextBrowser*>("afxHelpText");
+    list->clear();
+    QObject::disconnect(list, nullptr, nullptr, nullptr);
+    const HelpTopic* shown = AfxFindHelpTopic(topics, topic);
+    for (const HelpTopic& t : topics) {
+        auto* item = new QListWidgetItem(AfxQt(t.title), list);
+        item->setData(Qt::UserRole, htmlOf(t));
+        if (&t == shown)
+            list->setCurrentItem(item);
+    }
+    QObject::connect(list, &QListWidget::currentItemChanged, text, [text](QListWidgetItem* item) {
+        if (item)
+            text->setHtml(item->data(Qt::UserRole).toString());
+    });
+    text->setHtml(htmlOf(*shown));
+    viewer->show();
+    viewer->raise();
+}
