@@ -10,6 +10,7 @@ MORVANE_BUILD_PACKAGES=(
 MORVANE_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg-turbo-progs imagemagick
+  xvfb xauth xdotool
 )
 
 # Installs what is missing when run as root; otherwise prints the one

@@ -420,7 +420,9 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
         const std::string& arg = m_arguments[i];
-        const bool flag = arg.size() > 1 && (arg[0] == '/' || arg[0] == '-');
+        // Switches are "/p" and "-p" style words; an absolute path is a file.
+        const bool word = arg.size() > 1 && std::all_of(arg.begin() + 1, arg.end(), [](unsigned char c) { return std::isalpha(c); });
+        const bool flag = word && (arg[0] == '-' || (arg[0] == '/' && !std::filesystem::exists(arg)));
         rCmdInfo.ParseParam(flag ? arg.c_str() + 1 : arg.c_str(), flag, i + 1 == m_arguments.size());
     }
 }

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Drives the built editor under a real X server with real input events:
+# choose "Punkt verschieben, Typ A" on the toolbar, drag over the picture,
+# save with Ctrl+S, and compare the file with morvane-batch's result.
+# Usage: drag-and-save.sh EDITOR BATCH PROBE SAMPLE-MAKER
+set -euo pipefail
+editor=$1 batch=$2 probe=$3 maker=$4
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+display=""
+cleanup() {
+  [ -n "${editor_pid:-}" ] && kill "$editor_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$maker" "$work/sample.jpg" 400 300 >/dev/null
+"$batch" "$work/sample.jpg" "$work/bild.tga" undo
+cp "$work/bild.tga" "$work/original.tga"
+
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do xdotool -v >/dev/null 2>&1 && DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+export DISPLAY=$display MORVANE_PROFILE="$work/Morvane.ini" QT_QPA_PLATFORM=xcb
+
+coords=$("$probe" "$work/bild.tga")
+read -r bx by vx vy <<<"$coords"
+echo "toolbar button at $bx,$by; picture at $vx,$vy"
+
+"$editor" "$work/bild.tga" &
+editor_pid=$!
+xdotool search --sync --onlyvisible --name '^Morvane$' >/dev/null
+sleep 1
+
+xdotool mousemove "$bx" "$by" click 1
+sleep 0.3
+xdotool mousemove $((vx + 100)) $((vy + 60)) mousedown 1
+sleep 0.2
+xdotool mousemove $((vx + 140)) $((vy + 95))
+sleep 0.2
+xdotool mouseup 1
+sleep 0.3
+xdotool key ctrl+s
+for _ in $(seq 50); do
+  cmp -s "$work/bild.tga" "$work/original.tga" || break
+  sleep 0.1
+done
+
+"$batch" "$work/original.tga" "$work/expected.tga" a:100,60,140,95
+if cmp "$work/bild.tga" "$work/expected.tga"; then
+  echo "saved picture equals morvane-batch a:100,60,140,95"
+else
+  echo "saved picture differs from morvane-batch"
+  exit 1
+fi
