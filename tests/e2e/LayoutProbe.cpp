@@ -1,6 +1,6 @@
 // Starts the editor's window on a picture, as the program does, and prints
-// where the "Punkt verschieben, Typ A" button and the picture's top-left
-// pixel lie on the screen; the real program then shows the same layout.
+// where the toolbar buttons and the picture's top-left pixel lie on the
+// screen; the real program then shows the same layout.
 #include "MorvaneApp.h"
 #include "MainFrm.h"
 #include "MorvaneView.h"
@@ -32,10 +32,15 @@ int main(int argc, char** argv)
     }
     QTest::qWaitForWindowExposed(frame->GetMainWindow());
     QTest::qWait(300);
-    QAction* button = frame->GetToolBarControl().GetButton(ID_TOOL_POINT_A);
-    QWidget* buttonWidget = frame->GetToolBarControl().GetToolBar()->widgetForAction(button);
-    const QPoint b = buttonWidget->mapToGlobal(buttonWidget->rect().center());
+    // One line per toolbar button, "ID X Y", then "view X Y".
+    for (QAction* button : frame->GetToolBarControl().GetButtons()) {
+        if (!button)
+            continue;
+        QWidget* w = frame->GetToolBarControl().GetToolBar()->widgetForAction(button);
+        const QPoint p = w->mapToGlobal(w->rect().center());
+        std::printf("%u %d %d\n", button->data().toUInt(), p.x(), p.y());
+    }
     const QPoint v = frame->GetActiveView()->GetViewport()->mapToGlobal(QPoint(0, 0));
-    std::printf("%d %d %d %d\n", b.x(), b.y(), v.x(), v.y());
+    std::printf("view %d %d\n", v.x(), v.y());
     return 0;
 }

@@ -30,8 +30,9 @@ xvfb_pid=$!
 for _ in $(seq 50); do xdotool -v >/dev/null 2>&1 && DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 export DISPLAY=$display MORVANE_PROFILE="$work/Morvane.ini" QT_QPA_PLATFORM=xcb
 
-coords=$("$probe" "$work/bild.tga")
-read -r bx by vx vy <<<"$coords"
+layout=$("$probe" "$work/bild.tga")
+read -r _ bx by <<<"$(grep '^32775 ' <<<"$layout")"
+read -r _ vx vy <<<"$(grep '^view ' <<<"$layout")"
 echo "toolbar button at $bx,$by; picture at $vx,$vy"
 
 "$editor" "$work/bild.tga" &

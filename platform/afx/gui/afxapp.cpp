@@ -10,6 +10,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -170,6 +171,20 @@ void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument*, BOOL bMa
     if (bMakeVisible) {
         pFrame->GetSubWindow()->show();
         pFrame->MDIActivate();
+    }
+    // A new window is as large as its picture, within most of the frame:
+    // sized once the frame has its own size, which it may not have yet when
+    // the file comes from the command line.
+    QMdiSubWindow* sub = pFrame->GetSubWindow();
+    auto* scroll = dynamic_cast<CScrollView*>(pFrame->GetActiveView());
+    if (sub && scroll && pFrame->GetMDIFrame()) {
+        QMdiArea* mdi = pFrame->GetMDIFrame()->GetMdiArea();
+        const QSize total(scroll->GetTotalSize().cx, scroll->GetTotalSize().cy);
+        QTimer::singleShot(0, sub, [sub, mdi, total]() {
+            const QMargins m = sub->contentsMargins();
+            const QSize wanted = total + QSize(m.left() + m.right(), m.top() + m.bottom());
+            sub->resize(wanted.boundedTo(mdi->viewport()->size() * 9 / 10).expandedTo(QSize(160, 120)));
+        });
     }
 }
 

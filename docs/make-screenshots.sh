@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Renders docs/tool-*.png: the editor on the sample picture under Xvfb, one
+# shot per tool at work, driven with real input events. Run after building:
+#   docs/make-screenshots.sh [BUILD-DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${editor_pid:-}" ] && kill "$editor_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$build/editor/resources/sample/morvane-make-sample" "$work/Test.jpg" >/dev/null
+display=:$((RANDOM % 100 + 150))
+Xvfb "$display" -screen 0 1100x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+sleep 1
+export DISPLAY=$display MORVANE_PROFILE="$work/Morvane.ini" QT_QPA_PLATFORM=xcb
+
+layout=$("$build/tests/e2e/e2e_layout_probe" "$work/Test.jpg")
+at() { grep "^$1 " <<<"$layout" | cut -d' ' -f2-; }
+read -r vx vy <<<"$(at view)"
+button() { read -r x y <<<"$(at "$1")"; xdotool mousemove "$x" "$y" click 1; sleep 0.3; }
+pic() { echo $(($1 + vx)) $(($2 + vy)); }
+shot() { sleep 0.5; import -window root -crop 1000x720+0+0 "docs/$1.png"; echo "docs/$1.png"; }
+
+"$build/editor/shell/morvane" "$work/Test.jpg" &
+editor_pid=$!
+xdotool search --sync --onlyvisible --name '^Morvane$' >/dev/null
+sleep 1
+
+# "Punkt verschieben, Typ A": the sun's centre pulled down and left.
+button 32775
+xdotool mousemove $(pic 576 168) mousedown 1; sleep 0.2
+xdotool mousemove $(pic 520 230); sleep 0.2; xdotool mouseup 1
+shot tool-point-a
+xdotool mousemove 2 2; sleep 0.2
+
+# "Punkt verschieben, Typ  B": the horizon bent upwards.
+button 32779
+xdotool mousemove $(pic 200 372) mousedown 1; sleep 0.2
+xdotool mousemove $(pic 215 300); sleep 0.2; xdotool mouseup 1
+shot tool-point-b
+
+# "Kurve verschieben": a grid line laid over, bent, then dragged.
+button 32780
+xdotool mousemove $(pic 40 120) mousedown 1; sleep 0.2
+xdotool mousemove $(pic 360 120); sleep 0.2; xdotool mouseup 1; sleep 0.2
+xdotool mousemove $(pic 200 140); sleep 0.3
+shot tool-curve-bend
+xdotool mousedown 1; sleep 0.2
+xdotool mousemove $(pic 200 200); sleep 0.2; xdotool mouseup 1
+shot tool-curve
+
+# "Vegrößern / Verkleinern": the lettering's middle enlarged twice.
+button 32774
+xdotool mousemove $(pic 300 410) mousedown 1; sleep 0.2
+xdotool mousemove $(pic 500 480); sleep 0.2
+shot tool-scale-rectangle
+xdotool mouseup 1; sleep 0.2
+button 32776
+button 32776
+shot tool-scale
