@@ -1,0 +1,131 @@
+#include "winlocations.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kLocations = static_cast<std::size_t>(Win32Location::ShellFoldersKey) + 1;
+
+struct LocationState {
+    std::array<std::optional<std::string>, kLocations> overrides;
+    std::array<bool, kLocations> failing{};
+};
+
+LocationState& state()
+{
+    static LocationState s;
+    return s;
+}
+
+std::size_t index(Win32Location location) { return static_cast<std::size_t>(location); }
+
+// An XDG variable counts only when it holds an absolute path.
+std::optional<std::string> absoluteEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value && value[0] == '/')
+        return std::string(value);
+    return std::nullopt;
+}
+
+std::optional<std::string> home()
+{
+    if (auto h = absoluteEnv("HOME"))
+        return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return std::string(pw->pw_dir);
+    return std::nullopt;
+}
+
+std::string withoutTrailingSeparators(std::string path)
+{
+    while (path.size() > 1 && path.back() == PATH_SEPARATOR)
+        path.pop_back();
+    return path;
+}
+
+std::optional<std::string> defaultLocation(Win32Location location)
+{
+    const std::optional<std::string> h = home();
+    switch (location) {
+    case Win32Location::SystemDirectory:
+        if (h) return *h + "/.local/lib";
+        break;
+    case Win32Location::WindowsDirectory:
+        if (auto c = absoluteEnv("XDG_CONFIG_HOME")) return c;
+        if (h) return *h + "/.config";
+        break;
+    case Win32Location::UserRoot:
+        return h;
+    case Win32Location::Programs:
+        if (auto d = absoluteEnv("XDG_DATA_HOME")) return *d + "/applications";
+        if (h) return *h + "/.local/share/applications";
+        break;
+    case Win32Location::ShellFoldersKey:
+        return std::string();
+    }
+    return std::nullopt;
+}
+
+// mkdir -p, new folders private to the user as the base-directory rules ask.
+bool ensureDirectory(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const std::size_t slash = path.find_last_of(PATH_SEPARATOR);
+    if (slash != std::string::npos && slash > 0 && !ensureDirectory(path.substr(0, slash)))
+        return false;
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+} // namespace
+
+std::optional<std::string> Win32GetLocation(Win32Location location)
+{
+    LocationState& s = state();
+    if (s.failing[index(location)])
+        return std::nullopt;
+    std::optional<std::string> path = s.overrides[index(location)];
+    if (!path)
+        path = defaultLocation(location);
+    if (!path || location == Win32Location::ShellFoldersKey)
+        return path;
+    *path = withoutTrailingSeparators(*path);
+    if (location != Win32Location::UserRoot && !ensureDirectory(*path))
+        return std::nullopt;
+    return path;
+}
+
+UINT GetDriveRootA(LPCSTR path, LPSTR buffer, UINT size)
+{
+    if (!path || !buffer || size == 0)
+        return 0;
+    buffer[0] = '\0';
+    const std::optional<std::string> root = Win32GetLocation(Win32Location::UserRoot);
+    if (!root)
+        return 0;
+    std::string drive(1, PATH_SEPARATOR);
+    const std::size_t n = root->size();
+    if (*root != drive && std::strncmp(path, root->c_str(), n) == 0 && (path[n] == '\0' || path[n] == PATH_SEPARATOR))
+        drive = *root + PATH_SEPARATOR;
+    if (drive.size() + 1 > size)
+        return 0;
+    std::memcpy(buffer, drive.c_str(), drive.size() + 1);
+    return static_cast<UINT>(drive.size());
+}
+
+void Win32OverrideLocation(Win32Location location, const std::string& path)
+{
+    state().overrides[index(location)] = path;
+}
+
+void Win32FailLocation(Win32Location location, bool fail) { state().failing[index(location)] = fail; }
+
+void Win32ResetLocations() { state() = LocationState{}; }

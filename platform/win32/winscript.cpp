@@ -1,0 +1,26 @@
+#include "winscript.h"
+
+namespace {
+
+ModalScript*& current()
+{
+    static ModalScript* script = nullptr;
+    return script;
+}
+
+} // namespace
+
+std::vector<std::string> ShownDialog::texts(int id) const
+{
+    std::vector<std::string> result;
+    for (const ShownControl& control : controls)
+        if (control.id == id)
+            result.push_back(control.text);
+    return result;
+}
+
+ModalScript::ModalScript() : m_previous(current()) { current() = this; }
+
+ModalScript::~ModalScript() { current() = m_previous; }
+
+ModalScript* Win32CurrentScript() { return current(); }

@@ -1,0 +1,13 @@
+#include "CreateLink.h"
+
+#include "winlink.h"
+
+bool LinkCreator::CreateLink(LPCSTR target, LPCSTR linkFile, LPCSTR description, LPCSTR workingDirectory) const
+{
+    ShellLink link;
+    if (link.SetPath(target) != S_OK || link.SetDescription(description) != S_OK)
+        return false;
+    if (workingDirectory)
+        link.SetWorkingDirectory(workingDirectory);
+    return link.Save(linkFile) == S_OK;
+}

@@ -1,0 +1,203 @@
+#include "Backdrop.h"
+#include "CreateLink.h"
+#include "InstallNames.h"
+#include "Setup.h"
+#include "SetupIds.h"
+
+#include "windialogs.h"
+#include "winfiles.h"
+#include "winlocations.h"
+#include "winwindows.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kCaptionAborted = "Installation abgebrochen";
+constexpr const char* kTargetFolderName = "Morvane";
+
+constexpr const char* kWelcomeText =
+    "Dieses Programm installiert Morvane auf Ihrem Rechner. Wenn Sie die Installation abbrechen wollen, "
+    "wählen Sie Abbrechen, zum Fortsetzen OK.\r\n"
+    "\r\n"
+    "Lizenz:\r\n"
+    "\r\n"
+    "\r\n"
+    "\r\n"
+    "\r\n"
+    "Morvane-Projekt\r\n"
+    "Am Bildrand 7\r\n"
+    "10115 Berlin\r\n"
+    "E-Mail: kontakt@morvane.example\r\n"
+    "\r\n"
+    "ACHTUNG:\r\n";
+
+// Process-wide, as the installation is one pass.
+HINSTANCE g_instance = nullptr;
+HWND g_backdrop = nullptr;
+char g_systemDir[MAX_PATH];
+char g_windowsDir[MAX_PATH];
+char g_targetDir[MAX_PATH];
+char g_startMenuDir[MAX_PATH];
+const LinkCreator g_linkCreator;
+
+void Abort(const char* text)
+{
+    MessageBoxA(g_backdrop, text, kCaptionAborted, MB_OK | MB_ICONWARNING);
+}
+
+INT_PTR WelcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        SetDlgItemTextA(dialog, IDC_LICENSE, kWelcomeText);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR DirectoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        SetDlgItemTextA(dialog, IDC_DIRECTORY, g_targetDir);
+        // No more can be typed than the buffer keeps: nothing is cut off unseen.
+        SendDlgItemMessageA(dialog, IDC_DIRECTORY, EM_LIMITTEXT, MAX_PATH - 1, 0);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            GetDlgItemTextA(dialog, IDC_DIRECTORY, g_targetDir, MAX_PATH);
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        }
+        break;
+    }
+    return FALSE;
+}
+
+INT_PTR CopyingDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+bool ReadDirectories()
+{
+    const UINT system = GetSystemDirectoryA(g_systemDir, MAX_PATH);
+    const UINT windows = GetWindowsDirectoryA(g_windowsDir, MAX_PATH);
+    if (system == 0 || system >= MAX_PATH || windows == 0 || windows >= MAX_PATH)
+        return false;
+    // The default target: the folder "Morvane" in the root of the drive that
+    // holds the Windows directory.
+    char root[MAX_PATH];
+    const UINT rootLength = GetDriveRootA(g_windowsDir, root, MAX_PATH);
+    if (rootLength == 0 || rootLength + std::strlen(kTargetFolderName) + 1 > MAX_PATH)
+        return false;
+    std::strcpy(g_targetDir, root);
+    std::strcat(g_targetDir, kTargetFolderName);
+    return true;
+}
+
+bool CopyProgramFiles()
+{
+    for (const char* name : kProgramFiles) {
+        char destination[MAX_PATH];
+        if (!PathJoinA(destination, MAX_PATH, g_targetDir, name) || !CopyFileA(name, destination, TRUE))
+            return false;
+    }
+    return true;
+}
+
+bool CopySharedLibraries()
+{
+    for (const char* name : kSharedLibraries) {
+        char destination[MAX_PATH];
+        if (!PathJoinA(destination, MAX_PATH, g_systemDir, name))
+            return false;
+        WIN32_FIND_DATAA found;
+        if (HANDLE find = FindFirstFileA(destination, &found); find != INVALID_HANDLE_VALUE) {
+            FindClose(find);
+            continue;
+        }
+        if (!CopyFileA(name, destination, TRUE))
+            return false;
+    }
+    return true;
+}
+
+bool CreateLinks()
+{
+    if (!GetStartMenuFolder(g_startMenuDir))
+        return false;
+    if (!CreateDirectoryA(g_startMenuDir, nullptr))
+        return false;
+    for (const LinkEntry& entry : kLinks) {
+        char target[MAX_PATH];
+        char link[MAX_PATH];
+        if (!PathJoinA(target, MAX_PATH, g_targetDir, entry.target) ||
+            !PathJoinA(link, MAX_PATH, g_startMenuDir, entry.linkFile) ||
+            !g_linkCreator.CreateLink(target, link, entry.description, g_targetDir))
+            return false;
+    }
+    return true;
+}
+
+void CloseDialog(HWND dialog)
+{
+    ShowWindow(dialog, SW_HIDE);
+    DestroyWindow(dialog);
+}
+
+} // namespace
+
+int Setup::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    g_instance = instance;
+    g_systemDir[0] = g_windowsDir[0] = g_targetDir[0] = g_startMenuDir[0] = '\0';
+
+    g_backdrop = CreateBackdrop(instance, "Setup", "Morvane Setup");
+
+    if (!ReadDirectories()) {
+        Abort("Bei der Installation ist ein Fehler aufgetreten");
+        return 0;
+    }
+    if (DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WELCOME), g_backdrop, WelcomeDlgProc, 0) != IDOK ||
+        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_DIRECTORY), g_backdrop, DirectoryDlgProc, 0) != IDOK) {
+        Abort("Morvane wurde nicht vollständig installiert");
+        return 0;
+    }
+
+    if (const std::size_t length = std::strlen(g_targetDir); length > 0 && g_targetDir[length - 1] == PATH_SEPARATOR)
+        g_targetDir[length - 1] = '\0';
+    CreateDirectoryA(g_targetDir, nullptr);  // may be there already
+
+    const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    HWND copying = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_COPYING), g_backdrop, CopyingDlgProc, 0);
+
+    if (!CopyProgramFiles()) {
+        CloseDialog(copying);
+        Abort("Fehler beim Kopieren der Programm-Dateien");
+        return 0;
+    }
+    if (!CopySharedLibraries()) {
+        CloseDialog(copying);
+        Abort("Fehler beim Kopieren der shared Dlls");
+        return 0;
+    }
+    if (!CreateLinks()) {
+        CloseDialog(copying);
+        Abort("Konnte Links nicht erstellen");
+        return 0;
+    }
+
+    CloseDialog(copying);
+    SetCursor(previousCursor);
+    MessageBoxA(g_backdrop, "Morvane wurde erfolgreich installiert", "Installation beendet", MB_OK | MB_ICONINFORMATION);
+    return 0;
+}

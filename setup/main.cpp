@@ -1,0 +1,5 @@
+#include "Setup.h"
+
+#include "winqt.h"
+
+int main(int argc, char** argv) { return Win32Run(argc, argv, &Setup::Resources, Setup::WinMain); }

@@ -1,0 +1,224 @@
+// Whole removals inside a temporary folder, answered by a script, and the
+// round trip through Setup and back.
+#include "InstallSandbox.h"
+
+#include "Remover.h"
+#include "Setup.h"
+
+#include <functional>
+
+namespace {
+
+const std::set<std::string> kInstalled = {"Morvane.exe", "Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"};
+const std::set<std::string> kAllLinks = {kLinkFiles.begin(), kLinkFiles.end()};
+constexpr const char* kClosing = "Desinstallation abgeschlossen. Einige Dateien konnten nicht entfernt werden.";
+
+void runRemover()
+{
+    char commandLine[] = "";
+    EXPECT_EQ(Remover::WinMain(&Remover::Resources, nullptr, commandLine, SW_SHOWDEFAULT), 0);
+}
+
+// An installation as Setup leaves it, with the help index written, and
+// Remover started in the target directory.
+class RemoverRun : public ::testing::Test {
+protected:
+    RemoverRun()
+    {
+        fs::create_directories(box.target());
+        for (const std::string& name : kInstalled)
+            writeText(box.target() / name, name);
+        fs::create_directories(box.startMenu());
+        for (const std::string& name : kLinkFiles)
+            writeText(box.startMenu() / name, name);
+        fs::create_directories(box.systemDir());
+        for (const std::string& name : kDistLibraries)
+            writeText(box.systemDir() / name, name);
+        box.enter(box.target());
+    }
+
+    void expectQuestionThenClosing() const
+    {
+        ASSERT_EQ(script.messageBoxes.size(), 2u);
+        const ShownMessageBox& question = script.messageBoxes[0];
+        EXPECT_EQ(question.text, "Wollen Sie wirklich Morvane desinstallieren?");
+        EXPECT_EQ(question.caption, "Desinstallation");
+        EXPECT_EQ(question.style, MB_OKCANCEL | MB_ICONQUESTION);
+        EXPECT_EQ(question.ownerTitle, "Morvane Desinstallation");
+        const ShownMessageBox& closing = script.messageBoxes[1];
+        EXPECT_EQ(closing.text, kClosing);
+        EXPECT_EQ(closing.caption, "Desinstallation");
+        EXPECT_EQ(closing.style, MB_OK | MB_ICONINFORMATION);
+        EXPECT_EQ(closing.ownerTitle, "Morvane Desinstallation");
+        EXPECT_EQ(closing.cursor, LoadCursorA(nullptr, IDC_ARROW));
+
+        ASSERT_EQ(script.dialogs.size(), 1u);
+        const ShownDialog& removing = script.dialogs[0];
+        EXPECT_EQ(removing.templateId, 102);
+        EXPECT_EQ(removing.caption, "Dialog");
+        EXPECT_FALSE(removing.modal);
+        EXPECT_EQ(removing.texts(-1).front(), "Die Dateien werden nun entfernt. Bitte haben Sie etwas Geduld.");
+        EXPECT_TRUE(removing.destroyed);
+        EXPECT_TRUE(removing.hiddenWhenDestroyed);
+    }
+    void expectLibrariesUntouched() const
+    {
+        EXPECT_EQ(namesIn(box.systemDir()), (std::set<std::string>{kDistLibraries.begin(), kDistLibraries.end()}));
+        for (const std::string& name : kDistLibraries)
+            EXPECT_EQ(readText(box.systemDir() / name), name);
+    }
+
+    InstallSandbox box;
+    ModalScript script;
+};
+
+TEST_F(RemoverRun, DeletesProgramFilesLinksAndTheirFolder)
+{
+    runRemover();
+    expectQuestionThenClosing();
+    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Remover.exe"}));
+    EXPECT_FALSE(fs::exists(box.startMenu()));
+    EXPECT_TRUE(fs::is_directory(box.programsDir()));
+    expectLibrariesUntouched();
+}
+
+TEST_F(RemoverRun, CancelAtTheQuestionDeletesNothingAndShowsNothingMore)
+{
+    script.messageBoxAnswers.push_back(IDCANCEL);
+    const auto before = snapshot(box.home());
+    runRemover();
+    ASSERT_EQ(script.messageBoxes.size(), 1u);
+    EXPECT_EQ(script.messageBoxes[0].text, "Wollen Sie wirklich Morvane desinstallieren?");
+    EXPECT_TRUE(script.dialogs.empty());
+    EXPECT_EQ(snapshot(box.home()), before);
+}
+
+TEST_F(RemoverRun, UnavailableDirectoryGivesTwoWarningsAndDeletesNothing)
+{
+    for (Win32Location location : {Win32Location::SystemDirectory, Win32Location::WindowsDirectory}) {
+        SCOPED_TRACE(static_cast<int>(location));
+        ModalScript run;
+        Win32ResetLocations();
+        Win32FailLocation(location);
+        const auto before = snapshot(box.home());
+        runRemover();
+        ASSERT_EQ(run.messageBoxes.size(), 2u);
+        EXPECT_EQ(run.messageBoxes[0].text, "Bei der Desinstallation ist ein Fehler aufgetreten");
+        EXPECT_EQ(run.messageBoxes[0].caption, "Desinstallation abgebrochen");
+        EXPECT_EQ(run.messageBoxes[0].style, MB_OK | MB_ICONWARNING);
+        EXPECT_EQ(run.messageBoxes[1].text, "An error occured during deinstallation (path too long)!");
+        EXPECT_EQ(run.messageBoxes[1].caption, "Deinstallation aborted");
+        EXPECT_EQ(run.messageBoxes[1].style, MB_OK | MB_ICONWARNING);
+        EXPECT_TRUE(run.dialogs.empty());
+        EXPECT_EQ(snapshot(box.home()), before);
+    }
+}
+
+// What stays after one thing is missing or in the way.
+struct FailureCase {
+    const char* name;
+    std::function<void(const InstallSandbox&)> arrange;
+    std::set<std::string> programFilesLeft;
+    std::set<std::string> linksLeft;  // empty: the folder is gone too
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class RemoverFailure : public RemoverRun, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RemoverFailure, LeavesWhatItCouldNotDeleteAndTheRestOfItsTable)
+{
+    GetParam().arrange(box);
+    runRemover();
+    expectQuestionThenClosing();
+    EXPECT_EQ(namesIn(box.target()), GetParam().programFilesLeft);
+    if (GetParam().linksLeft.empty())
+        EXPECT_FALSE(fs::exists(box.startMenu()));
+    else
+        EXPECT_EQ(namesIn(box.startMenu()), GetParam().linksLeft);
+    expectLibrariesUntouched();
+}
+
+// A directory of a file's name cannot be deleted as a file: a locked file.
+void lock(const fs::path& path)
+{
+    fs::remove(path);
+    fs::create_directories(path / "inside");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RemoverFailure,
+    ::testing::Values(
+        FailureCase{"HelpIndexNeverWritten", [](const InstallSandbox& b) { fs::remove(b.target() / "Morvane.gid"); },
+                    {"Remover.exe"}, {}},
+        FailureCase{"EditorMissing", [](const InstallSandbox& b) { fs::remove(b.target() / "Morvane.exe"); },
+                    {"Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"}, {}},
+        FailureCase{"HelpLocked", [](const InstallSandbox& b) { lock(b.target() / "Morvane.hlp"); },
+                    {"Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"}, {}},
+        FailureCase{"ProgramsUnreadable", [](const InstallSandbox&) { Win32FailLocation(Win32Location::Programs); },
+                    {"Remover.exe"}, kAllLinks},
+        FailureCase{"ShellFoldersKeyMissing",
+                    [](const InstallSandbox&) { Win32FailLocation(Win32Location::ShellFoldersKey); }, {"Remover.exe"},
+                    kAllLinks},
+        FailureCase{"HelpLinkAlreadyDeleted",
+                    [](const InstallSandbox& b) { fs::remove(b.startMenu() / "Morvane Hilfe.LNK"); }, {"Remover.exe"},
+                    {"Morvane Uninstaller.LNK"}},
+        FailureCase{"EditorLinkLocked", [](const InstallSandbox& b) { lock(b.startMenu() / "Morvane.LNK"); },
+                    {"Remover.exe"}, {"Morvane.LNK", "Morvane Hilfe.LNK", "Morvane Uninstaller.LNK"}},
+        FailureCase{"FolderHoldsMore", [](const InstallSandbox& b) { writeText(b.startMenu() / "eigene.txt", "x"); },
+                    {"Remover.exe"}, {"eigene.txt"}}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RemoverRun, DeletesFilesOfThoseNamesInTheCurrentDirectory)
+{
+    const fs::path elsewhere = box.home() / "anderswo";
+    fs::create_directories(elsewhere);
+    writeText(elsewhere / "Morvane.exe", "fremd");
+    writeText(elsewhere / "Morvane.hlp", "fremd");
+    writeText(elsewhere / "Notiz.txt", "fremd");
+    box.enter(elsewhere);
+    runRemover();
+    expectQuestionThenClosing();
+    EXPECT_EQ(namesIn(elsewhere), (std::set<std::string>{"Notiz.txt"}));
+    EXPECT_EQ(namesIn(box.target()), kInstalled);
+}
+
+TEST_F(RemoverRun, LinkPathTooLongCountsAsALinkThatCannotBeDeleted)
+{
+    // "…/Morvane Hilfe.LNK" fits the buffer, "…/Morvane Uninstaller.LNK" does not.
+    const std::string programs = pathOfLength(box.home(), 230);
+    fs::create_directories(programs + "/Morvane");
+    for (const std::string& name : kLinkFiles)
+        writeText(programs + "/Morvane/" + name, name);
+    Win32OverrideLocation(Win32Location::Programs, programs);
+    runRemover();
+    expectQuestionThenClosing();
+    EXPECT_EQ(namesIn(programs + "/Morvane"), (std::set<std::string>{"Morvane Uninstaller.LNK"}));
+}
+
+TEST(RoundTrip, SetupThenRemoverLeavesTheRemoverItsFolderAndTheLibraries)
+{
+    InstallSandbox box;
+    ModalScript script;
+    box.writeDistribution();
+    script.dialogAnswers = {{IDOK, {}}, {IDOK, {}}};
+    char commandLine[] = "";
+    Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+    ASSERT_EQ(script.messageBoxes.size(), 1u);
+    ASSERT_EQ(script.messageBoxes[0].text, "Morvane wurde erfolgreich installiert");
+
+    // As the uninstaller link starts it: in its working directory.
+    const auto link = readDesktopEntry(box.startMenu() / "Morvane Uninstaller.LNK");
+    box.enter(link.at("Path"));
+    Remover::WinMain(&Remover::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+    ASSERT_EQ(script.messageBoxes.size(), 3u);
+    EXPECT_EQ(script.messageBoxes[2].text, kClosing);
+
+    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Remover.exe"}));
+    EXPECT_EQ(readText(box.target() / "Remover.exe"), InstallSandbox::contentOf("Remover.exe"));
+    EXPECT_EQ(namesIn(box.systemDir()), (std::set<std::string>{kDistLibraries.begin(), kDistLibraries.end()}));
+    EXPECT_FALSE(fs::exists(box.startMenu()));
+    EXPECT_TRUE(namesIn(box.programsDir()).empty());
+}
+
+} // namespace

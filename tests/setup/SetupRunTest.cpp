@@ -1,0 +1,381 @@
+// Whole installations inside a temporary folder, answered by a script.
+#include "InstallSandbox.h"
+
+#include "Setup.h"
+
+namespace {
+
+constexpr const char* kAborted = "Installation abgebrochen";
+
+std::string welcomeText()
+{
+    const std::vector<std::string> lines = {
+        "Dieses Programm installiert Morvane auf Ihrem Rechner. Wenn Sie die Installation abbrechen wollen, wählen "
+        "Sie Abbrechen, zum Fortsetzen OK.",
+        "", "Lizenz:", "", "", "", "",
+        "Morvane-Projekt", "Am Bildrand 7", "10115 Berlin", "E-Mail: kontakt@morvane.example",
+        "", "ACHTUNG:", ""};
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\r\n" : "") + lines[i];
+    return text;
+}
+
+class SetupRun : public ::testing::Test {
+protected:
+    void run()
+    {
+        char commandLine[] = "";
+        EXPECT_EQ(Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT), 0);
+    }
+    void answer(int button, std::vector<std::pair<int, std::string>> typed = {})
+    {
+        script.dialogAnswers.push_back({button, std::move(typed)});
+    }
+    void answerBoth(const std::string& target)
+    {
+        answer(IDOK);
+        answer(IDOK, {{1000, target}});
+    }
+    // The run ended with exactly this one message box, owned by the backdrop.
+    void expectMessage(const std::string& text, const std::string& caption = kAborted, UINT icon = MB_ICONWARNING)
+    {
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        const ShownMessageBox& box = script.messageBoxes.front();
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.caption, caption);
+        EXPECT_EQ(box.icon(), icon);
+        EXPECT_EQ(box.buttons(), MB_OK);
+        EXPECT_EQ(box.ownerTitle, "Morvane Setup");
+    }
+    std::vector<int> dialogIds() const
+    {
+        std::vector<int> ids;
+        for (const ShownDialog& d : script.dialogs)
+            ids.push_back(d.templateId);
+        return ids;
+    }
+    // The copying dialog was shown modeless and hidden and destroyed at the end.
+    void expectCopyingDialogClosed() const
+    {
+        ASSERT_EQ(script.dialogs.size(), 3u);
+        const ShownDialog& copying = script.dialogs[2];
+        EXPECT_EQ(copying.templateId, 103);
+        EXPECT_FALSE(copying.modal);
+        EXPECT_TRUE(copying.destroyed);
+        EXPECT_TRUE(copying.hiddenWhenDestroyed);
+    }
+    void expectProgramFiles(const std::set<std::string>& names) const
+    {
+        EXPECT_EQ(namesIn(box.target()), names);
+        for (const std::string& name : names)
+            EXPECT_EQ(readText(box.target() / name), InstallSandbox::contentOf(name)) << name;
+    }
+
+    InstallSandbox box;
+    ModalScript script;
+};
+
+TEST_F(SetupRun, InstallsEverythingAndReportsSuccess)
+{
+    box.writeDistribution();
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
+    EXPECT_EQ(script.messageBoxes[0].cursor, LoadCursorA(nullptr, IDC_ARROW));
+
+    ASSERT_EQ(dialogIds(), (std::vector<int>{101, 102, 103}));
+    const ShownDialog& welcome = script.dialogs[0];
+    EXPECT_TRUE(welcome.modal);
+    EXPECT_EQ(welcome.caption, "Installation beginnen");
+    EXPECT_EQ(welcome.ownerTitle, "Morvane Setup");
+    EXPECT_EQ(welcome.texts(1003), std::vector<std::string>{welcomeText()});
+    EXPECT_EQ(welcome.texts(-1).back(),
+              "Bevor Sie mit der Installation beginnen, lesen Sie sich bitte den folgenden Abschnitt aufmerksam durch!");
+    const ShownDialog& directory = script.dialogs[1];
+    EXPECT_EQ(directory.caption, "Verzeichnis wählen");
+    EXPECT_EQ(directory.texts(1000), std::vector<std::string>{box.target().string()});
+    EXPECT_EQ(directory.texts(1001), std::vector<std::string>{
+        "Bitte wählen Sie ein Verzeichnis, in das die Programmkomponenten kopiert werden sollen."});
+    EXPECT_EQ(script.dialogs[2].caption, "Dateien kopieren");
+    EXPECT_EQ(script.dialogs[2].texts(1002), std::vector<std::string>{
+        "Die Dateien werden jetzt in die entsprechenden Verzeichnisse kopiert. Bitte haben Sie etwas Geduld."});
+    expectCopyingDialogClosed();
+
+    expectProgramFiles({"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"});
+    EXPECT_EQ(namesIn(box.systemDir()), (std::set<std::string>{kDistLibraries.begin(), kDistLibraries.end()}));
+    for (const std::string& name : kDistLibraries)
+        EXPECT_EQ(readText(box.systemDir() / name), InstallSandbox::contentOf(name));
+
+    ASSERT_EQ(namesIn(box.startMenu()), (std::set<std::string>{kLinkFiles.begin(), kLinkFiles.end()}));
+    const std::string target = box.target().string();
+    auto editor = readDesktopEntry(box.startMenu() / "Morvane.LNK");
+    EXPECT_EQ(editor["Type"], "Application");
+    EXPECT_EQ(editor["Name"], "Morvane");
+    EXPECT_EQ(editor["Comment"], "Morvane");
+    EXPECT_EQ(unquoteExec(editor["Exec"]), target + "/Morvane.exe");
+    EXPECT_EQ(editor["Path"], target);
+    auto help = readDesktopEntry(box.startMenu() / "Morvane Hilfe.LNK");
+    EXPECT_EQ(help["Type"], "Link");
+    EXPECT_EQ(help["Name"], "Morvane Hilfe");
+    EXPECT_EQ(help["Comment"], "MorvaneHilfe");
+    EXPECT_EQ(help["URL"], "file://" + target + "/Morvane.hlp");
+    EXPECT_EQ(help["X-Morvane-Path"], target);
+    auto remover = readDesktopEntry(box.startMenu() / "Morvane Uninstaller.LNK");
+    EXPECT_EQ(remover["Type"], "Application");
+    EXPECT_FALSE(remover.contains("Comment"));
+    EXPECT_EQ(unquoteExec(remover["Exec"]), target + "/Remover.exe");
+    EXPECT_EQ(remover["Path"], target);
+}
+
+TEST_F(SetupRun, CancelInEitherDialogCreatesNothing)
+{
+    for (int cancelled : {101, 102}) {
+        SCOPED_TRACE(cancelled);
+        InstallSandbox sandbox;
+        ModalScript run;
+        sandbox.writeDistribution();
+        const auto before = snapshot(sandbox.home());
+        run.dialogAnswers.push_back({cancelled == 101 ? IDCANCEL : IDOK, {}});
+        if (cancelled == 102)
+            run.dialogAnswers.push_back({IDCANCEL, {{1000, (sandbox.home() / "Anderswo").string()}}});
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+
+        ASSERT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_EQ(run.messageBoxes[0].text, "Morvane wurde nicht vollständig installiert");
+        EXPECT_EQ(run.messageBoxes[0].caption, kAborted);
+        EXPECT_EQ(run.messageBoxes[0].icon(), MB_ICONWARNING);
+        EXPECT_EQ(run.dialogs.size(), cancelled == 101 ? 1u : 2u);
+        EXPECT_EQ(snapshot(sandbox.home()), before);
+        EXPECT_FALSE(fs::exists(sandbox.target()));
+        EXPECT_FALSE(fs::exists(sandbox.home() / "Anderswo"));
+        EXPECT_FALSE(fs::exists(sandbox.startMenu()));
+    }
+}
+
+TEST_F(SetupRun, SecondInstallIntoTheSameFolderChangesNothing)
+{
+    box.writeDistribution();
+    answer(IDOK);
+    answer(IDOK);
+    run();
+    const auto installed = snapshot(box.target());
+    const auto links = snapshot(box.programsDir());
+
+    box.writeDistribution({}, "2");  // a newer distribution must not overwrite
+    script.messageBoxes.clear();
+    script.dialogs.clear();
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Fehler beim Kopieren der Programm-Dateien");
+    expectCopyingDialogClosed();
+    EXPECT_EQ(snapshot(box.target()), installed);
+    EXPECT_EQ(snapshot(box.programsDir()), links);
+    EXPECT_EQ(script.messageBoxes[0].cursor, LoadCursorA(nullptr, IDC_WAIT));  // restored only on success
+}
+
+TEST_F(SetupRun, ExistingStartMenuFolderCopiesFilesButCreatesNoLink)
+{
+    box.writeDistribution();
+    fs::create_directories(box.startMenu());
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Konnte Links nicht erstellen");
+    expectProgramFiles({"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"});
+    EXPECT_EQ(namesIn(box.systemDir()).size(), 4u);
+    EXPECT_TRUE(namesIn(box.startMenu()).empty());
+}
+
+TEST_F(SetupRun, MissingSamplePictureStopsAfterTheFirstTwoFiles)
+{
+    box.writeDistribution({"Test.jpg"});
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Fehler beim Kopieren der Programm-Dateien");
+    expectCopyingDialogClosed();
+    expectProgramFiles({"Morvane.exe", "Morvane.hlp"});
+    EXPECT_TRUE(namesIn(box.systemDir()).empty());
+    EXPECT_FALSE(fs::exists(box.startMenu()));
+}
+
+TEST_F(SetupRun, OneTrailingSeparatorIsRemoved)
+{
+    for (const std::string typed : {"/", "//"}) {
+        SCOPED_TRACE(typed);
+        InstallSandbox sandbox;
+        ModalScript run;
+        sandbox.writeDistribution();
+        const std::string target = (sandbox.home() / "Ziel").string();
+        run.dialogAnswers.push_back({IDOK, {}});
+        run.dialogAnswers.push_back({IDOK, {{1000, target + typed}}});
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+
+        ASSERT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_EQ(run.messageBoxes[0].text, "Morvane wurde erfolgreich installiert");
+        EXPECT_EQ(namesIn(target).size(), 4u);
+        const std::string kept = target + typed.substr(1);
+        EXPECT_EQ(readDesktopEntry(sandbox.startMenu() / "Morvane.LNK")["Path"], kept);
+        EXPECT_EQ(unquoteExec(readDesktopEntry(sandbox.startMenu() / "Morvane.LNK")["Exec"]), kept + "/Morvane.exe");
+    }
+}
+
+TEST_F(SetupRun, SharedLibraryAlreadyPresentIsLeftAsItIs)
+{
+    box.writeDistribution();
+    fs::create_directories(box.systemDir());
+    writeText(box.systemDir() / "Msvcrt40.dll", "an older one");
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
+    EXPECT_EQ(readText(box.systemDir() / "Msvcrt40.dll"), "an older one");
+    for (const std::string name : {"Mfc40.dll", "Ctl3d32.dll", "Mfc40loc.dll"})
+        EXPECT_EQ(readText(box.systemDir() / name), InstallSandbox::contentOf(name));
+}
+
+TEST_F(SetupRun, SharedLibraryThatCannotBeCopiedStopsTheInstallation)
+{
+    box.writeDistribution({"Ctl3d32.dll"});
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Fehler beim Kopieren der shared Dlls");
+    expectCopyingDialogClosed();
+    EXPECT_EQ(namesIn(box.systemDir()), (std::set<std::string>{"Mfc40.dll", "Msvcrt40.dll"}));
+    EXPECT_FALSE(fs::exists(box.startMenu()));
+}
+
+TEST_F(SetupRun, UnavailableDirectoryStopsBeforeAnyDialog)
+{
+    for (Win32Location location : {Win32Location::SystemDirectory, Win32Location::WindowsDirectory, Win32Location::UserRoot}) {
+        SCOPED_TRACE(static_cast<int>(location));
+        InstallSandbox sandbox;
+        ModalScript run;
+        sandbox.writeDistribution();
+        Win32FailLocation(location);
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+
+        ASSERT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_EQ(run.messageBoxes[0].text, "Bei der Installation ist ein Fehler aufgetreten");
+        EXPECT_EQ(run.messageBoxes[0].caption, kAborted);
+        EXPECT_EQ(run.messageBoxes[0].icon(), MB_ICONWARNING);
+        EXPECT_TRUE(run.dialogs.empty());
+        EXPECT_FALSE(fs::exists(sandbox.target()));
+    }
+}
+
+TEST_F(SetupRun, UnreadableProgramsValueCopiesFilesButCreatesNoLink)
+{
+    for (Win32Location location : {Win32Location::Programs, Win32Location::ShellFoldersKey}) {
+        SCOPED_TRACE(static_cast<int>(location));
+        InstallSandbox sandbox;
+        ModalScript run;
+        sandbox.writeDistribution();
+        Win32FailLocation(location);
+        run.dialogAnswers = {{IDOK, {}}, {IDOK, {}}};
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+
+        ASSERT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_EQ(run.messageBoxes[0].text, "Konnte Links nicht erstellen");
+        EXPECT_EQ(namesIn(sandbox.target()).size(), 4u);
+        EXPECT_EQ(namesIn(sandbox.systemDir()).size(), 4u);
+        EXPECT_FALSE(fs::exists(sandbox.startMenu()));
+    }
+}
+
+TEST_F(SetupRun, TargetTooLongForAProgramFileIsRefused)
+{
+    box.writeDistribution();
+    // The folder fits the buffer; "/Morvane.exe" after it would not.
+    const std::string target = pathOfLength(box.home(), 250);
+    ASSERT_EQ(target.size(), 250u);
+    fs::create_directories(fs::path(target).parent_path());
+    answerBoth(target);
+    run();
+
+    expectMessage("Fehler beim Kopieren der Programm-Dateien");
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_TRUE(namesIn(target).empty());
+    EXPECT_TRUE(namesIn(box.systemDir()).empty());
+}
+
+TEST_F(SetupRun, LinkPathTooLongIsRefused)
+{
+    box.writeDistribution();
+    // "Programs/Morvane/Morvane Hilfe.LNK" fits, "…/Morvane Uninstaller.LNK" does not.
+    const std::string programs = pathOfLength(box.home(), 230);
+    Win32OverrideLocation(Win32Location::Programs, programs);
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Konnte Links nicht erstellen");
+    EXPECT_EQ(namesIn(programs + "/Morvane"), (std::set<std::string>{"Morvane.LNK", "Morvane Hilfe.LNK"}));
+}
+
+TEST_F(SetupRun, ProgramsValueLongerThanTheBufferIsRefused)
+{
+    box.writeDistribution();
+    const std::string programs = pathOfLength(box.home(), 300);
+    Win32OverrideLocation(Win32Location::Programs, programs);
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Konnte Links nicht erstellen");
+    EXPECT_TRUE(namesIn(programs).empty());
+    for (std::size_t cut = box.home().string().size() + 2; cut < programs.size(); ++cut)
+        EXPECT_FALSE(fs::exists(programs.substr(0, cut) + "/Morvane")) << cut;
+}
+
+} // namespace
+
+namespace {
+
+// What the dynamic loader would load for a program, without running it.
+std::string loaderTrace(const fs::path& program, const fs::path& libraryPath)
+{
+    const std::string command = "LD_LIBRARY_PATH='" + libraryPath.string() + "' LD_TRACE_LOADED_OBJECTS=1 '" +
+                                program.string() + "' 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+            output.append(chunk, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(SetupRun, InstalledRemoverLoadsTheCopiedLibrariesFromTheSystemDirectory)
+{
+    box.writeDistribution();
+    for (const std::string& name : {std::string("Remover.exe"), std::string("Msvcrt40.dll"), std::string("Ctl3d32.dll"),
+                                    std::string("Mfc40loc.dll"), std::string("Mfc40.dll")})
+        fs::copy_file(fs::path(MORVANE_DIST_DIR) / name, box.dist() / name, fs::copy_options::overwrite_existing);
+    answer(IDOK);
+    answer(IDOK);
+    run();
+    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
+
+    const std::string trace = loaderTrace(box.target() / "Remover.exe", box.systemDir());
+    for (const std::string name : {"Msvcrt40.dll", "Ctl3d32.dll", "Mfc40loc.dll"})
+        EXPECT_NE(trace.find(name + " => " + (box.systemDir() / name).string()), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("not found"), std::string::npos) << trace;
+}
+
+} // namespace

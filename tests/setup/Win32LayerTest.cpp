@@ -1,0 +1,310 @@
+// The platform layer's own promises: copies that never overwrite, paths that
+// never get cut, locations, the registry value, links that stay one entry,
+// dialog units, and the real widgets behind message boxes and dialogs.
+#include "InstallSandbox.h"
+
+#include "windialogs.h"
+#include "winfiles.h"
+#include "winlink.h"
+#include "winqt.h"
+#include "winregistry.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstring>
+
+namespace {
+
+TEST(Win32CopyFile, NeverReplacesAnExistingFile)
+{
+    TempDir dir;
+    writeText(dir.file("a"), "new");
+    writeText(dir.file("b"), "old");
+    EXPECT_FALSE(CopyFileA(dir.file("a").c_str(), dir.file("b").c_str(), TRUE));
+    EXPECT_EQ(readText(dir.file("b")), "old");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a", "b"}));  // no copy left behind
+
+    EXPECT_TRUE(CopyFileA(dir.file("a").c_str(), dir.file("b").c_str(), FALSE));
+    EXPECT_EQ(readText(dir.file("b")), "new");
+}
+
+TEST(Win32CopyFile, CopiesContentAndModeOrFails)
+{
+    TempDir dir;
+    std::string big(200000, 'x');
+    big[12345] = 'y';
+    writeText(dir.file("prog"), big);
+    chmod(dir.file("prog").c_str(), 0750);
+    ASSERT_TRUE(CopyFileA(dir.file("prog").c_str(), dir.file("copy").c_str(), TRUE));
+    EXPECT_EQ(readText(dir.file("copy")), big);
+    struct stat st {};
+    stat(dir.file("copy").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+
+    fs::create_directory(dir.path() / "folder");
+    EXPECT_FALSE(CopyFileA(dir.file("missing").c_str(), dir.file("x").c_str(), TRUE));
+    EXPECT_FALSE(CopyFileA(dir.file("folder").c_str(), dir.file("y").c_str(), TRUE));
+    EXPECT_FALSE(CopyFileA(dir.file("prog").c_str(), dir.file("nowhere/z").c_str(), TRUE));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"prog", "copy", "folder"}));
+}
+
+TEST(Win32PathJoin, RefusesWhatDoesNotFitInsteadOfCutting)
+{
+    const std::string dir(200, 'd');
+    struct Case {
+        std::size_t nameLength;
+        bool fits;
+    } cases[] = {{58, true}, {59, false}, {0, true}};  // 200 + 1 + 58 + terminator = 260
+    for (const Case& c : cases) {
+        char buffer[MAX_PATH];
+        std::memset(buffer, 'x', sizeof buffer);
+        const std::string name(c.nameLength, 'n');
+        EXPECT_EQ(PathJoinA(buffer, MAX_PATH, dir.c_str(), name.c_str()), c.fits ? TRUE : FALSE) << c.nameLength;
+        EXPECT_EQ(std::string(buffer), c.fits ? dir + "/" + name : "") << c.nameLength;
+    }
+}
+
+TEST(Win32Locations, DefaultsFollowTheBaseDirectoryConventions)
+{
+    InstallSandbox box;
+    const std::string home = box.home().string();
+    fs::remove_all(home + "/.local");
+    EXPECT_EQ(Win32GetLocation(Win32Location::SystemDirectory), home + "/.local/lib");
+    EXPECT_EQ(Win32GetLocation(Win32Location::WindowsDirectory), home + "/.config");
+    EXPECT_EQ(Win32GetLocation(Win32Location::UserRoot), home);
+    EXPECT_EQ(Win32GetLocation(Win32Location::Programs), home + "/.local/share/applications");
+    EXPECT_TRUE(fs::is_directory(box.programsDir()));  // reported folders exist
+    EXPECT_TRUE(fs::is_directory(box.systemDir()));
+
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
+    EXPECT_EQ(Win32GetLocation(Win32Location::Programs), home + "/data/applications");
+    EXPECT_EQ(Win32GetLocation(Win32Location::WindowsDirectory), home + "/.config");
+
+    Win32OverrideLocation(Win32Location::SystemDirectory, home + "/sys/");
+    EXPECT_EQ(Win32GetLocation(Win32Location::SystemDirectory), home + "/sys");
+    Win32FailLocation(Win32Location::SystemDirectory);
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetSystemDirectoryA(buffer, MAX_PATH), 0u);
+}
+
+TEST(Win32Locations, DirectoryThatDoesNotFitReportsTheSizeNeeded)
+{
+    InstallSandbox box;
+    const std::string windows = box.home().string() + "/.config";
+    char small[8] = "xxxxxxx";
+    EXPECT_EQ(GetWindowsDirectoryA(small, sizeof small), windows.size() + 1);
+    EXPECT_EQ(small[0], '\0');
+    char buffer[MAX_PATH];
+    EXPECT_EQ(GetWindowsDirectoryA(buffer, MAX_PATH), windows.size());
+    EXPECT_EQ(std::string(buffer), windows);
+}
+
+TEST(Win32Locations, DriveRootIsTheUserRootForPathsInsideIt)
+{
+    InstallSandbox box;
+    const std::string home = box.home().string();
+    const struct {
+        std::string path;
+        std::string root;
+    } cases[] = {
+        {home + "/.config", home + "/"},
+        {home, home + "/"},
+        {home + "x/other", "/"},
+        {"/etc", "/"},
+    };
+    for (const auto& c : cases) {
+        char root[MAX_PATH];
+        EXPECT_EQ(GetDriveRootA(c.path.c_str(), root, MAX_PATH), c.root.size()) << c.path;
+        EXPECT_EQ(std::string(root), c.root) << c.path;
+    }
+}
+
+TEST(Win32Registry, YieldsOnlyTheProgramsValueOfTheShellFoldersKey)
+{
+    InstallSandbox box;
+    constexpr const char* kKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Other", 0, KEY_QUERY_VALUE, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+
+    char value[MAX_PATH];
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "Programs", nullptr, &type, reinterpret_cast<BYTE*>(value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(value), box.programsDir().string());
+    EXPECT_EQ(size, box.programsDir().string().size() + 1);
+    EXPECT_EQ(type, REG_SZ);
+
+    char small[4];
+    size = sizeof small;
+    EXPECT_EQ(RegQueryValueExA(key, "Programs", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    size = sizeof value;
+    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST(Win32ShellLink, AnyTargetPathStaysOneQuotedArgument)
+{
+    TempDir dir;
+    // Quotes, shell characters, a field code and a line break that would
+    // start a key of its own if it got through.
+    const fs::path folder = dir.path() / "a \"b\" $HOME `x` 50% \\ c\nExec=evil";
+    fs::create_directories(folder);
+    const std::string program = (folder / "Morvane.exe").string();
+    writeText(program, "#!/bin/sh\n");
+    chmod(program.c_str(), 0755);
+
+    ShellLink link;
+    ASSERT_EQ(link.SetPath(program.c_str()), S_OK);
+    ASSERT_EQ(link.SetDescription("Zeile\nzwei"), S_OK);
+    ASSERT_EQ(link.SetWorkingDirectory(folder.c_str()), S_OK);
+    ASSERT_EQ(link.Save(dir.file("Morvane.LNK").c_str()), S_OK);
+
+    const std::string text = readText(dir.file("Morvane.LNK"));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+    auto entry = readDesktopEntry(dir.file("Morvane.LNK"));
+    EXPECT_EQ(unquoteExec(entry["Exec"]), program);
+    EXPECT_EQ(entry["Path"], folder.string());
+    EXPECT_EQ(entry["Comment"], "Zeile\nzwei");
+    EXPECT_EQ(entry["Name"], "Morvane");
+    EXPECT_EQ(entry.size(), 5u);
+}
+
+// Dialog templates of this test.
+constexpr DialogItem kItems[] = {
+    {.itemClass = DialogItemClass::Button, .text = "OK", .id = IDOK, .x = 45, .y = 185, .cx = 50, .cy = 14,
+     .style = BS_DEFPUSHBUTTON},
+    {.itemClass = DialogItemClass::Edit, .text = "", .id = 1000, .x = 25, .y = 40, .cx = 130, .cy = 14,
+     .style = ES_AUTOHSCROLL | WS_BORDER},
+};
+constexpr DialogTemplate kDialogs[] = {
+    {.id = 7, .caption = "Probe", .cx = 240, .cy = 202, .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME, .items = kItems},
+};
+const HINSTANCE__ kModule = {.version = {}, .dialogs = kDialogs, .icons = {}};
+
+INT_PTR ProbeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
+{
+    static char* typed = nullptr;
+    if (message == WM_INITDIALOG) {
+        typed = reinterpret_cast<char*>(param);
+        SendDlgItemMessageA(dialog, 1000, EM_LIMITTEXT, 5, 0);
+        return TRUE;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        if (typed)
+            GetDlgItemTextA(dialog, 1000, typed, 16);
+        EndDialog(dialog, 42);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST(Win32Dialog, DialogUnitsComeFromTheDialogFont)
+{
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    QWidget* widget = Win32WidgetOf(dialog);
+    ASSERT_NE(widget, nullptr);
+
+    QFont font("MS Sans Serif", 8);
+    font.setStyleHint(QFont::SansSerif);
+    const QFontMetrics metrics(font);
+    const int averageWidth =
+        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    const int height = metrics.height();
+    auto horizontal = [&](int units) { return (units * averageWidth + 2) / 4; };
+    auto vertical = [&](int units) { return (units * height + 4) / 8; };
+
+    EXPECT_EQ(widget->size(), QSize(horizontal(240), vertical(202)));
+    const auto* ok = widget->findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->geometry(), QRect(horizontal(45), vertical(185), horizontal(95) - horizontal(45),
+                                    vertical(199) - vertical(185)));
+    EXPECT_TRUE(ok->isDefault());
+
+    RECT rect{25, 40, 155, 54};
+    ASSERT_TRUE(MapDialogRect(dialog, &rect));
+    EXPECT_EQ(widget->findChild<QLineEdit*>()->geometry(),
+              QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+    EXPECT_TRUE(DestroyWindow(dialog));
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST(Win32Dialog, ScriptTypesWithinTheLimitAndPresses)
+{
+    ModalScript script;
+    script.dialogAnswers.push_back({IDOK, {{1000, "abcdefgh"}}});
+    char typed[16] = "";
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
+    EXPECT_STREQ(typed, "abcde");
+    ASSERT_EQ(script.dialogs.size(), 1u);
+    EXPECT_EQ(script.dialogs[0].caption, "Probe");
+    EXPECT_TRUE(script.dialogs[0].destroyed);
+
+    // Without an answer the dialog is refused rather than left waiting.
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(99), nullptr, ProbeDlgProc, 0), -1);
+}
+
+TEST(Win32Dialog, RealDialogTakesTypingUpToTheLimit)
+{
+    char typed[16] = "";
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>();
+        for (QChar c : QStringLiteral("xyzäöü")) {  // six characters, nine bytes
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+        dialog->findChild<QPushButton*>()->click();
+    });
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
+    EXPECT_STREQ(typed, "xyzä");  // "ö" would make seven bytes
+}
+
+TEST(Win32MessageBox, RealBoxHasGermanButtonsAndAnswersWithThePressedOne)
+{
+    struct Case {
+        UINT style;
+        const char* press;
+        int result;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {MB_OKCANCEL | MB_ICONQUESTION, "Abbrechen", IDCANCEL, QMessageBox::Question},
+        {MB_OKCANCEL | MB_ICONQUESTION, "OK", IDOK, QMessageBox::Question},
+        {MB_OK | MB_ICONWARNING, "OK", IDOK, QMessageBox::Warning},
+        {MB_YESNO | MB_ICONINFORMATION, "&Nein", IDNO, QMessageBox::Information},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        QStringList shown;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                shown << button->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QString::fromUtf8(c.press))
+                    button->click();
+        });
+        EXPECT_EQ(MessageBoxA(nullptr, "<b>Text</b>", "Titel", c.style), c.result);
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.press)));
+        EXPECT_EQ(icon, c.icon);
+        EXPECT_EQ(text.toStdString(), "<b>Text</b>");
+    }
+}
+
+} // namespace
