@@ -30,7 +30,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the picture did not open\n");
         return 1;
     }
-    QTest::qWaitForWindowExposed(frame->GetMainWindow());
+    if (!QTest::qWaitForWindowExposed(frame->GetMainWindow()))
+        return 1;
     QTest::qWait(300);
     // One line per toolbar button, "ID X Y", then "view X Y".
     for (QAction* button : frame->GetToolBarControl().GetButtons()) {

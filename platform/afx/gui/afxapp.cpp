@@ -1,5 +1,6 @@
 #include "afxhelp.h"
 #include "afxwidgets.h"
+#include "winwindows.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -11,7 +12,6 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -45,40 +45,11 @@ std::string canonical(const std::string& path)
     return error ? path : p.string();
 }
 
-QMessageBox::Icon qtIcon(UINT style)
-{
-    switch (style & MB_ICONMASK) {
-    case MB_ICONHAND: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-    case MB_ICONASTERISK: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
-    }
-}
-
-// The real message box, captioned with the application title.
+// The real message box is the platform's, captioned with the application
+// title.
 int showMessageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(qtIcon(request.style), AfxQt(request.caption), AfxQt(request.text), QMessageBox::NoButton,
-                    AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
-    struct Button { QMessageBox::StandardButton qt; int id; };
-    std::vector<Button> buttons;
-    switch (request.buttons()) {
-    case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}}; break;
-    case MB_YESNOCANCEL: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
-    case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
-    default: buttons = {{QMessageBox::Ok, IDOK}}; break;
-    }
-    for (const Button& b : buttons)
-        box.addButton(b.qt);
-    box.setDefaultButton(buttons.front().qt);
-    const int pressed = box.exec();
-    for (const Button& b : buttons)
-        if (pressed == b.qt)
-            return b.id;
-    return buttons.size() > 1 ? IDCANCEL : IDOK;
+    return MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.style);
 }
 
 HelpHandler& helpHandler()

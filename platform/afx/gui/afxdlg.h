@@ -15,8 +15,6 @@ enum class DialogControlKind { GroupBox, Text, Picture, TrackBar, CheckBox, Push
 constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD TBS_VERT = 0x0002;
 constexpr DWORD TBS_LEFT = 0x0004;
-constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
-constexpr DWORD WS_TABSTOP = 0x00010000;
 
 struct DialogControlTemplate {
     DialogControlKind kind;

@@ -44,9 +44,6 @@ class CView;
 class CWinApp;
 
 // Window and bar styles the programs pass.
-constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
 constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
@@ -59,10 +56,6 @@ constexpr DWORD CBRS_TOOLTIPS = 0x0010;
 constexpr DWORD CBRS_FLYBY = 0x0020;
 constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0040;
 
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_SHOW = 5;
 
 // Mapping modes and raster operations of device contexts.
 constexpr int MM_TEXT = 1;
