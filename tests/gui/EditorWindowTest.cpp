@@ -2,6 +2,7 @@
 #include "JpegSettingsDlg.h"
 #include "Resource.h"
 #include "afxdlg.h"
+#include "afxdrawdib.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -308,6 +309,79 @@ TEST(CommandLineTest, FilesAndPrintSwitches)
         EXPECT_EQ(info.m_strFileName, c.file);
         EXPECT_EQ(info.m_strPrinterName, c.printer);
     }
+}
+
+} // namespace
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QUrl>
+
+namespace {
+
+using FrameworkServicesTest = GuiFixture;
+
+TEST_F(FrameworkServicesTest, DroppedFilesOpen)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(writeTga("a.tga", 4, 4))),
+                  QUrl::fromLocalFile(QString::fromStdString(writeTga("b.tga", 4, 4)))});
+    QMainWindow* window = frame()->GetMainWindow();
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    EXPECT_EQ(frame()->GetChildFrames().size(), 2u);
+}
+
+TEST_F(FrameworkServicesTest, WithoutDrawingTheViewSaysSoOncePerWindowAndStillWorks)
+{
+    AfxSetDrawDibAvailable(false);
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 20, 20).c_str()));
+    frame()->SendCommand(ID_WINDOW_NEW);
+    AfxSetDrawDibAvailable(true);
+    EXPECT_EQ(boxes.texts(), (std::vector<std::string>(2, "Konnte Video für Windows nicht öffnen")));
+    EXPECT_EQ(boxes.shown[0].icon(), MB_ICONEXCLAMATION);
+    CMorvaneView* view = activeView();
+    EXPECT_EQ(view->GetDrawDib(), nullptr);
+    frame()->SendCommand(ID_EDIT_UNDO);
+    EXPECT_TRUE(view->GetDocument()->IsModified()) << "tools still change the document";
+}
+
+TEST_F(FrameworkServicesTest, PrintGoesThroughThePrintDialogIntoAFile)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 40, 30).c_str()));
+    const std::string pdf = dir.file("druck.pdf");
+    modals.answers.push_back({true, pdf, IDOK, {}});
+    QTest::keyClick(frame()->GetMainWindow(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(modals.asked.size(), 1u);
+    EXPECT_EQ(modals.asked[0].kind, ModalRequest::print);
+    const auto bytes = readFile(pdf);
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
+
+    modals.answers.push_back({false, {}, IDCANCEL, {}});
+    std::filesystem::remove(pdf);
+    frame()->SendCommand(ID_FILE_PRINT);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "cancelled: nothing printed";
+}
+
+TEST_F(FrameworkServicesTest, PreviewEndsWithItsOwnCommand)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 40, 30).c_str()));
+    std::string closeText, closePrompt;
+    modals.answers.push_back({true, {}, IDOK, [&](void* p) {
+                                  auto* preview = static_cast<QPrintPreviewDialog*>(p);
+                                  QAction* close = preview->findChild<QAction*>("afxPreviewClose");
+                                  ASSERT_TRUE(close);
+                                  closeText = close->text().toStdString();
+                                  closePrompt = close->statusTip().toStdString();
+                              }});
+    frame()->SendCommand(ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(closeText, "Seitenansicht beenden");
+    EXPECT_EQ(closePrompt, "Beendet die Seitenansicht.");
 }
 
 } // namespace
