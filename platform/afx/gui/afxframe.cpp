@@ -295,21 +295,26 @@ BOOL CControlBar::IsVisible() const
     return m_pWidget && !m_pWidget->isHidden();
 }
 
+void CControlBar::AttachToFrame(CMDIFrameWnd* frame, QWidget* bar, DWORD dwStyle, UINT nID)
+{
+    // The bar's id names its widget, so the view commands find their bar.
+    bar->setObjectName(QString::number(nID));
+    Attach(bar);
+    m_dwStyle = dwStyle;
+    frame->m_bars.push_back(this);
+    m_pOwnerFrame = frame;
+    if (!(dwStyle & WS_VISIBLE))
+        bar->hide();
+}
+
 BOOL CToolBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
 {
     auto* main = dynamic_cast<CMDIFrameWnd*>(pParent);
     if (!main)
         return FALSE;
     auto* bar = new QToolBar(main->GetMainWindow());
-    bar->setObjectName(QString::number(nID));
-    bar->setWindowTitle(QString());
-    Attach(bar);
-    m_dwStyle = dwStyle;
     main->GetMainWindow()->addToolBar((dwStyle & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
-    main->m_bars.push_back(this);
-    m_pOwnerFrame = main;
-    if (!(dwStyle & WS_VISIBLE))
-        bar->hide();
+    AttachToFrame(main, bar, dwStyle, nID);
     return TRUE;
 }
 
@@ -361,14 +366,8 @@ BOOL CStatusBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
     if (!main)
         return FALSE;
     auto* bar = new QStatusBar(main->GetMainWindow());
-    bar->setObjectName(QString::number(nID));
-    Attach(bar);
-    m_dwStyle = dwStyle;
     main->GetMainWindow()->setStatusBar(bar);
-    main->m_bars.push_back(this);
-    m_pOwnerFrame = main;
-    if (!(dwStyle & WS_VISIBLE))
-        bar->hide();
+    AttachToFrame(main, bar, dwStyle, nID);
     return TRUE;
 }
 

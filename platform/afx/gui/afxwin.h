@@ -166,6 +166,8 @@ public:
     BOOL IsVisible() const;
 
 protected:
+    void AttachToFrame(CMDIFrameWnd* frame, QWidget* bar, DWORD dwStyle, UINT nID);
+
     DWORD m_dwStyle = 0;
     DWORD m_dwDockStyle = 0;
     CMDIFrameWnd* m_pOwnerFrame = nullptr;
