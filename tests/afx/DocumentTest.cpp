@@ -112,19 +112,19 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
     EXPECT_EQ(boxes.shown[0].text, "Der Datenträger ist voll: " + path + " konnte nicht vollständig geschrieben werden.");
 }
 
-TEST_F(DocumentTest, SaveIntoAnUnwritableFolderFailsAndReports)
+TEST_F(DocumentTest, SaveWhereNoFileCanBeMadeFailsAndReports)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write anywhere";
-    const std::string path = dir.file("a.bin");
-    writeFile(path, {7});
-    ::chmod(dir.path().c_str(), 0500);
+    // A "folder" that is a file: no temporary file can be made beside the
+    // target, whoever runs the test.
+    writeFile(dir.file("plain"), {7});
+    const std::string path = dir.file("plain") + "/a.bin";
     ByteDocument doc;
     doc.content = {1};
+    doc.SetModifiedFlag();
     EXPECT_FALSE(doc.OnSaveDocument(path.c_str()));
-    ::chmod(dir.path().c_str(), 0700);
-    EXPECT_EQ(readFile(path), std::vector<std::uint8_t>{7});
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Zugriff auf " + path + " verweigert."});
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(readFile(dir.file("plain")), std::vector<std::uint8_t>{7});
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{path + " enthält einen ungültigen Pfad."});
 }
 
 } // namespace
