@@ -10,7 +10,14 @@ const AFX_MSGMAP_ENTRY* noEntries()
     return entries;
 }
 
+UINT currentCommand = 0;
+
 } // namespace
+
+UINT AfxGetCurrentCommand()
+{
+    return currentCommand;
+}
 
 const AFX_MSGMAP CCmdTarget::messageMap = {nullptr, &noEntries};
 
@@ -26,8 +33,12 @@ BOOL CCmdTarget::DispatchOwnMap(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe
             if (nID < e->nID || nID > e->nLastID)
                 continue;
             if (nCode == CN_COMMAND && e->pfnCommand) {
-                if (!bProbe)
+                if (!bProbe) {
+                    const UINT outer = currentCommand;
+                    currentCommand = nID;
                     e->pfnCommand(this, nID);
+                    currentCommand = outer;
+                }
                 return TRUE;
             }
             if (nCode == CN_UPDATE_COMMAND_UI && e->pfnUpdate) {

@@ -72,6 +72,10 @@ protected:
     BOOL DispatchOwnMap(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe);
 };
 
+// The id of the command whose handler is running (0 outside one): handlers
+// shared by several commands tell them apart by it.
+UINT AfxGetCurrentCommand();
+
 // The state of one menu item or toolbar button while its command is asked
 // whether it is enabled.
 class CCmdUI {

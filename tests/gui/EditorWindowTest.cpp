@@ -366,6 +366,11 @@ TEST_F(FrameworkServicesTest, PrintGoesThroughThePrintDialogIntoAFile)
     std::filesystem::remove(pdf);
     frame()->SendCommand(ID_FILE_PRINT);
     EXPECT_FALSE(std::filesystem::exists(pdf)) << "cancelled: nothing printed";
+
+    // Printing from the command line asks nothing.
+    const std::size_t asked = modals.asked.size();
+    frame()->SendCommand(ID_FILE_PRINT_DIRECT);
+    EXPECT_EQ(modals.asked.size(), asked);
 }
 
 TEST_F(FrameworkServicesTest, PreviewEndsWithItsOwnCommand)

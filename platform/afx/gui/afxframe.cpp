@@ -420,19 +420,12 @@ void CStatusBar::SetMessageText(const std::string& text)
 
 void CStatusBar::UpdateIndicators()
 {
-    // Qt tells the state of the lock keys only through the modifiers of key
-    // events, not on demand; the panes keep their place and show their text
-    // while the key's mode is known to be on.
-    const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
-    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
-        const UINT id = m_indicators[i];
-        if (id == ID_SEPARATOR)
-            continue;
-        bool on = false;
-        if (id == ID_INDICATOR_NUM)
-            on = (mods & Qt::KeypadModifier) != 0;
-        m_panes[i]->setText(on ? AfxQt(AfxLoadString(id)) : QString());
-    }
+    // Qt reports the lock keys' modes only with key events, never on demand,
+    // so the caps, num and scroll panes keep their place and stay empty
+    // rather than show a guess.
+    for (std::size_t i = 0; i < m_indicators.size(); ++i)
+        if (m_indicators[i] != ID_SEPARATOR)
+            m_panes[i]->setText(QString());
 }
 
 // ---------------------------------------------------------------------------

@@ -380,7 +380,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
     pInfo->m_pPrinter->setPageLayout(printer.pageLayout());
     if (!printer.printerName().isEmpty())
         pInfo->m_pPrinter->setPrinterName(printer.printerName());
-    if (pInfo->m_bPreview)
+    if (pInfo->m_bPreview || pInfo->m_bDirect)
         return TRUE;
 
     ModalRequest request{ModalRequest::print, "Drucken", {}, {}, 0};
@@ -394,8 +394,6 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
         }
         return TRUE;
     }
-    if (pInfo->m_bDirect)
-        return TRUE;
     QPrintDialog dialog(pInfo->m_pPrinter.get(), AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
     return dialog.exec() == QDialog::Accepted;
 }
@@ -417,6 +415,8 @@ bool CView::PrintToPainter(QPainter& painter, QPrinter& printer, CPrintInfo& inf
 void CView::OnFilePrint()
 {
     CPrintInfo info;
+    // Printing from the command line goes to the printer without asking.
+    info.m_bDirect = AfxGetCurrentCommand() == ID_FILE_PRINT_DIRECT;
     if (!OnPreparePrinting(&info))
         return;
     QPainter painter;
