@@ -1,0 +1,62 @@
+// The whole load procedure: a document of the type the first byte picks
+// opens the rest as its file, through the framework's open sequence, the
+// reader, the conversion to 24 bits and the work image.
+#include "FuzzSupport.h"
+#include "MorvaneDoc.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CMorvaneDoc> DocumentOfType(std::uint8_t selector)
+{
+    switch (selector % 3) {
+    case 0: return std::make_unique<CMorvaneDoc>();
+    case 1: return std::make_unique<CMorvaneDocBmp>();
+    default: return std::make_unique<CMorvaneDocJpg>();
+    }
+}
+
+bool TooBig(std::uint8_t selector, const std::uint8_t* data, std::size_t size)
+{
+    switch (selector % 3) {
+    case 0: return TgaDeclaresTooManyPixels(data, size);
+    case 1: return BmpDeclaresTooManyPixels(data, size);
+    default: return JpegDeclaresTooManyPixels(data, size);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    SilenceMessageBoxes();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return -1;
+    const std::uint8_t selector = data[0];
+    if (TooBig(selector, data + 1, size - 1))
+        return -1;
+    static InputFile input;
+    input.Replace(data + 1, size - 1);
+
+    const std::unique_ptr<CMorvaneDoc> doc = DocumentOfType(selector);
+    if (doc->OnOpenDocument(input.Path().c_str())) {
+        // A picture that opened must be whole: size, header and every row.
+        if (const WorkImage* image = doc->GetWorkImage()) {
+            if (doc->GetImageSize() != CSize(image->width, image->height) || image->header.biWidth != image->width
+                || image->header.biHeight != image->height)
+                __builtin_trap();
+            volatile std::uint8_t sum = 0;
+            for (std::uint64_t i = 0; i < image->BufferSize(); ++i)
+                sum = sum + image->bits[i] + image->sourceBits[i];
+        }
+    } else if (doc->GetWorkImage()) {
+        __builtin_trap();  // a failed open must leave no picture behind
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+#include "FuzzSupport.h"
+
+#include "afxmsgbox.h"
+
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+std::uint32_t le16(const std::uint8_t* p)
+{
+    return p[0] | p[1] << 8;
+}
+
+std::uint64_t magnitude32(const std::uint8_t* p)
+{
+    const auto v = static_cast<std::int32_t>(le16(p) | le16(p + 2) << 16);
+    return v < 0 ? -static_cast<std::int64_t>(v) : v;
+}
+
+} // namespace
+
+bool TgaDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 16 && static_cast<std::uint64_t>(le16(data + 12)) * le16(data + 14) > maxFuzzPixels;
+}
+
+bool BmpDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
+{
+    return size >= 26 && magnitude32(data + 18) * magnitude32(data + 22) > maxFuzzPixels;
+}
+
+bool JpegDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
+{
+    // SOF0 to SOF15 except DHT (C4), JPG (C8) and DAC (CC); height and width
+    // follow the length and the precision.
+    for (std::size_t i = 0; i + 9 <= size; ++i) {
+        if (data[i] != 0xFF || (data[i + 1] & 0xF0) != 0xC0)
+            continue;
+        const unsigned marker = data[i + 1];
+        if (marker == 0xC4 || marker == 0xC8 || marker == 0xCC)
+            continue;
+        const std::uint64_t height = data[i + 5] << 8 | data[i + 6];
+        const std::uint64_t width = data[i + 7] << 8 | data[i + 8];
+        if (width * height > maxFuzzPixels)
+            return true;
+    }
+    return false;
+}
+
+void SilenceMessageBoxes()
+{
+    AfxSetMessageBoxHandler([](const MessageBoxRequest& request) { return AfxDefaultButton(request.style); });
+}
+
+InputFile::InputFile() : m_fd(::memfd_create("fuzz-input", 0))
+{
+    if (m_fd < 0)
+        throw std::runtime_error("memfd_create failed");
+    m_path = "/proc/self/fd/" + std::to_string(m_fd);
+}
+
+InputFile::~InputFile()
+{
+    ::close(m_fd);
+}
+
+void InputFile::Replace(const std::uint8_t* data, std::size_t size)
+{
+    if (::ftruncate(m_fd, 0) != 0 || ::pwrite(m_fd, data, size, 0) != static_cast<ssize_t>(size))
+        std::abort();
+}
+
+int InputFile::NewDescriptor() const
+{
+    // A dup shares the offset with m_fd, which nobody else moves.
+    const int fd = ::dup(m_fd);
+    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+        std::abort();
+    return fd;
+}
+
+void ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size)
+{
+    static InputFile input;
+    input.Replace(data, size);
+    CFile file(input.NewDescriptor(), input.Path().c_str());
+    try {
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete);
+        image.Load(ar);
+        image.ConvertTo24();
+        ar.Close();
+    } catch (CException* e) {
+        e->Delete();
+        return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    const std::uint8_t* bits = image.GetBits();
+    volatile std::uint8_t sum = 0;
+    for (std::uint64_t i = 0; i < image.GetBitsSize(); ++i)
+        sum = sum + bits[i];
+}

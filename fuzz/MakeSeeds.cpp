@@ -1,0 +1,131 @@
+// Writes the seed inputs of the fuzz targets: every picture of the shared
+// corpus of the target's format, and tiny hand-made files that reach each
+// branch of the readers in a few bytes.
+//
+//   morvane-fuzz-seeds CORPUS_DIR OUT_DIR
+//
+// OUT_DIR/{tga,bmp,jpg,document} are replaced. The document target's inputs
+// start with a byte choosing the document type (0 TARGA, 1 BMP, 2 JPEG).
+#include "JpgImage.h"
+#include "PictureFiles.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Format {
+    const char* folder;
+    std::uint8_t documentType;
+};
+
+const std::map<std::string, Format> formats = {
+    {".tga", {"tga", 0}}, {".bmp", {"bmp", 1}}, {".jpg", {"jpg", 2}}, {".jpeg", {"jpg", 2}}};
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HandMadeTga()
+{
+    const auto pixels = patternRows(3, 2);
+    return {
+        {"raw.tga", Bytes(tgaHeader(2, 3, 2)).raw(pixels)},
+        {"id-and-map.tga", Bytes(tgaHeader(2, 2, 1, 24, 3, 1, 2, 24)).repeat(0x41, 3).repeat(0x42, 6).raw({pixels.begin(), pixels.begin() + 6})},
+        // A run across the row end, a raw packet, and a run that overshoots.
+        {"rle.tga", Bytes(tgaHeader(10, 3, 2)).u8(0x83).u8(1).u8(2).u8(3).u8(0x00).u8(4).u8(5).u8(6).u8(0xFF).u8(7).u8(8).u8(9)},
+        {"grey.tga", Bytes(tgaHeader(3, 2, 2, 8)).repeat(0x80, 4)},
+    };
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HandMadeBmp()
+{
+    Bytes palette16, palette4;
+    for (int i = 0; i < 16; ++i)
+        palette16.u8(i * 16).u8(255 - i * 16).u8(i).u8(0);
+    for (int i = 0; i < 4; ++i)
+        palette4.u8(i * 60).u8(i).u8(200).u8(0);
+    return {
+        {"rgb24.bmp", Bytes(bmpHeaders(3, 2, 24)).raw(patternRows(3, 1)).repeat(0x11, 3).raw(patternRows(3, 1)).repeat(0x22, 3)},
+        {"pal4.bmp", Bytes(bmpHeaders(3, 2, 4, 0, 54 + 64)).raw(palette16).u8(0x12).u8(0x30).u16(0).u8(0xF0).u8(0x0F).u16(0)},
+        // A short palette and a gap before the rows.
+        {"pal8-short.bmp", Bytes(bmpHeaders(2, 2, 8, 0, 54 + 16 + 4, 4)).raw(palette4).u32(0).u8(0).u8(3).u16(0).u8(2).u8(1).u16(0)},
+        // A run, end of line, delta, an odd absolute block, end of bitmap.
+        {"rle8.bmp", Bytes(bmpHeaders(4, 3, 8, 1, 54 + 16, 4)).raw(palette4).u8(2).u8(1).u8(0).u8(0).u8(0).u8(2).u8(1).u8(0)
+                         .u8(0).u8(3).u8(1).u8(2).u8(3).u8(0).u8(0).u8(1)},
+        {"pal1.bmp", Bytes(bmpHeaders(8, 1, 1, 0, 62)).u32(0).u32(0xFFFFFF).u8(0xA5).repeat(0, 3)},
+    };
+}
+
+// Writes a JPEG of the given size through the program's own writer.
+std::vector<std::uint8_t> HandMadeJpeg(const fs::path& scratch, std::uint32_t width, std::uint32_t height, BOOL progressive)
+{
+    JpgImage image(width, height);
+    const auto pixels = patternRows(static_cast<int>(width), static_cast<int>(height));
+    std::copy(pixels.begin(), pixels.end(), image.GetBits());
+    CFile file(scratch.c_str(), CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    const JpegSaveOptions options{90, progressive};
+    image.Write(ar, 0, &options);
+    return readFile(scratch.string());
+}
+
+void Put(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes, std::uint8_t documentType,
+         const fs::path& out)
+{
+    writeFile((folder / name).string(), bytes);
+    std::vector<std::uint8_t> prefixed{documentType};
+    prefixed.insert(prefixed.end(), bytes.begin(), bytes.end());
+    writeFile((out / "document" / (std::string(1, char('0' + documentType)) + "-" + name)).string(), prefixed);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR OUT_DIR\n", argv[0]);
+        return 2;
+    }
+    const fs::path corpus = argv[1];
+    const fs::path out = argv[2];
+    for (const char* folder : {"tga", "bmp", "jpg", "document"}) {
+        fs::remove_all(out / folder);
+        fs::create_directories(out / folder);
+    }
+
+    for (const auto& [name, bytes] : HandMadeTga())
+        Put(out / "tga", name, bytes, 0, out);
+    for (const auto& [name, bytes] : HandMadeBmp())
+        Put(out / "bmp", name, bytes, 1, out);
+    try {
+        const fs::path scratch = out / "jpg" / "scratch";
+        Put(out / "jpg", "baseline.jpg", HandMadeJpeg(scratch, 9, 7, FALSE), 2, out);
+        Put(out / "jpg", "progressive.jpg", HandMadeJpeg(scratch, 17, 5, TRUE), 2, out);
+        fs::remove(scratch);
+    } catch (CException* e) {
+        e->Delete();
+        std::fprintf(stderr, "could not write the hand-made JPEG seeds\n");
+        return 1;
+    }
+
+    // The corpus is optional: without it the hand-made seeds are all there is.
+    std::size_t taken = 0;
+    std::error_code error;
+    if (fs::is_directory(corpus, error)) {
+        for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+            std::string ext = entry.path().extension().string();
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            const auto format = formats.find(ext);
+            if (!entry.is_regular_file() || format == formats.end())
+                continue;
+            // Distinct names for files of the same name in different folders.
+            std::string name = fs::relative(entry.path(), corpus).generic_string();
+            std::replace(name.begin(), name.end(), '/', '_');
+            Put(out / format->second.folder, name, readFile(entry.path().string()), format->second.documentType, out);
+            ++taken;
+        }
+    }
+    std::printf("seeds in %s: hand-made and %zu corpus files\n", out.c_str(), taken);
+    return 0;
+}

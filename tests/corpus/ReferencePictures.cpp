@@ -1,0 +1,200 @@
+#include "ReferencePictures.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+void RgbPicture::FlipRows()
+{
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(rgb.begin() + top * rowBytes, rgb.begin() + (top + 1) * rowBytes, rgb.begin() + bottom * rowBytes);
+}
+
+namespace {
+
+// Header numbers of a PNM, skipping white space and comments.
+class PnmHeader {
+public:
+    explicit PnmHeader(const std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+
+    std::optional<long> Number()
+    {
+        SkipSpace();
+        long value = 0;
+        std::size_t digits = 0;
+        while (m_pos < m_bytes.size() && std::isdigit(m_bytes[m_pos]) && digits < 9) {
+            value = value * 10 + (m_bytes[m_pos++] - '0');
+            ++digits;
+        }
+        if (digits == 0)
+            return std::nullopt;
+        return value;
+    }
+    std::size_t Position() const { return m_pos; }
+    void Advance() { ++m_pos; }
+
+private:
+    void SkipSpace()
+    {
+        while (m_pos < m_bytes.size()) {
+            if (m_bytes[m_pos] == '#') {
+                while (m_pos < m_bytes.size() && m_bytes[m_pos] != '\n')
+                    ++m_pos;
+            } else if (std::isspace(m_bytes[m_pos])) {
+                ++m_pos;
+            } else {
+                break;
+            }
+        }
+    }
+
+    const std::vector<std::uint8_t>& m_bytes;
+    std::size_t m_pos = 2;
+};
+
+} // namespace
+
+std::optional<RgbPicture> ParsePnm(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+        return std::nullopt;
+    const int channels = bytes[1] == '6' ? 3 : 1;
+    PnmHeader header(bytes);
+    const auto width = header.Number();
+    const auto height = header.Number();
+    const auto maxval = header.Number();
+    if (!width || !height || maxval != 255)
+        return std::nullopt;
+    header.Advance();  // the one white-space byte before the samples
+    const std::size_t samples = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * channels;
+    if (bytes.size() - std::min(bytes.size(), header.Position()) < samples)
+        return std::nullopt;
+
+    RgbPicture picture{static_cast<int>(*width), static_cast<int>(*height), {}};
+    const auto* in = bytes.data() + header.Position();
+    if (channels == 3) {
+        picture.rgb.assign(in, in + samples);
+    } else {
+        picture.rgb.reserve(3 * samples);
+        for (std::size_t i = 0; i < samples; ++i)
+            picture.rgb.insert(picture.rgb.end(), 3, in[i]);
+    }
+    return picture;
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logFile)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::optional<RgbPicture> DecodeTargaAsStored(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < 18)
+        return std::nullopt;
+    const auto u16 = [&bytes](std::size_t at) { return bytes[at] | bytes[at + 1] << 8; };
+    const unsigned type = bytes[2];
+    const int width = u16(12);
+    const int height = u16(14);
+    if (bytes[16] != 24 || (type != 2 && type != 10))
+        return std::nullopt;
+    std::size_t pos = 18 + bytes[0];
+    if (bytes[1] != 0)
+        pos += static_cast<std::size_t>(bytes[7] / 8) * u16(5);
+
+    // Pixels in file order, blue, green, red.
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint8_t> stored;
+    stored.reserve(3 * pixels);
+    const auto take = [&](std::size_t n) {
+        if (pos + n > bytes.size())
+            return false;
+        stored.insert(stored.end(), bytes.begin() + pos, bytes.begin() + pos + n);
+        pos += n;
+        return true;
+    };
+    if (type == 2) {
+        if (!take(3 * pixels))
+            return std::nullopt;
+    } else {
+        while (stored.size() < 3 * pixels) {
+            if (pos >= bytes.size())
+                return std::nullopt;
+            const unsigned h = bytes[pos++];
+            const std::size_t count = (h & 0x7F) + 1;
+            if (h & 0x80) {
+                if (pos + 3 > bytes.size())
+                    return std::nullopt;
+                for (std::size_t i = 0; i < count; ++i)
+                    stored.insert(stored.end(), bytes.begin() + pos, bytes.begin() + pos + 3);
+                pos += 3;
+            } else if (!take(3 * count)) {
+                return std::nullopt;
+            }
+        }
+        stored.resize(3 * pixels);
+    }
+
+    // First stored row at the bottom: reverse the rows and swap blue and red.
+    RgbPicture picture{width, height, std::vector<std::uint8_t>(3 * pixels)};
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = stored.data() + 3 * static_cast<std::size_t>(width) * (height - 1 - y);
+        std::uint8_t* out = picture.rgb.data() + 3 * static_cast<std::size_t>(width) * y;
+        for (int x = 0; x < width; ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return picture;
+}
+
+std::string DescribeDifference(const RgbPicture& expected, const RgbPicture& actual)
+{
+    std::ostringstream text;
+    if (expected.width != actual.width || expected.height != actual.height) {
+        text << "size " << actual.width << "x" << actual.height << ", expected " << expected.width << "x"
+             << expected.height;
+        return text.str();
+    }
+    std::size_t differing = 0;
+    std::size_t first = expected.rgb.size();
+    for (std::size_t i = 0; i < expected.rgb.size(); ++i) {
+        if (expected.rgb[i] != actual.rgb[i]) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    }
+    if (differing == 0)
+        return "equal";
+    const std::size_t pixel = first / 3;
+    text << differing << " differing samples; first at x " << pixel % expected.width << ", y (from the top) "
+         << pixel / expected.width << ", channel " << first % 3 << ": " << int(actual.rgb[first]) << " instead of "
+         << int(expected.rgb[first]);
+    return text.str();
+}

@@ -1,0 +1,34 @@
+// Reference decodings of corpus files, all brought to one form: red, green,
+// blue pixels, top row first.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;  // 3 · width bytes per row, top row first
+
+    void FlipRows();
+    friend bool operator==(const RgbPicture&, const RgbPicture&) = default;
+};
+
+// Parses a binary PPM (P6) or PGM (P5) with maxval 255; grey becomes equal
+// red, green and blue. Empty on anything else.
+std::optional<RgbPicture> ParsePnm(const std::vector<std::uint8_t>& bytes);
+
+// Runs program with the arguments (no shell) and returns its exit status, or
+// -1 when it could not be started. Its output goes to logFile.
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logFile);
+
+// Decodes a 24-bit TARGA (type 2 or 10) from its bytes: rows in file order,
+// the first stored row at the bottom. Empty on anything else.
+std::optional<RgbPicture> DecodeTargaAsStored(const std::vector<std::uint8_t>& bytes);
+
+// Largest difference of one channel between two pictures of the same size,
+// and where it is; for the failure message.
+std::string DescribeDifference(const RgbPicture& expected, const RgbPicture& actual);

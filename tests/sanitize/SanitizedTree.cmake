@@ -1,0 +1,25 @@
+# Configures and builds the sanitized tree of the picture core, runs its unit
+# and corpus tests there, and writes the seeds of its fuzz targets.
+#
+#   cmake -DSOURCE=... -DTREE=... -DCC=... -DCXX=... -DCORPUS=... -P SanitizedTree.cmake
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${status}): ${command}")
+  endif()
+endfunction()
+
+# Some tests provoke impossible allocations on purpose; they must come back
+# as null (and so as the framework's memory exception), not abort the run.
+set(ENV{ASAN_OPTIONS} "allocator_may_return_null=1:detect_leaks=1")
+set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1")
+
+run(${CMAKE_COMMAND} -S ${SOURCE} -B ${TREE} -G Ninja
+    -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DMORVANE_SANITIZE=ON -DMORVANE_CORE_ONLY=ON -DMORVANE_FUZZ=ON -DMORVANE_SANITIZER_CHECK=OFF
+    -DMORVANE_CORPUS_DIR=${CORPUS})
+run(${CMAKE_COMMAND} --build ${TREE})
+cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+run(${CMAKE_CTEST_COMMAND} --test-dir ${TREE} -L "unit|corpus" -j ${jobs} --output-on-failure)
+run(${CMAKE_CTEST_COMMAND} --test-dir ${TREE} -R "^fuzz\\.seeds$" --output-on-failure)
