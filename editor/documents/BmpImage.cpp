@@ -10,6 +10,8 @@ namespace {
 
 constexpr WORD signatureBM = 0x4D42;
 constexpr std::uint64_t headersSize = 14 + 40;
+// Rows are read and written in pieces of about this size.
+constexpr std::size_t chunkBytes = 1 << 20;
 
 int fillOf(std::int64_t rowBytes)
 {
@@ -84,11 +86,33 @@ void BmpImage::Read(CArchive& ar)
 void BmpImage::ReadRows(CArchive& ar)
 {
     const int fill = fillOf(rowBytes);
-    BYTE dropped[3];
+    if (fill == 0) {
+        // The file's rows are the packed rows: one read for all of them.
+        ReadExact(ar, bits.get(), GetBitsSize());
+        return;
+    }
+    const auto rb = static_cast<std::size_t>(rowBytes);
+    const std::size_t fileRow = rb + static_cast<std::size_t>(fill);
     std::uint8_t* row = bits.get();
-    for (std::uint32_t y = 0; y < height; ++y, row += rowBytes) {
-        ReadExact(ar, row, static_cast<std::uint64_t>(rowBytes));
-        ReadExact(ar, dropped, static_cast<std::uint64_t>(fill));
+    if (fileRow > chunkBytes) {
+        // Wide rows go straight into place: no buffer sized by the header
+        // before the file has shown it holds that much.
+        for (std::uint32_t y = 0; y < height; ++y, row += rb) {
+            ReadExact(ar, row, rb);
+            SkipExact(ar, static_cast<std::uint64_t>(fill));
+        }
+        return;
+    }
+    // Rows of a few kilobytes each would cost a system call apiece: read
+    // many at once and drop their fill here.
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, chunkBytes / fileRow);
+    std::vector<BYTE> chunk(rowsPerChunk * fileRow);
+    for (std::uint32_t y = 0; y < height;) {
+        const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);
+        ReadExact(ar, chunk.data(), rows * fileRow);
+        for (std::size_t i = 0; i < rows; ++i, row += rb)
+            std::memcpy(row, chunk.data() + i * fileRow, rb);
+        y += static_cast<std::uint32_t>(rows);
     }
 }
 
@@ -140,10 +164,21 @@ void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
     ar << DWORD(40) << static_cast<LONG>(width) << static_cast<LONG>(height) << WORD(1)
        << static_cast<WORD>(bitsPerPixel) << BI_RGB << imageSize << static_cast<LONG>(xPelsPerMeter)
        << static_cast<LONG>(yPelsPerMeter) << DWORD(0) << DWORD(0);
-    const BYTE zeros[3] = {0, 0, 0};
+    if (fill == 0) {
+        WriteAll(ar, bits.get(), GetBitsSize());
+        return;
+    }
+    const auto rb = static_cast<std::size_t>(rowBytes);
+    const std::size_t fileRow = rb + static_cast<std::size_t>(fill);
+    // As in ReadRows: many rows, fill added, per write.
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, chunkBytes / fileRow);
+    std::vector<BYTE> chunk(rowsPerChunk * fileRow, 0);
     const std::uint8_t* row = bits.get();
-    for (std::uint32_t y = 0; y < height; ++y, row += rowBytes) {
-        WriteAll(ar, row, static_cast<std::uint64_t>(rowBytes));
-        ar.Write(zeros, static_cast<UINT>(fill));
+    for (std::uint32_t y = 0; y < height;) {
+        const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);
+        for (std::size_t i = 0; i < rows; ++i, row += rb)
+            std::memcpy(chunk.data() + i * fileRow, row, rb);
+        WriteAll(ar, chunk.data(), rows * fileRow);
+        y += static_cast<std::uint32_t>(rows);
     }
 }

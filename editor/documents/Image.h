@@ -39,6 +39,8 @@ public:
     std::uint32_t GetHeight() const { return height; }
     int GetBitsPerPixel() const { return bitsPerPixel; }
     std::uint8_t* GetBits() const { return bits.get(); }
+    // Hands the pixel rows over; the image is left without them.
+    ByteBuffer ReleaseBits() { return std::move(bits); }
     const std::uint8_t* GetPalette() const { return palette.get(); }
     int GetPaletteSize() const { return paletteSize; }
     std::int64_t GetRowBytes() const { return rowBytes; }

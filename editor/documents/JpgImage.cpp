@@ -4,6 +4,9 @@
 
 #include <csetjmp>
 #include <cstdio>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
@@ -63,6 +66,48 @@ struct JpegWriter {
     std::FILE* file;
 };
 
+// One row from red, green, blue to blue, green, red or back: bytes 0 and 2 of
+// every pixel change places. It runs over every pixel of every load and save,
+// so where the processor can shuffle bytes it does five pixels at a time.
+void swapScalar(std::uint8_t* __restrict out, const std::uint8_t* __restrict in, std::uint32_t width)
+{
+    for (std::uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("ssse3"))) void swapShuffled(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
+                                                   std::uint32_t width)
+{
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    std::uint32_t x = 0;
+    // 16 bytes are loaded and stored for 15: the 16th, the next pixel's
+    // first byte, is written again by the next step, and the bound keeps
+    // both ends inside the rows.
+    for (; x + 6 <= width; x += 5, in += 15, out += 15)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order));
+    swapScalar(out, in, width - x);
+}
+
+void swapRedBlue(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width)
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    if (shuffles)
+        swapShuffled(out, in, width);
+    else
+        swapScalar(out, in, width);
+}
+#else
+void swapRedBlue(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width)
+{
+    swapScalar(out, in, width);
+}
+#endif
+
 void installErrorManager(jpeg_common_struct* cinfo, JpegErrorManager& manager)
 {
     cinfo->err = jpeg_std_error(&manager.pub);
@@ -93,12 +138,7 @@ bool readRows(JpegReader& r, std::uint8_t* bits, std::int64_t rowBytes)
     const JDIMENSION width = r.cinfo.output_width;
     while (r.cinfo.output_scanline < r.cinfo.output_height) {
         jpeg_read_scanlines(&r.cinfo, sample, 1);
-        const JSAMPLE* in = sample[0];
-        for (JDIMENSION x = 0; x < width; ++x, in += 3) {
-            row[3 * x] = in[2];
-            row[3 * x + 1] = in[1];
-            row[3 * x + 2] = in[0];
-        }
+        swapRedBlue(row, sample[0], width);
         row -= rowBytes;
     }
     jpeg_finish_decompress(&r.cinfo);
@@ -125,11 +165,7 @@ bool writeAll(JpegWriter& w, const std::uint8_t* bits, std::uint32_t width, std:
     const std::uint8_t* row = bits + (static_cast<std::int64_t>(height) - 1) * rowBytes;
     JSAMPROW rows[1] = {rowBuffer};
     while (w.cinfo.next_scanline < w.cinfo.image_height) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            rowBuffer[3 * x] = row[3 * x + 2];
-            rowBuffer[3 * x + 1] = row[3 * x + 1];
-            rowBuffer[3 * x + 2] = row[3 * x];
-        }
+        swapRedBlue(rowBuffer, row, width);
         row -= rowBytes;
         jpeg_write_scanlines(&w.cinfo, rows, 1);
     }

@@ -55,8 +55,9 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     }
     PrepareLoadedImage(*image);
     m_size = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
-    m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->GetBits());
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
+    // The image is deleted next; its rows become the work image's.
+    m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->ReleaseBits());
 }
 
 void CMorvaneDoc::PrepareLoadedImage(Image& image)

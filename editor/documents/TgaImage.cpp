@@ -42,6 +42,53 @@ void TgaImage::Read(CArchive& ar)
     }
 }
 
+namespace {
+
+// The packets come a byte or three at a time; taking each through the
+// archive costs more than decoding it. This reads the archive in large
+// pieces instead. Nothing follows the pixel data, so reading ahead past
+// the last packet takes nothing another reader would want.
+class PacketSource {
+public:
+    explicit PacketSource(CArchive& ar) : m_ar(ar) {}
+
+    BYTE Byte()
+    {
+        if (m_cur == m_end)
+            Refill();
+        return m_buffer[m_cur++];
+    }
+
+    void Take(std::uint8_t* out, std::uint64_t count)
+    {
+        while (count > 0) {
+            if (m_cur == m_end)
+                Refill();
+            const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_end - m_cur));
+            std::memcpy(out, m_buffer + m_cur, piece);
+            m_cur += piece;
+            out += piece;
+            count -= piece;
+        }
+    }
+
+private:
+    void Refill()
+    {
+        m_cur = 0;
+        m_end = m_ar.Read(m_buffer, sizeof m_buffer);
+        if (m_end == 0)
+            AfxThrowArchiveException(CArchiveException::endOfFile);
+    }
+
+    CArchive& m_ar;
+    BYTE m_buffer[64 * 1024];
+    std::size_t m_cur = 0;
+    std::size_t m_end = 0;
+};
+
+} // namespace
+
 void TgaImage::DecodeRunLength(CArchive& ar)
 {
     // Packets are not tied to rows; one that would run past the last pixel
@@ -49,19 +96,19 @@ void TgaImage::DecodeRunLength(CArchive& ar)
     const std::uint64_t total = GetBitsSize();
     std::uint8_t* out = bits.get();
     std::uint64_t pos = 0;
+    PacketSource in(ar);
     while (pos < total) {
-        BYTE h;
-        ar >> h;
+        const BYTE h = in.Byte();
         const std::uint64_t n = (h & 0x7F) + 1u;
         const std::uint64_t room = (total - pos) / 3;
         const std::uint64_t kept = std::min(n, room);
         if (h & 0x80) {
             BYTE pixel[3];
-            ReadExact(ar, pixel, 3);
+            in.Take(pixel, 3);
             for (std::uint64_t i = 0; i < kept; ++i, pos += 3)
                 std::memcpy(out + pos, pixel, 3);
         } else {
-            ReadExact(ar, out + pos, 3 * kept);
+            in.Take(out + pos, 3 * kept);
             pos += 3 * kept;
         }
         if (kept < n)

@@ -3,6 +3,12 @@
 #include <cstring>
 
 WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
+    : WorkImage(width, height, ByteBuffer())
+{
+    CopyRows(packed);
+}
+
+WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     : width(width), height(height), header{}, bits(nullptr), stride(StrideOf(width)), sourceBits(nullptr)
 {
     header.biSize = 40;
@@ -14,14 +20,33 @@ WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
     header.biSizeImage = static_cast<DWORD>(BufferSize());
 
     m_bits = AfxAllocBytes(BufferSize());
-    m_sourceBits = AfxAllocZeroed(BufferSize());
     bits = m_bits.get();
+    if (packed && stride == 3 * static_cast<std::int64_t>(width)) {
+        // Rows without fill: the packed rows already are sourceBits.
+        m_sourceBits = std::move(packed);
+        sourceBits = m_sourceBits.get();
+        std::memcpy(bits, sourceBits, BufferSize());
+        return;
+    }
+    m_sourceBits = AfxAllocZeroed(BufferSize());
     sourceBits = m_sourceBits.get();
+    if (packed)
+        CopyRows(packed.get());
+}
 
+void WorkImage::CopyRows(const std::uint8_t* packed)
+{
+    // Each row goes into sourceBits (whose fill bytes stay 0) and from there,
+    // fill included, into bits while it is still in the cache: both buffers
+    // end as a copy of the whole of sourceBits would leave them, with one
+    // pass over the picture instead of two.
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    for (int row = 0; row < height; ++row)
-        std::memcpy(sourceBits + row * stride, packed + row * rowBytes, rowBytes);
-    std::memcpy(bits, sourceBits, BufferSize());
+    const auto rowStride = static_cast<std::size_t>(stride);
+    for (int row = 0; row < height; ++row) {
+        std::uint8_t* source = sourceBits + row * stride;
+        std::memcpy(source, packed + row * rowBytes, rowBytes);
+        std::memcpy(bits + row * stride, source, rowStride);
+    }
 }
 
 WorkImage::~WorkImage() = default;

@@ -23,6 +23,9 @@ class WorkImage {
 public:
     // packed: height rows of 3 · width bytes, bottom row first.
     WorkImage(int width, int height, const std::uint8_t* packed);
+    // The same picture, taking over the packed buffer where its rows need no
+    // fill (sourceBits then is that buffer): one full-size buffer less to get.
+    WorkImage(int width, int height, ByteBuffer packed);
     virtual ~WorkImage();
     WorkImage(const WorkImage&) = delete;
     WorkImage& operator=(const WorkImage&) = delete;
@@ -76,6 +79,8 @@ public:
     std::uint64_t BufferSize() const { return static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(stride); }
 
 private:
+    void CopyRows(const std::uint8_t* packed);
+
     ByteBuffer m_bits;
     ByteBuffer m_sourceBits;
 

@@ -1,5 +1,7 @@
 #include "DocFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using BmpTest = DocFixture;
@@ -49,6 +51,30 @@ TEST_F(BmpTest, TwentyFourBitWithRowFillLoadsAndKeepsResolution)
     EXPECT_EQ(written[34] | written[35] << 8, 12 * 2);
     written[2] = written[3] = written[34] = written[35] = 0;
     EXPECT_EQ(written, expected.get());
+}
+
+TEST_F(BmpTest, ManyRowsWithFillLoadAndSaveByteForByte)
+{
+    // Over a megabyte of 12-byte file rows: read and written in several
+    // pieces of many rows each, the last one short.
+    const int width = 3, height = 100000;
+    const auto pixels = patternRows(width, height);
+    Bytes file = bmpHeaders(width, height, 24);
+    Bytes saved = bmpHeaders(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        const std::vector<std::uint8_t> row(pixels.begin() + 9 * y, pixels.begin() + 9 * (y + 1));
+        file.raw(row).repeat(0xEE, 3);
+        saved.raw(row).repeat(0, 3);
+    }
+    const auto doc = open<CMorvaneDocBmp>(file);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), pixels);
+
+    const std::string out = dir.file("out.bmp");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    const auto written = readFile(out);
+    ASSERT_EQ(written.size(), saved.get().size());
+    EXPECT_TRUE(std::equal(written.begin() + 54, written.end(), saved.get().begin() + 54)) << "pixel rows and fill";
 }
 
 TEST_F(BmpTest, FourPixelsWideHasNoFill)

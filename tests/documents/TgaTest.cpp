@@ -1,5 +1,7 @@
 #include "DocFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using TgaTest = DocFixture;
@@ -21,6 +23,35 @@ TEST_F(TgaTest, RunLengthPacketsCrossingRowsMatchTheUncompressedFile)
     const auto doc = open<CMorvaneDoc>(tgaHeader(10, 3, 2).u8(0x83).u8(1).u8(2).u8(3).u8(0x01).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9));
     ASSERT_TRUE(doc);
     EXPECT_EQ(packedRows(*doc), (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST_F(TgaTest, RunLengthDataLongerThanTheReadAheadDecodesWhole)
+{
+    // A few hundred kilobytes of raw and run packets of every length, so
+    // that packet headers, run pixels and raw blocks all fall across the
+    // decoder's read-ahead boundaries somewhere.
+    const unsigned width = 400, height = 300;
+    Bytes file = tgaHeader(10, width, height);
+    std::vector<std::uint8_t> expected;
+    for (unsigned k = 0; expected.size() < 3u * width * height; ++k) {
+        const unsigned n = std::min(1 + (k * 37) % 128, static_cast<unsigned>(width * height - expected.size() / 3));
+        if (k % 2) {
+            const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8), 0x5A};
+            file.u8(0x80 | (n - 1)).u8(pixel[0]).u8(pixel[1]).u8(pixel[2]);
+            for (unsigned i = 0; i < n; ++i)
+                expected.insert(expected.end(), pixel, pixel + 3);
+        } else {
+            file.u8(n - 1);
+            for (unsigned i = 0; i < 3 * n; ++i) {
+                const auto b = static_cast<std::uint8_t>(expected.size() * 7 + k);
+                file.u8(b);
+                expected.push_back(b);
+            }
+        }
+    }
+    const auto doc = open<CMorvaneDoc>(file);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), expected);
 }
 
 TEST_F(TgaTest, RunPastTheLastPixelIsCutOff)
