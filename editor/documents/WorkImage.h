@@ -65,7 +65,7 @@ public:
     // RestoreWorking copies the whole buffer.
     void MarkAllChanged() { m_allChanged = true; }
     // Reference behaviour for tests and benchmarks: every SaveSource and
-    // RestoreWorking copies the whole buffer, as Part 3.2 first describes.
+    // RestoreWorking copies the whole buffer, the plain way.
     bool wholeBufferCopies = false;
 
     int width;
