@@ -3,21 +3,6 @@
 #include "MorvaneDoc.h"
 #include "Resource.h"
 
-namespace {
-
-const DialogControlTemplate controls[] = {
-    {DialogControlKind::GroupBox, "Qualität", -1, 7, 7, 93, 85},
-    {DialogControlKind::Text, "100 %\nhohe Qualität", -1, 20, 18, 43, 17, SS_RIGHT},
-    {DialogControlKind::Text, "niedrige Qualität\n0 %", -1, 11, 71, 52, 16, SS_RIGHT},
-    {DialogControlKind::TrackBar, "", IDC_QUALITY_SLIDER, 71, 14, 14, 77, TBS_VERT | TBS_LEFT | WS_TABSTOP},
-    {DialogControlKind::CheckBox, "Progressive JPEG", IDC_PROGRESSIVE, 107, 15, 73, 10, WS_TABSTOP},
-    {DialogControlKind::PushButton, "OK", IDOK, 130, 33, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-    {DialogControlKind::PushButton, "Abbrechen", IDCANCEL, 130, 52, 50, 14, WS_TABSTOP},
-    {DialogControlKind::PushButton, "Hilfe", static_cast<int>(ID_HELP), 130, 79, 50, 14, WS_TABSTOP},
-};
-
-} // namespace
-
 CJpegSettingsDlg::CJpegSettingsDlg(CWnd* pParent) : CDialog(IDD_JPEG_SETTINGS, pParent) {}
 
 void CJpegSettingsDlg::DoDataExchange(CDataExchange* pDX)
@@ -46,7 +31,6 @@ void CJpegSettingsDlg::OnOK()
 
 void RegisterJpegSettingsDialog()
 {
-    AfxDialogs()[IDD_JPEG_SETTINGS] = {IDD_JPEG_SETTINGS, "JPEG-Einstellungen", 187, 100, "MS Sans Serif", 8, controls};
     CMorvaneDocJpg::SetSaveHandler([](CMorvaneDocJpg& doc, const char* path) -> BOOL {
         CJpegSettingsDlg dlg;
         dlg.m_nQuality = 80;

@@ -17,5 +17,5 @@ public:
     int m_nQuality = 80;
 };
 
-// Registers dialog 141 and makes JPEG documents save through it.
+// Makes JPEG documents ask through this dialog before they save.
 void RegisterJpegSettingsDialog();

@@ -21,8 +21,17 @@ constexpr UINT ID_INSERT_PICTURE = 32778;
 constexpr UINT ID_TOOL_POINT_B = 32779;
 constexpr UINT ID_TOOL_CURVE = 32780;
 
+// The program's resources as the platform layer reads them: dialogs 100 and
+// 141 and bitmap 139.
+struct HINSTANCE__;
+extern const HINSTANCE__ MorvaneModule;
+
 // Fills the framework's tables with the editor's strings, menus,
-// accelerators and toolbar.
+// accelerators and toolbar, and hands it the program's resources.
 void RegisterMorvaneResources();
-// Registers the editor's bitmaps and icons (drawn by the program itself).
+// Registers the editor's toolbar bitmap and icons (drawn by the program itself).
 void RegisterMorvaneImages();
+
+class QImage;
+// Bitmap 139, the about box's picture.
+QImage AboutPicture();

@@ -223,10 +223,14 @@ QImage picture(int size, QColor frame, const QString& label)
 
 } // namespace
 
+QImage AboutPicture()
+{
+    return picture(64, QColor(40, 80, 190), QString());
+}
+
 void RegisterMorvaneImages()
 {
     AfxBitmaps()[IDR_MAINFRAME] = strip;
-    AfxBitmaps()[IDB_ABOUT] = [] { return picture(64, QColor(40, 80, 190), QString()); };
     AfxIcons()[IDR_MAINFRAME] = [] { return picture(32, QColor(40, 80, 190), QString()); };
     AfxIcons()[IDR_MORVATYPE_TGA] = [] { return picture(32, QColor(30, 140, 60), "T"); };
     AfxIcons()[IDR_MORVATYPE_BMP] = [] { return picture(32, QColor(180, 110, 20), "B"); };

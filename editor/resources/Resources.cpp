@@ -1,4 +1,5 @@
 #include "Resource.h"
+#include "afxdlg.h"
 #include "afxres.h"
 
 namespace {
@@ -135,4 +136,6 @@ void RegisterMorvaneResources()
     s[ID_INSERT_PICTURE] = "Fügt ein Bild ein, das verändert werden soll";
     s[ID_TOOL_POINT_B] = "Punkt verschieben, Typ B\nPunkt verschieben, Typ B";
     s[ID_TOOL_CURVE] = "Kurve verschieben\nKurve verschieben";
+
+    AfxSetResourceHandle(&MorvaneModule);
 }

@@ -8,4 +8,3 @@ public:
     CAboutDlg();
 };
 
-void RegisterAboutDialog();

@@ -22,7 +22,6 @@ CMorvaneApp::CMorvaneApp()
 BOOL CMorvaneApp::InitInstance()
 {
     RegisterMorvaneImages();
-    RegisterAboutDialog();
     RegisterJpegSettingsDialog();
     Enable3dControls();
     LoadStdProfileSettings(4);

@@ -1,10 +1,12 @@
 #include "wininternal.h"
 #include "winscript.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,8 +14,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSlider>
 #include <QValidator>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -99,8 +103,10 @@ std::string controlText(HWND control)
         return toCrLf(edit->toPlainText());
     if (auto* line = qobject_cast<QLineEdit*>(w))
         return line->text().toStdString();
-    if (auto* button = qobject_cast<QPushButton*>(w))
+    if (auto* button = qobject_cast<QAbstractButton*>(w))
         return button->text().toStdString();
+    if (auto* group = qobject_cast<QGroupBox*>(w))
+        return group->title().toStdString();
     if (auto* label = qobject_cast<QLabel*>(w))
         return label->text().toStdString();
     return {};
@@ -113,10 +119,35 @@ void setControlText(HWND control, const char* text)
         edit->setPlainText(fromCrLf(text));
     else if (auto* line = qobject_cast<QLineEdit*>(w))
         line->setText(QString::fromUtf8(text));
-    else if (auto* button = qobject_cast<QPushButton*>(w))
+    else if (auto* button = qobject_cast<QAbstractButton*>(w))
         button->setText(QString::fromUtf8(text));
+    else if (auto* group = qobject_cast<QGroupBox*>(w))
+        group->setTitle(QString::fromUtf8(text));
     else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(QString::fromUtf8(text));
+}
+
+// Without TBS_AUTOTICKS the platform marks only both ends; a page is a fifth
+// of the range.
+void setTrackRange(QSlider* slider, int minimum, int maximum)
+{
+    slider->setRange(minimum, maximum);
+    slider->setTickInterval(std::max(1, maximum - minimum));
+    slider->setPageStep(std::max(1, (maximum - minimum) / 5));
+}
+
+// The platform's vertical trackbar has its minimum at the top, Qt's at the
+// bottom; the arrow keys follow the thumb.
+QSlider* makeTrackBar(const DialogItem& item, QWidget* parent)
+{
+    const bool vertical = item.style & TBS_VERT;
+    auto* slider = new QSlider(vertical ? Qt::Vertical : Qt::Horizontal, parent);
+    slider->setInvertedAppearance(vertical);
+    slider->setInvertedControls(vertical);
+    // TBS_LEFT is TBS_TOP on a horizontal one, as TicksLeft is TicksAbove.
+    slider->setTickPosition((item.style & TBS_LEFT) ? QSlider::TicksLeft : QSlider::TicksRight);
+    setTrackRange(slider, 0, 100);
+    return slider;
 }
 
 QRect pixels(HWND dialog, int x, int y, int cx, int cy)
@@ -130,15 +161,30 @@ QWidget* makeControl(HWND dialog, HWND control, const DialogItem& item, Win32Dia
 {
     const QRect area = pixels(dialog, item.x, item.y, item.cx, item.cy);
     QWidget* widget = nullptr;
+    const QString text = QString::fromUtf8(item.text);
     switch (item.itemClass) {
     case DialogItemClass::Button: {
-        auto* button = new QPushButton(QString::fromUtf8(item.text), parent);
-        button->setDefault((item.style & 0x0F) == BS_DEFPUSHBUTTON);
+        const DWORD type = item.style & 0x0F;
+        if (type == BS_GROUPBOX) {
+            widget = new QGroupBox(text, parent);
+            break;
+        }
+        QAbstractButton* button = nullptr;
+        if (type == BS_AUTOCHECKBOX) {
+            button = new QCheckBox(text, parent);
+        } else {
+            auto* push = new QPushButton(text, parent);
+            push->setDefault(type == BS_DEFPUSHBUTTON);
+            button = push;
+        }
         const int id = item.id;
-        QObject::connect(button, &QPushButton::clicked, parent, [parent, control, id] { parent->command(id, control); });
+        QObject::connect(button, &QAbstractButton::clicked, parent, [parent, control, id] { parent->command(id, control); });
         widget = button;
         break;
     }
+    case DialogItemClass::TrackBar:
+        widget = makeTrackBar(item, parent);
+        break;
     case DialogItemClass::Edit:
         if (item.style & ES_MULTILINE) {
             auto* edit = new QPlainTextEdit(fromCrLf(item.text), parent);
@@ -157,23 +203,31 @@ QWidget* makeControl(HWND dialog, HWND control, const DialogItem& item, Win32Dia
             widget = line;
         }
         break;
-    case DialogItemClass::Static:
-        if ((item.style & 0x1F) == SS_ICON) {
+    case DialogItemClass::Static: {
+        const DWORD type = item.style & 0x1F;
+        if (type == SS_ICON) {
             auto* label = new QLabel(parent);
             if (HICON icon = LoadIconA(dialog->instance, MAKEINTRESOURCEA(item.iconId)))
                 label->setPixmap(icon->icon.pixmap(32, 32));
-            widget = label;
-            widget->setGeometry(area.x(), area.y(), 32, 32);
-            return widget;
-        } else {
-            auto* label = new QLabel(QString::fromUtf8(item.text), parent);
-            label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
-            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-            label->setAutoFillBackground(!(item.exStyle & WS_EX_TRANSPARENT));
-            widget = label;
+            label->setGeometry(area.x(), area.y(), 32, 32);
+            return label;
         }
+        if (type == SS_BITMAP) {
+            auto* label = new QLabel(parent);
+            const BitmapResource* bitmap = FindBitmapResource(dialog->instance, MAKEINTRESOURCEA(item.bitmapId));
+            const QPixmap pixmap = bitmap && bitmap->draw ? QPixmap::fromImage(bitmap->draw()) : QPixmap();
+            label->setPixmap(pixmap);
+            label->setGeometry(QRect(area.topLeft(), pixmap.size()));
+            return label;
+        }
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+        label->setAlignment((type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+        label->setAutoFillBackground(!(item.exStyle & WS_EX_TRANSPARENT));
+        widget = label;
         break;
+    }
     }
     widget->setGeometry(area);
     return widget;
@@ -244,9 +298,22 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
         shown.caption = templ->caption;
         shown.modal = modal;
         shown.ownerTitle = Win32Internal::TitleOf(owner);
+        shown.client = RECT{0, 0, widget->width(), widget->height()};
+        shown.baseUnitX = dialog->baseUnitX;
+        shown.baseUnitY = dialog->baseUnitY;
         shown.window = dialog;
-        for (HWND control : dialog->controls)
-            shown.controls.push_back({control->controlId, control->itemClass, controlText(control)});
+        for (HWND control : dialog->controls) {
+            const QRect area = control->widget->geometry();
+            shown.controls.push_back({
+                .id = control->controlId,
+                .itemClass = control->itemClass,
+                .text = controlText(control),
+                .style = control->style,
+                .rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+                .checked = static_cast<int>(SendMessageA(control, BM_GETCHECK, 0, 0)),
+                .position = static_cast<int>(SendMessageA(control, TBM_GETPOS, 0, 0)),
+            });
+        }
         script->dialogs.push_back(std::move(shown));
     }
     return dialog;
@@ -264,17 +331,37 @@ void typeInto(HWND control, const std::string& text)
         setControlText(control, typed.c_str());
 }
 
-INT_PTR runScripted(HWND dialog, ModalScript& script)
+// Clicking a check box that is not in the state wanted, as a person does:
+// it toggles and tells the dialog.
+void clickInto(HWND control, int state)
+{
+    if (auto* box = qobject_cast<QCheckBox*>(control->widget.data()); box && box->isChecked() != (state == BST_CHECKED))
+        box->click();
+}
+
+void dragTo(HWND control, int position)
+{
+    if (auto* slider = qobject_cast<QSlider*>(control->widget.data()))
+        slider->setValue(position);
+}
+
+void runScripted(HWND dialog, ModalScript& script)
 {
     if (script.dialogAnswers.empty())
-        return -1;
+        return;
     const DialogAnswer answer = script.dialogAnswers.front();
     script.dialogAnswers.pop_front();
     for (const auto& [id, text] : answer.typed)
         if (HWND control = controlOf(dialog, id))
             typeInto(control, text);
-    static_cast<Win32Dialog*>(dialog->widget.data())->command(answer.button, controlOf(dialog, answer.button));
-    return -1;
+    for (const auto& [id, state] : answer.checked)
+        if (HWND control = controlOf(dialog, id))
+            clickInto(control, state);
+    for (const auto& [id, position] : answer.moved)
+        if (HWND control = controlOf(dialog, id))
+            dragTo(control, position);
+    if (Win32Internal::IsLive(dialog) && !dialog->ended)
+        static_cast<Win32Dialog*>(dialog->widget.data())->command(answer.button, controlOf(dialog, answer.button));
 }
 
 } // namespace
@@ -347,15 +434,47 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size)
     return static_cast<UINT>(text.size());
 }
 
-LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM)
+HWND GetDlgItem(HWND dialog, int id) { return controlOf(dialog, id); }
+
+LRESULT SendMessageA(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    HWND control = controlOf(dialog, id);
-    if (!control || message != EM_LIMITTEXT || control->itemClass != DialogItemClass::Edit)
+    if (!Win32Internal::IsLive(control) || control->kind != HWND__::Kind::Control || !control->widget)
         return 0;
-    control->textLimit = wParam;
-    if (auto* line = qobject_cast<QLineEdit*>(control->widget.data()))
-        line->setValidator(wParam ? new ByteLimit(wParam, line) : nullptr);
-    return 0;
+    QWidget* widget = control->widget;
+    auto* box = qobject_cast<QCheckBox*>(widget);
+    auto* slider = qobject_cast<QSlider*>(widget);
+    switch (message) {
+    case EM_LIMITTEXT:
+        if (control->itemClass == DialogItemClass::Edit) {
+            control->textLimit = wParam;
+            if (auto* line = qobject_cast<QLineEdit*>(widget))
+                line->setValidator(wParam ? new ByteLimit(wParam, line) : nullptr);
+        }
+        return 0;
+    case BM_GETCHECK:
+        return box && box->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_SETCHECK:
+        if (box)
+            box->setChecked(wParam == BST_CHECKED);
+        return 0;
+    case TBM_GETPOS:
+        return slider ? slider->value() : 0;
+    case TBM_SETPOS:
+        if (slider)
+            slider->setValue(static_cast<int>(lParam));
+        return 0;
+    case TBM_SETRANGE:
+        if (slider)
+            setTrackRange(slider, LOWORD(static_cast<WPARAM>(lParam)), HIWORD(static_cast<WPARAM>(lParam)));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessageA(controlOf(dialog, id), message, wParam, lParam);
 }
 
 BOOL MapDialogRect(HWND dialog, RECT* rect)

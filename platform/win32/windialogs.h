@@ -16,10 +16,16 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
 HWND CreateDialogParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
+HWND GetDlgItem(HWND dialog, int id);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 // Copies at most size - 1 bytes and the terminator; returns the bytes copied.
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
-// EM_LIMITTEXT on an edit: at most wParam bytes can be typed (0: no limit).
+
+// The controls' messages: EM_LIMITTEXT on an edit (at most wParam bytes can
+// be typed, 0: no limit), BM_GETCHECK and BM_SETCHECK on a check box,
+// TBM_SETRANGE, TBM_SETPOS and TBM_GETPOS on a trackbar (a position outside
+// the range is moved into it). Anything else answers 0.
+LRESULT SendMessageA(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Dialog units to pixels in place.

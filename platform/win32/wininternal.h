@@ -24,6 +24,7 @@ struct HWND__ {
     HINSTANCE instance = nullptr;
     HWND owner = nullptr;
     DWORD style = 0;
+    bool foreign = false;  // a widget of the program's own: the layer never destroys it
 
     // Windows of a registered class.
     WNDPROC wndProc = nullptr;

@@ -12,3 +12,6 @@ using WINMAIN = int (*)(HINSTANCE, HINSTANCE, LPSTR, int);
 int Win32Run(int argc, char** argv, HINSTANCE instance, WINMAIN winMain);
 
 QWidget* Win32WidgetOf(HWND window);
+// A handle for a widget the layer did not make (a frame of the framework), so
+// that it can own dialogs; it lives as long as the widget.
+HWND Win32HandleOf(QWidget* widget);

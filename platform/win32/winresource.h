@@ -1,16 +1,22 @@
-// A program's resources: dialog templates in dialog units and icons. A
-// program hands its table to the layer as its instance handle.
+// A program's resources: dialog templates in dialog units, icons and
+// bitmaps. A program hands its table to the layer as its instance handle.
 #pragma once
 
 #include "wintypes.h"
 
 #include <span>
 
-enum class DialogItemClass { Button, Edit, Static };
+class QImage;
+
+// Buttons are push buttons, automatic check boxes (BS_AUTOCHECKBOX) or group
+// frames (BS_GROUPBOX); a trackbar is vertical with TBS_VERT, its ticks on
+// the left with TBS_LEFT.
+enum class DialogItemClass { Button, Edit, Static, TrackBar };
 
 // One control of a dialog template. Positions and sizes are dialog units;
-// an icon (a static with SS_ICON) names its icon by iconId and takes the
-// icon's own size.
+// an icon (a static with SS_ICON) names its icon by iconId, a picture (a
+// static with SS_BITMAP) its bitmap by bitmapId, and both take the image's
+// own size.
 struct DialogItem {
     DialogItemClass itemClass = DialogItemClass::Static;
     const char* text = "";
@@ -22,6 +28,7 @@ struct DialogItem {
     DWORD style = 0;
     DWORD exStyle = 0;
     int iconId = 0;
+    int bitmapId = 0;
 };
 
 struct DialogTemplate {
@@ -52,6 +59,12 @@ struct IconResource {
     std::span<const IconShape> shapes;
 };
 
+// Bitmaps are drawn by the program itself, each time one is loaded.
+struct BitmapResource {
+    int id = 0;
+    QImage (*draw)() = nullptr;
+};
+
 // The version resource.
 struct VersionInfo {
     const char* fileDescription = "";
@@ -67,7 +80,9 @@ struct HINSTANCE__ {
     VersionInfo version;
     std::span<const DialogTemplate> dialogs;
     std::span<const IconResource> icons;
+    std::span<const BitmapResource> bitmaps{};
 };
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCSTR name);
 const IconResource* FindIconResource(HINSTANCE module, LPCSTR name);
+const BitmapResource* FindBitmapResource(HINSTANCE module, LPCSTR name);

@@ -19,6 +19,14 @@ std::vector<std::string> ShownDialog::texts(int id) const
     return result;
 }
 
+const ShownControl* ShownDialog::control(int id) const
+{
+    for (const ShownControl& c : controls)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
 ModalScript::ModalScript() : m_previous(current()) { current() = this; }
 
 ModalScript::~ModalScript() { current() = m_previous; }

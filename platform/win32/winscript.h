@@ -22,10 +22,15 @@ struct ShownMessageBox {
     UINT icon() const { return style & MB_ICONMASK; }
 };
 
+// A control as it was after initialisation.
 struct ShownControl {
     int id = -1;
     DialogItemClass itemClass = DialogItemClass::Static;
-    std::string text;  // as after initialisation; an icon's text is empty
+    std::string text;            // an icon's, a picture's and a trackbar's text is empty
+    DWORD style = 0;
+    RECT rect{};                 // in pixels of the dialog's client area
+    int checked = BST_UNCHECKED; // check boxes
+    int position = 0;            // trackbars
 };
 
 struct ShownDialog {
@@ -33,6 +38,9 @@ struct ShownDialog {
     std::string caption;
     bool modal = false;
     std::string ownerTitle;
+    RECT client{};               // in pixels
+    int baseUnitX = 0;           // the font's average character width
+    int baseUnitY = 0;           // and height: 4 and 8 dialog units
     std::vector<ShownControl> controls;
     HWND window = nullptr;
     bool destroyed = false;
@@ -40,12 +48,18 @@ struct ShownDialog {
 
     // Texts of the controls with that id, in template order.
     std::vector<std::string> texts(int id) const;
+    // The first control with that id, null without one.
+    const ShownControl* control(int id) const;
 };
 
-// What the person does in a modal dialog: type into edits, then press.
+// What the person does in a modal dialog: type into edits, click check boxes
+// into a state (BST_CHECKED, BST_UNCHECKED), drag trackbars to a position,
+// then press.
 struct DialogAnswer {
     int button = IDOK;
-    std::vector<std::pair<int, std::string>> typed;
+    std::vector<std::pair<int, std::string>> typed{};
+    std::vector<std::pair<int, int>> checked{};
+    std::vector<std::pair<int, int>> moved{};
 };
 
 class ModalScript {

@@ -45,6 +45,7 @@ constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr WORD LOWORD(std::uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 constexpr WORD HIWORD(std::uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16); }
+constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return static_cast<LPARAM>(low) | (static_cast<LPARAM>(high) << 16); }
 
 // A resource is named by a small integer carried in a string pointer.
 inline LPCSTR MAKEINTRESOURCEA(int id)
@@ -80,20 +81,37 @@ constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_USER = 0x0400;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT BM_GETCHECK = 0x00F0;
+constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr WORD BN_CLICKED = 0;
+// Trackbars: SETPOS takes the position in lParam, SETRANGE the minimum and
+// maximum as MAKELPARAM(min, max); wParam says whether to redraw.
+constexpr UINT TBM_GETPOS = WM_USER;
+constexpr UINT TBM_SETPOS = WM_USER + 5;
+constexpr UINT TBM_SETRANGE = WM_USER + 6;
+
+constexpr int BST_UNCHECKED = 0;
+constexpr int BST_CHECKED = 1;
 
 constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 
-// Dialog, edit, button and static styles.
+// Dialog, edit, button, static and trackbar styles.
 constexpr DWORD DS_MODALFRAME = 0x0080;
 constexpr DWORD DS_CENTER = 0x0800;
+constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
+constexpr DWORD BS_GROUPBOX = 0x0007;
 constexpr DWORD ES_MULTILINE = 0x0004;
 constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
 constexpr DWORD SS_LEFT = 0x0000;
+constexpr DWORD SS_RIGHT = 0x0002;
 constexpr DWORD SS_ICON = 0x0003;
+constexpr DWORD SS_BITMAP = 0x000E;
+constexpr DWORD TBS_VERT = 0x0002;
+constexpr DWORD TBS_LEFT = 0x0004;
 
 // Window class styles.
 constexpr UINT CS_VREDRAW = 0x0001;

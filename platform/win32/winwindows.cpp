@@ -196,7 +196,7 @@ void PaintNow()
 
 void Destroy(HWND window)
 {
-    if (!IsLive(window))
+    if (!IsLive(window) || window->foreign)
         return;
     if (window->wndProc)
         window->wndProc(window, WM_DESTROY, 0, 0);
@@ -311,7 +311,7 @@ BOOL ShowWindow(HWND window, int command)
 
 BOOL DestroyWindow(HWND window)
 {
-    if (!Win32Internal::IsLive(window))
+    if (!Win32Internal::IsLive(window) || window->foreign)
         return FALSE;
     Win32Internal::Destroy(window);
     return TRUE;
@@ -455,3 +455,23 @@ int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type)
 }
 
 QWidget* Win32WidgetOf(HWND window) { return Win32Internal::ParentWidget(window); }
+
+HWND Win32HandleOf(QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    static std::map<const QWidget*, HWND> handles;
+    if (const auto found = handles.find(widget); found != handles.end())
+        return found->second;
+    HWND window = Win32Internal::NewWindow(HWND__::Kind::Window);
+    window->widget = widget;
+    window->foreign = true;
+    handles[widget] = window;
+    QObject::connect(widget, &QObject::destroyed, [widget] {
+        const auto found = handles.find(widget);
+        liveWindows().erase(found->second);
+        delete found->second;
+        handles.erase(found);
+    });
+    return window;
+}

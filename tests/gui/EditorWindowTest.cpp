@@ -1,13 +1,8 @@
 #include "GuiFixture.h"
-#include "JpegSettingsDlg.h"
 #include "Resource.h"
-#include "afxdlg.h"
 #include "afxdrawdib.h"
 
-#include <QCheckBox>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QSlider>
 #include <QTest>
 
 #include <filesystem>
@@ -117,49 +112,59 @@ TEST_F(EditorWindowTest, SavingTargaWritesTheFileAndClearsModified)
     EXPECT_EQ(readFile(path).at(18), 99);
 }
 
+// A 16 x 16 JPEG written directly at quality 80, opened in the editor.
+CMorvaneDoc* openJpeg(GuiFixture& f, const std::string& path)
+{
+    CMorvaneDocJpg seed;
+    writeFile(f.dir.file("seed.tga"), tgaHeader(2, 16, 16).raw(patternRows(16, 16)));
+    CMorvaneDoc tga;
+    if (!tga.OnOpenDocument(f.dir.file("seed.tga").c_str()))
+        return nullptr;
+    seed.TakePictureFrom(tga);
+    if (!seed.SaveJpeg(path.c_str(), {80, FALSE}) || !f.app->OpenDocumentFile(path.c_str()))
+        return nullptr;
+    return f.activeView()->GetDocument();
+}
+
 TEST_F(EditorWindowTest, JpegSaveAsksForTheSettingsEveryTime)
 {
     const std::string path = dir.file("b.jpg");
-    {
-        CMorvaneDocJpg seed;
-        writeFile(dir.file("seed.tga"), tgaHeader(2, 16, 16).raw(patternRows(16, 16)));
-        CMorvaneDoc tga;
-        ASSERT_TRUE(tga.OnOpenDocument(dir.file("seed.tga").c_str()));
-        seed.TakePictureFrom(tga);
-        ASSERT_TRUE(seed.SaveJpeg(path.c_str(), {80, FALSE}));
-    }
-    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
-    auto* doc = activeView()->GetDocument();
+    CMorvaneDoc* doc = openJpeg(*this, path);
+    ASSERT_TRUE(doc);
     const auto before = readFile(path);
 
     // Cancelled: nothing written, still modified.
     doc->SetModifiedFlag();
-    modals.answers.push_back({false, {}, IDCANCEL, {}});
+    script.dialogAnswers.push_back({IDCANCEL});
     frame()->SendCommand(ID_FILE_SAVE);
     EXPECT_EQ(readFile(path), before);
     EXPECT_TRUE(doc->IsModified());
 
-    // The slider at the very top is quality 100; progressive ticked.
-    int shownQuality = -1;
-    BOOL shownProgressive = TRUE;
-    modals.answers.push_back({true, {}, IDOK, [&](void* p) {
-                                  auto* dlg = static_cast<CJpegSettingsDlg*>(p);
-                                  shownQuality = 100 - dlg->m_sliderQuality.GetPos();
-                                  qobject_cast<QCheckBox*>(dlg->GetDlgItem(IDC_PROGRESSIVE))->isChecked() ? shownProgressive = TRUE
-                                                                                                          : shownProgressive = FALSE;
-                                  dlg->m_sliderQuality.SetPos(0);
-                                  qobject_cast<QCheckBox*>(dlg->GetDlgItem(IDC_PROGRESSIVE))->setChecked(true);
-                              }});
+    // The trackbar at the very top is quality 100; progressive ticked.
+    script.dialogAnswers.push_back(
+        {.button = IDOK, .checked = {{IDC_PROGRESSIVE, BST_CHECKED}}, .moved = {{IDC_QUALITY_SLIDER, 0}}});
     frame()->SendCommand(ID_FILE_SAVE);
-    EXPECT_EQ(shownQuality, 80) << "starts at 80";
-    EXPECT_FALSE(shownProgressive) << "and not progressive";
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_EQ(modals.asked.back().title, "JPEG-Einstellungen");
     const auto after = readFile(path);
     bool progressive = false;
     for (std::size_t i = 0; i + 1 < after.size(); ++i)
         progressive |= after[i] == 0xFF && after[i + 1] == 0xC2;
     EXPECT_TRUE(progressive);
+
+    // Nothing is remembered from the save before.
+    script.dialogAnswers.push_back({IDCANCEL});
+    frame()->SendCommand(ID_FILE_SAVE);
+
+    ASSERT_EQ(script.dialogs.size(), 3u);
+    for (const ShownDialog& shown : script.dialogs) {
+        EXPECT_EQ(shown.templateId, static_cast<int>(IDD_JPEG_SETTINGS));
+        EXPECT_EQ(shown.caption, "JPEG-Einstellungen");
+        EXPECT_TRUE(shown.modal);
+        EXPECT_TRUE(shown.destroyed);
+        ASSERT_TRUE(shown.control(IDC_QUALITY_SLIDER) && shown.control(IDC_PROGRESSIVE));
+        EXPECT_EQ(100 - shown.control(IDC_QUALITY_SLIDER)->position, 80) << "starts at 80";
+        EXPECT_EQ(shown.control(IDC_PROGRESSIVE)->checked, BST_UNCHECKED) << "and not progressive";
+    }
 
     // Same picture at quality 100, written directly, matches.
     CMorvaneDocJpg direct;
@@ -167,6 +172,67 @@ TEST_F(EditorWindowTest, JpegSaveAsksForTheSettingsEveryTime)
     const std::string reference = dir.file("ref.jpg");
     ASSERT_TRUE(direct.SaveJpeg(reference.c_str(), {100, TRUE}));
     EXPECT_EQ(readFile(reference), after);
+}
+
+TEST_F(EditorWindowTest, JpegSettingsHelpGoesToTheFramesHelp)
+{
+    std::vector<UINT> topics;
+    AfxSetHelpHandler([&](const std::string&, UINT topic) { topics.push_back(topic); });
+    const std::string path = dir.file("b.jpg");
+    CMorvaneDoc* doc = openJpeg(*this, path);
+    ASSERT_TRUE(doc);
+    const auto before = readFile(path);
+    doc->SetModifiedFlag();
+    script.dialogAnswers.push_back({static_cast<int>(ID_HELP)});
+    frame()->SendCommand(ID_FILE_SAVE);
+    AfxSetHelpHandler({});
+    EXPECT_EQ(topics, std::vector<UINT>{IDR_MORVATYPE_JPG}) << "the topic of the active document type";
+    // The dialog stayed open: the script then gave it up, which saves nothing.
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+// Dialog 141 in dialog units, laid out by its font's base units.
+TEST_F(EditorWindowTest, JpegSettingsKeepTheirProportions)
+{
+    ASSERT_TRUE(openJpeg(*this, dir.file("b.jpg")));
+    script.dialogAnswers.push_back({IDCANCEL});
+    frame()->SendCommand(ID_FILE_SAVE);
+    ASSERT_EQ(script.dialogs.size(), 1u);
+    const ShownDialog& shown = script.dialogs[0];
+    ASSERT_GT(shown.baseUnitX, 0);
+    ASSERT_GT(shown.baseUnitY, 0);
+    auto x = [&](int units) { return (units * shown.baseUnitX + 2) / 4; };
+    auto y = [&](int units) { return (units * shown.baseUnitY + 4) / 8; };
+    EXPECT_EQ(shown.client.right, x(187));
+    EXPECT_EQ(shown.client.bottom, y(100));
+
+    const struct {
+        const char* text;
+        int id;
+        int left, top, width, height;
+    } controls[] = {
+        {"Qualität", -1, 7, 7, 93, 85},
+        {"100 %\nhohe Qualität", -1, 20, 18, 43, 17},
+        {"niedrige Qualität\n0 %", -1, 11, 71, 52, 16},
+        {"", static_cast<int>(IDC_QUALITY_SLIDER), 71, 14, 14, 77},
+        {"Progressive JPEG", static_cast<int>(IDC_PROGRESSIVE), 107, 15, 73, 10},
+        {"OK", IDOK, 130, 33, 50, 14},
+        {"Abbrechen", IDCANCEL, 130, 52, 50, 14},
+        {"Hilfe", static_cast<int>(ID_HELP), 130, 79, 50, 14},
+    };
+    ASSERT_EQ(shown.controls.size(), std::size(controls));
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        const auto& c = controls[i];
+        const ShownControl& control = shown.controls[i];
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(control.id, c.id);
+        EXPECT_EQ(control.text, c.text);
+        EXPECT_EQ(control.rect.left, x(c.left));
+        EXPECT_EQ(control.rect.top, y(c.top));
+        EXPECT_EQ(control.rect.right, x(c.left + c.width));
+        EXPECT_EQ(control.rect.bottom, y(c.top + c.height));
+    }
 }
 
 TEST_F(EditorWindowTest, ClosingAModifiedDocumentAsksToSave)
@@ -207,20 +273,23 @@ TEST_F(EditorWindowTest, NewWindowSharesTheDocumentWithItsOwnTool)
 
 TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
 {
-    std::vector<std::string> texts;
-    std::string caption;
-    modals.answers.push_back({true, {}, IDOK, [&](void* p) {
-                                  auto* dlg = static_cast<CDialog*>(p);
-                                  caption = dlg->GetDialog()->windowTitle().toStdString();
-                                  for (const auto& [id, w] : dlg->Controls())
-                                      if (auto* label = qobject_cast<QLabel*>(w); label && label->pixmap().isNull())
-                                          texts.push_back(label->text().toStdString());
-                              }});
+    script.dialogAnswers.push_back({IDOK});
     frame()->SendCommand(ID_APP_ABOUT);
-    EXPECT_EQ(caption, "Info über Morvane");
-    ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[0], "Morvane, Version 1.7");
-    EXPECT_EQ(texts[2], "Der Code zum Laden und Speichern von JPEG-Bildern stammt von der Independent JPEG-Group.");
+    ASSERT_EQ(script.dialogs.size(), 1u);
+    const ShownDialog& about = script.dialogs[0];
+    EXPECT_EQ(about.templateId, static_cast<int>(IDD_ABOUTBOX));
+    EXPECT_EQ(about.caption, "Info über Morvane");
+    EXPECT_EQ(about.ownerTitle, "Morvane") << "owned by the main window";
+    EXPECT_TRUE(about.destroyed);
+    const std::vector<std::string> texts = about.texts(-1);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[1], "Morvane, Version 1.7");
+    EXPECT_EQ(texts[3], "Der Code zum Laden und Speichern von JPEG-Bildern stammt von der Independent JPEG-Group.");
+    EXPECT_EQ(about.texts(IDOK), std::vector<std::string>{"OK"});
+    // The picture takes its bitmap's size.
+    const RECT picture = about.controls[0].rect;
+    EXPECT_EQ(picture.right - picture.left, AboutPicture().width());
+    EXPECT_EQ(picture.bottom - picture.top, AboutPicture().height());
 }
 
 TEST_F(EditorWindowTest, ToolbarAndStatusBarShowAndHide)

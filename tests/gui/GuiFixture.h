@@ -1,5 +1,7 @@
 // The editor started in-process on Qt's offscreen platform, with message
-// boxes and modal dialogs answered by the test.
+// boxes, the framework's file and print dialogs and the dialogs of the
+// program's templates (through the platform's ModalScript) answered by the
+// test.
 #pragma once
 
 #include "MainFrm.h"
@@ -8,9 +10,9 @@
 #include "MorvaneView.h"
 #include "PictureFiles.h"
 #include "afxtesting.h"
+#include "winscript.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QMainWindow>
 #include <QPainter>
 #include <QPrinter>
@@ -26,7 +28,8 @@
 #include <deque>
 #include <functional>
 
-// Answers the framework's modal dialogs in order; records what was asked.
+// Answers the framework's file and print dialogs in order; records what was
+// asked.
 class ScriptedModals {
 public:
     ScriptedModals()
@@ -53,6 +56,7 @@ struct GuiFixture : ::testing::Test {
     TempDir dir;
     ScriptedMessageBoxes boxes;
     ScriptedModals modals;
+    ModalScript script;  // dialogs from templates: a dialog without an answer is refused
     std::unique_ptr<CMorvaneApp> app;
 
     void SetUp() override

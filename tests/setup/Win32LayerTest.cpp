@@ -1,6 +1,7 @@
 // The platform layer's own promises: copies that never overwrite, paths that
 // never get cut, locations, the registry value, links that stay one entry,
-// dialog units, and the real widgets behind message boxes and dialogs.
+// dialog units, the dialog controls, and the real widgets behind message
+// boxes and dialogs.
 #include "InstallSandbox.h"
 
 #include "windialogs.h"
@@ -9,13 +10,17 @@
 #include "winqt.h"
 #include "winregistry.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
 #include <QTimer>
 
 #include <cstring>
@@ -185,10 +190,36 @@ constexpr DialogItem kItems[] = {
     {.itemClass = DialogItemClass::Edit, .text = "", .id = 1000, .x = 25, .y = 40, .cx = 130, .cy = 14,
      .style = ES_AUTOHSCROLL | WS_BORDER},
 };
+constexpr int kFrame = 1100, kTick = 1101, kTrack = 1102, kRight = 1103, kLeft = 1104, kPicture = 1105;
+constexpr DialogItem kControlItems[] = {
+    {.itemClass = DialogItemClass::Button, .text = "Rahmen", .id = kFrame, .x = 5, .y = 5, .cx = 150, .cy = 90,
+     .style = BS_GROUPBOX},
+    {.itemClass = DialogItemClass::Button, .text = "Haken", .id = kTick, .x = 10, .y = 15, .cx = 60, .cy = 10,
+     .style = BS_AUTOCHECKBOX | WS_TABSTOP},
+    {.itemClass = DialogItemClass::TrackBar, .text = "", .id = kTrack, .x = 120, .y = 10, .cx = 14, .cy = 77,
+     .style = TBS_VERT | TBS_LEFT | WS_TABSTOP},
+    {.itemClass = DialogItemClass::Static, .text = "rechts\nzwei", .id = kRight, .x = 10, .y = 30, .cx = 80, .cy = 17,
+     .style = SS_RIGHT},
+    {.itemClass = DialogItemClass::Static, .text = "rechts\nzwei", .id = kLeft, .x = 10, .y = 50, .cx = 80, .cy = 17,
+     .style = SS_LEFT},
+    {.itemClass = DialogItemClass::Static, .text = "", .id = kPicture, .x = 10, .y = 70, .cx = 5, .cy = 5,
+     .style = SS_BITMAP, .bitmapId = 5},
+    {.itemClass = DialogItemClass::Button, .text = "OK", .id = IDOK, .x = 100, .y = 100, .cx = 50, .cy = 14,
+     .style = BS_DEFPUSHBUTTON},
+};
 constexpr DialogTemplate kDialogs[] = {
     {.id = 7, .caption = "Probe", .cx = 240, .cy = 202, .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME, .items = kItems},
+    {.id = 8, .caption = "Steuerelemente", .cx = 160, .cy = 120, .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+     .items = kControlItems},
 };
-const HINSTANCE__ kModule = {.version = {}, .dialogs = kDialogs, .icons = {}};
+QImage ProbeBitmap()
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+}
+constexpr BitmapResource kBitmaps[] = {{.id = 5, .draw = ProbeBitmap}};
+const HINSTANCE__ kModule = {.version = {}, .dialogs = kDialogs, .icons = {}, .bitmaps = kBitmaps};
 
 INT_PTR ProbeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
 {
@@ -269,6 +300,146 @@ TEST(Win32Dialog, RealDialogTakesTypingUpToTheLimit)
     });
     EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
     EXPECT_STREQ(typed, "xyzä");  // "ö" would make seven bytes
+}
+
+// What the controls dialog's procedure saw: the commands in order, and the
+// check box and trackbar as they were at OK.
+struct ControlsSeen {
+    std::vector<std::pair<int, int>> commands;
+    LRESULT checked = -1;
+    LRESULT position = -1;
+};
+
+INT_PTR ControlsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
+{
+    static ControlsSeen* seen = nullptr;
+    if (message == WM_INITDIALOG) {
+        seen = reinterpret_cast<ControlsSeen*>(param);
+        SendDlgItemMessageA(dialog, kTrack, TBM_SETRANGE, FALSE, MAKELPARAM(0, 100));
+        SendDlgItemMessageA(dialog, kTrack, TBM_SETPOS, TRUE, 20);
+        return TRUE;
+    }
+    if (message != WM_COMMAND || !seen)
+        return FALSE;
+    seen->commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    if (LOWORD(wParam) == IDOK) {
+        seen->checked = SendDlgItemMessageA(dialog, kTick, BM_GETCHECK, 0, 0);
+        seen->position = SendDlgItemMessageA(dialog, kTrack, TBM_GETPOS, 0, 0);
+        EndDialog(dialog, IDOK);
+    }
+    return TRUE;
+}
+
+using Commands = std::vector<std::pair<int, int>>;
+
+TEST(Win32Dialog, TrackBarStaysInItsRangeWithTheMinimumAtTheTop)
+{
+    ControlsSeen seen;
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&seen));
+    ASSERT_NE(dialog, nullptr);
+    auto position = [&] { return SendDlgItemMessageA(dialog, kTrack, TBM_GETPOS, 0, 0); };
+    EXPECT_EQ(position(), 20);
+    const struct {
+        LPARAM set;
+        LRESULT got;
+    } cases[] = {{150, 100}, {-5, 0}, {37, 37}};
+    for (const auto& c : cases) {
+        SendDlgItemMessageA(dialog, kTrack, TBM_SETPOS, TRUE, c.set);
+        EXPECT_EQ(position(), c.got) << c.set;
+    }
+    SendDlgItemMessageA(dialog, kTrack, TBM_SETRANGE, TRUE, MAKELPARAM(40, 60));
+    EXPECT_EQ(position(), 40) << "a new range takes the thumb along";
+
+    auto* slider = qobject_cast<QSlider*>(Win32WidgetOf(GetDlgItem(dialog, kTrack)));
+    ASSERT_NE(slider, nullptr);
+    SendDlgItemMessageA(dialog, kTrack, TBM_SETRANGE, TRUE, MAKELPARAM(0, 100));
+    SendDlgItemMessageA(dialog, kTrack, TBM_SETPOS, TRUE, 50);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(slider, &down);
+    EXPECT_EQ(position(), 51) << "down goes towards the maximum";
+    const QPointF top(slider->width() / 2.0, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, top, slider->mapToGlobal(top), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(slider, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, top, slider->mapToGlobal(top), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(slider, &release);
+    EXPECT_LT(position(), 51) << "a click at the top goes towards the minimum";
+    EXPECT_TRUE(seen.commands.empty());
+    EXPECT_TRUE(DestroyWindow(dialog));
+}
+
+TEST(Win32Dialog, CheckBoxTogglesOnAClickAndTellsTheDialog)
+{
+    ControlsSeen seen;
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&seen));
+    ASSERT_NE(dialog, nullptr);
+    auto checked = [&] { return SendDlgItemMessageA(dialog, kTick, BM_GETCHECK, 0, 0); };
+    EXPECT_EQ(checked(), BST_UNCHECKED);
+    auto* box = qobject_cast<QAbstractButton*>(Win32WidgetOf(GetDlgItem(dialog, kTick)));
+    ASSERT_NE(box, nullptr);
+    box->click();
+    EXPECT_EQ(checked(), BST_CHECKED);
+    EXPECT_EQ(seen.commands, (Commands{{kTick, BN_CLICKED}}));
+    // Set by the program: no notification.
+    SendDlgItemMessageA(dialog, kTick, BM_SETCHECK, BST_UNCHECKED, 0);
+    EXPECT_EQ(checked(), BST_UNCHECKED);
+    EXPECT_EQ(seen.commands.size(), 1u);
+    EXPECT_TRUE(DestroyWindow(dialog));
+}
+
+TEST(Win32Dialog, ScriptSeesAndWorksCheckBoxesAndTrackBars)
+{
+    ModalScript script;
+    script.dialogAnswers.push_back({.button = IDOK, .checked = {{kTick, BST_CHECKED}}, .moved = {{kTrack, 0}}});
+    script.dialogAnswers.push_back({.button = IDOK, .checked = {{kTick, BST_UNCHECKED}}});  // already so
+    ControlsSeen first;
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&first)), IDOK);
+    EXPECT_EQ(first.checked, BST_CHECKED);
+    EXPECT_EQ(first.position, 0);
+    EXPECT_EQ(first.commands, (Commands{{kTick, BN_CLICKED}, {IDOK, BN_CLICKED}}));
+    ControlsSeen second;
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&second)), IDOK);
+    EXPECT_EQ(second.commands, (Commands{{IDOK, BN_CLICKED}}));
+    EXPECT_EQ(second.position, 20);
+
+    ASSERT_EQ(script.dialogs.size(), 2u);
+    const ShownDialog& shown = script.dialogs[0];
+    ASSERT_TRUE(shown.control(kTick) && shown.control(kTrack) && shown.control(kPicture));
+    EXPECT_EQ(shown.control(kTick)->checked, BST_UNCHECKED) << "as after initialisation";
+    EXPECT_EQ(shown.control(kTrack)->position, 20);
+    EXPECT_EQ(shown.texts(kFrame), std::vector<std::string>{"Rahmen"});
+    EXPECT_EQ(shown.texts(kTick), std::vector<std::string>{"Haken"});
+    EXPECT_EQ(shown.texts(kRight), std::vector<std::string>{"rechts\nzwei"});
+    // A picture takes its bitmap's size.
+    const RECT picture = shown.control(kPicture)->rect;
+    EXPECT_EQ(picture.right - picture.left, 20);
+    EXPECT_EQ(picture.bottom - picture.top, 10);
+}
+
+TEST(Win32Dialog, RightAlignedStaticKeepsBothLinesAtTheRight)
+{
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    // The box around the pixels that differ from the background.
+    auto ink = [&](int id) {
+        const QImage image = Win32WidgetOf(GetDlgItem(dialog, id))->grab().toImage();
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(0, 0))
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect right = ink(kRight);
+    const QRect left = ink(kLeft);
+    ASSERT_FALSE(right.isEmpty());
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_GT(right.left(), left.left() + 20);
+    EXPECT_GT(right.right(), left.right() + 20);
+    const int lineHeight = QFontMetrics(Win32WidgetOf(GetDlgItem(dialog, kRight))->font()).height();
+    EXPECT_GT(right.height(), lineHeight) << "two lines";
+    EXPECT_TRUE(DestroyWindow(dialog));
 }
 
 TEST(Win32MessageBox, RealBoxHasGermanButtonsAndAnswersWithThePressedOne)

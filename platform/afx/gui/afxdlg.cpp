@@ -1,19 +1,50 @@
 #include "afxdlg.h"
 
-#include "afxwidgets.h"
+#include "winqt.h"
+#include "winwindows.h"
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QFontMetrics>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QSlider>
+#include <map>
 
-std::map<UINT, DialogResource>& AfxDialogs()
+namespace {
+
+HINSTANCE& resourceHandle()
 {
-    static std::map<UINT, DialogResource> dialogs;
+    static HINSTANCE handle = nullptr;
+    return handle;
+}
+
+// The running dialogs, so that their procedure finds the object.
+std::map<HWND, CDialog*>& runningDialogs()
+{
+    static std::map<HWND, CDialog*> dialogs;
     return dialogs;
+}
+
+// Control ids lie below this; ids from it up are commands.
+constexpr UINT firstCommandId = 0x8000;
+
+// As the framework does: a dialog that its initialisation left in place is
+// centred on its owner.
+void centreOnOwner(HWND hWnd)
+{
+    QWidget* widget = Win32WidgetOf(hWnd);
+    if (!widget || !widget->parentWidget())
+        return;
+    QRect frame = widget->geometry();
+    frame.moveCenter(widget->parentWidget()->geometry().center());
+    widget->move(frame.topLeft());
+}
+
+} // namespace
+
+void AfxSetResourceHandle(HINSTANCE hInstResource)
+{
+    resourceHandle() = hInstResource;
+}
+
+HINSTANCE AfxGetResourceHandle()
+{
+    return resourceHandle();
 }
 
 // ---------------------------------------------------------------------------
@@ -21,41 +52,24 @@ std::map<UINT, DialogResource>& AfxDialogs()
 
 IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
 
-void CSliderCtrl::AttachSlider(QSlider* slider)
+void CSliderCtrl::SetRange(int nMin, int nMax, BOOL bRedraw)
 {
-    m_pSlider = slider;
-    m_pWidget = slider;
-}
-
-QSlider* CSliderCtrl::GetSlider() const
-{
-    return m_pSlider;
-}
-
-void CSliderCtrl::SetRange(int nMin, int nMax, BOOL)
-{
-    if (m_pSlider)
-        m_pSlider->setRange(nMin, nMax);
+    SendMessage(TBM_SETRANGE, bRedraw, MAKELPARAM(static_cast<WORD>(nMin), static_cast<WORD>(nMax)));
 }
 
 int CSliderCtrl::GetPos() const
 {
-    return m_pSlider ? m_pSlider->value() : 0;
+    return static_cast<int>(SendMessage(TBM_GETPOS));
 }
 
 void CSliderCtrl::SetPos(int nPos)
 {
-    if (m_pSlider)
-        m_pSlider->setValue(nPos);
+    SendMessage(TBM_SETPOS, TRUE, nPos);
 }
 
-LPARAM CSliderCtrl::SendMessage(UINT message, WPARAM, LPARAM lParam)
+LRESULT CSliderCtrl::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const
 {
-    switch (message) {
-    case TBM_GETPOS: return GetPos();
-    case TBM_SETPOS: SetPos(static_cast<int>(lParam)); return 0;
-    default: return 0;
-    }
+    return ::SendMessageA(m_hWnd, message, wParam, lParam);
 }
 
 // ---------------------------------------------------------------------------
@@ -63,21 +77,17 @@ LPARAM CSliderCtrl::SendMessage(UINT message, WPARAM, LPARAM lParam)
 
 void DDX_Control(CDataExchange* pDX, int nIDC, CSliderCtrl& rControl)
 {
-    if (rControl.GetSlider())
-        return;
-    if (auto* slider = qobject_cast<QSlider*>(pDX->m_pDlgWnd->GetDlgItem(nIDC)))
-        rControl.AttachSlider(slider);
+    if (!IsWindow(rControl.m_hWnd))
+        rControl.m_hWnd = ::GetDlgItem(pDX->m_pDlgWnd->m_hWnd, nIDC);
 }
 
 void DDX_Check(CDataExchange* pDX, int nIDC, BOOL& value)
 {
-    auto* box = qobject_cast<QCheckBox*>(pDX->m_pDlgWnd->GetDlgItem(nIDC));
-    if (!box)
-        return;
+    HWND dialog = pDX->m_pDlgWnd->m_hWnd;
     if (pDX->m_bSaveAndValidate)
-        value = box->isChecked() ? TRUE : FALSE;
+        value = static_cast<BOOL>(SendDlgItemMessageA(dialog, nIDC, BM_GETCHECK, 0, 0));
     else
-        box->setChecked(value != 0);
+        SendDlgItemMessageA(dialog, nIDC, BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -90,126 +100,46 @@ END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
 
-CDialog::~CDialog() = default;
-
-QDialog* CDialog::GetDialog() const
+INT_PTR CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return qobject_cast<QDialog*>(m_pWidget.data());
-}
-
-QWidget* CDialog::GetDlgItem(int nID) const
-{
-    for (const auto& [id, widget] : m_controls)
-        if (id == nID)
-            return widget;
-    return nullptr;
-}
-
-bool CDialog::Build()
-{
-    const auto it = AfxDialogs().find(m_nIDTemplate);
-    if (it == AfxDialogs().end())
-        return false;
-    const DialogResource& res = it->second;
-    CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    auto* dialog = new QDialog(parent ? parent->GetSafeHwnd() : nullptr);
-    Attach(dialog);
-    dialog->setWindowTitle(AfxQt(res.caption));
-    QFont font = dialog->font();
-    font.setPointSize(res.pointSize);
-    dialog->setFont(font);
-
-    // Dialog units from the dialog font: a quarter of the average character
-    // width across, an eighth of the character height down.
-    const QFontMetrics metrics(font);
-    const double unitX = metrics.horizontalAdvance(
-                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0 / 4.0;
-    const double unitY = metrics.height() / 8.0;
-    const auto rect = [&](int x, int y, int cx, int cy) {
-        return QRect(static_cast<int>(x * unitX + 0.5), static_cast<int>(y * unitY + 0.5),
-                     static_cast<int>(cx * unitX + 0.5), static_cast<int>(cy * unitY + 0.5));
-    };
-    dialog->setFixedSize(rect(0, 0, res.cx, res.cy).size());
-
-    for (const DialogControlTemplate& c : res.controls) {
-        QWidget* widget = nullptr;
-        switch (c.kind) {
-        case DialogControlKind::GroupBox:
-            widget = new QGroupBox(AfxQt(c.text), dialog);
-            break;
-        case DialogControlKind::Text: {
-            auto* label = new QLabel(AfxQt(c.text), dialog);
-            label->setAlignment(((c.style & SS_RIGHT) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-            label->setWordWrap(true);
-            widget = label;
-            break;
-        }
-        case DialogControlKind::Picture: {
-            auto* label = new QLabel(dialog);
-            if (auto b = AfxBitmaps().find(c.bitmapId); b != AfxBitmaps().end())
-                label->setPixmap(QPixmap::fromImage(b->second()));
-            label->setScaledContents(true);
-            widget = label;
-            break;
-        }
-        case DialogControlKind::TrackBar: {
-            auto* slider = new QSlider((c.style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal, dialog);
-            // The platform's vertical trackbar has its minimum at the top.
-            slider->setInvertedAppearance((c.style & TBS_VERT) != 0);
-            slider->setInvertedControls((c.style & TBS_VERT) != 0);
-            slider->setTickPosition((c.style & TBS_LEFT) ? QSlider::TicksLeft : QSlider::TicksBelow);
-            slider->setTickInterval(10);
-            widget = slider;
-            break;
-        }
-        case DialogControlKind::CheckBox:
-            widget = new QCheckBox(AfxQt(c.text), dialog);
-            break;
-        case DialogControlKind::PushButton: {
-            auto* button = new QPushButton(AfxQt(c.text), dialog);
-            const int id = c.id;
-            button->setDefault((c.style & BS_DEFPUSHBUTTON) != 0);
-            button->setAutoDefault(false);
-            QObject::connect(button, &QPushButton::clicked, dialog, [this, id]() {
-                if (id == IDOK)
-                    OnOK();
-                else if (id == IDCANCEL)
-                    OnCancel();
-                else if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
-                    main->OnCmdMsg(static_cast<UINT>(id), CN_COMMAND, nullptr);
-            });
-            widget = button;
-            break;
-        }
-        }
-        widget->setGeometry(rect(c.x, c.y, c.cx, c.cy));
-        widget->setFocusPolicy((c.style & WS_TABSTOP) || c.kind == DialogControlKind::PushButton ? Qt::StrongFocus
-                                                                                                   : Qt::NoFocus);
-        m_controls.emplace_back(c.id, widget);
+    if (message == WM_INITDIALOG) {
+        auto* dialog = reinterpret_cast<CDialog*>(lParam);
+        runningDialogs()[hWnd] = dialog;
+        dialog->m_hWnd = hWnd;
+        const BOOL focusDefault = dialog->OnInitDialog();
+        centreOnOwner(hWnd);
+        return focusDefault;
     }
-    QObject::connect(dialog, &QDialog::rejected, dialog, [this]() { m_nResult = IDCANCEL; });
-    return true;
+    const auto found = runningDialogs().find(hWnd);
+    if (found == runningDialogs().end())
+        return FALSE;
+    CDialog* dialog = found->second;
+    switch (message) {
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        if (id == IDOK)
+            dialog->OnOK();
+        else if (id == IDCANCEL)
+            dialog->OnCancel();
+        else if (CWnd* main = AfxGetMainWnd(); main && HIWORD(wParam) == BN_CLICKED && id >= firstCommandId)
+            main->OnCmdMsg(id, CN_COMMAND, nullptr);  // the dialog handles no command of its own
+        return TRUE;
+    }
+    case WM_DESTROY:
+        dialog->m_hWnd = nullptr;
+        runningDialogs().erase(found);
+        return TRUE;
+    default:
+        return FALSE;
+    }
 }
 
 INT_PTR CDialog::DoModal()
 {
-    if (!Build())
-        return -1;
-    m_nResult = IDCANCEL;
-    OnInitDialog();
-    ModalRequest request{ModalRequest::dialog, AfxStd(GetDialog()->windowTitle()), {}, {}, m_nIDTemplate};
-    if (const auto answer = AfxAskModalScript(request)) {
-        // The script works the controls, then presses its button.
-        if (answer->fill)
-            answer->fill(this);
-        if (answer->result == IDOK)
-            OnOK();
-        else
-            OnCancel();
-        return m_nResult;
-    }
-    GetDialog()->exec();
-    return m_nResult;
+    CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+    HWND owner = parent ? Win32HandleOf(parent->GetSafeHwnd()) : nullptr;
+    return DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(static_cast<int>(m_nIDTemplate)), owner,
+                           DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
 BOOL CDialog::OnInitDialog()
@@ -240,7 +170,5 @@ void CDialog::OnCancel()
 
 void CDialog::EndDialog(int nResult)
 {
-    m_nResult = nResult;
-    if (QDialog* dialog = GetDialog(); dialog && dialog->isVisible())
-        dialog->done(nResult);
+    ::EndDialog(m_hWnd, nResult);
 }

@@ -1,44 +1,14 @@
-// Modal dialogs from templates in dialog units, with data exchange and the
-// trackbar control.
+// Modal dialogs from the program's dialog templates, run by the platform
+// layer, with data exchange and the trackbar control.
 #pragma once
 
 #include "afxwin.h"
+#include "windialogs.h"
 
-#include <span>
-
-class QDialog;
-class QSlider;
-
-enum class DialogControlKind { GroupBox, Text, Picture, TrackBar, CheckBox, PushButton };
-
-// Control styles the templates use.
-constexpr DWORD SS_RIGHT = 0x0002;
-constexpr DWORD TBS_VERT = 0x0002;
-constexpr DWORD TBS_LEFT = 0x0004;
-
-struct DialogControlTemplate {
-    DialogControlKind kind;
-    const char* text;  // a picture's text is unused
-    int id;            // -1: none
-    int x, y, cx, cy;  // dialog units
-    DWORD style = 0;
-    UINT bitmapId = 0;  // pictures
-};
-
-struct DialogResource {
-    UINT id;
-    const char* caption;
-    int cx, cy;  // dialog units
-    const char* faceName;
-    int pointSize;
-    std::span<const DialogControlTemplate> controls;
-};
-
-// The program registers its dialog templates by id.
-std::map<UINT, DialogResource>& AfxDialogs();
-
-constexpr UINT TBM_GETPOS = 0x0400;
-constexpr UINT TBM_SETPOS = 0x0405;
+// The program's resources that the platform layer reads: dialog templates
+// and bitmaps. The program sets them once at start-up.
+void AfxSetResourceHandle(HINSTANCE hInstResource);
+HINSTANCE AfxGetResourceHandle();
 
 class CSliderCtrl : public CWnd {
     DECLARE_DYNAMIC(CSliderCtrl)
@@ -46,12 +16,9 @@ public:
     void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
     int GetPos() const;
     void SetPos(int nPos);
-    LPARAM SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-    QSlider* GetSlider() const;
-    void AttachSlider(QSlider* slider);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
-private:
-    QSlider* m_pSlider = nullptr;
+    HWND m_hWnd = nullptr;  // the trackbar, once DDX_Control has bound it
 };
 
 class CDialog;
@@ -70,8 +37,9 @@ class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
-    ~CDialog() override;
 
+    // Runs the dialog owned by the parent (else the main window) and returns
+    // what EndDialog was given, -1 when it could not be shown.
     virtual INT_PTR DoModal();
     virtual BOOL OnInitDialog();
     virtual void OnOK();
@@ -80,18 +48,13 @@ public:
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     void EndDialog(int nResult);
 
-    UINT GetTemplateId() const { return m_nIDTemplate; }
-    QWidget* GetDlgItem(int nID) const;
-    QDialog* GetDialog() const;
-    // The dialog's controls as laid out, for checks of the layout.
-    std::vector<std::pair<int, QWidget*>> Controls() const { return m_controls; }
+    HWND m_hWnd = nullptr;  // while the dialog runs
 
     DECLARE_MESSAGE_MAP()
 protected:
-    bool Build();
-
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
-    std::vector<std::pair<int, QWidget*>> m_controls;
-    int m_nResult = IDCANCEL;
+
+private:
+    static INT_PTR DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
