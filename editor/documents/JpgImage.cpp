@@ -4,6 +4,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -229,8 +230,9 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
         throw new JpgException(JpgException::fileNotOpened);
     const bool written = writeAll(w, bits.get(), width, height, quality, progressive, rowBuffer.get());
     jpeg_destroy_compress(&w.cinfo);
-    // A full disk may show only when the last buffer goes out.
-    const bool flushed = std::ferror(w.file) == 0;
+    // A full disk may show only when the last buffer goes out; the file
+    // reaches the disk before it replaces the old one, as every save does.
+    const bool flushed = std::fflush(w.file) == 0 && std::ferror(w.file) == 0 && ::fsync(::fileno(w.file)) == 0;
     const bool closed = std::fclose(w.file) == 0;
     if (!written || !flushed || !closed)
         throw new JpgException(JpgException::writeFailed);
