@@ -191,6 +191,22 @@ TEST_F(ViewToolTest, UndoAfterAToolSwitchRevertsTheDrag)
     EXPECT_TRUE(view->GetDocument()->IsModified());
 }
 
+TEST_F(ViewToolTest, ADragRepaintsOnlyItsOwnWindow)
+{
+    open(QSize(500, 400));
+    CMorvaneView* first = view;
+    frame()->SendCommand(ID_WINDOW_NEW);
+    CMorvaneView* second = activeView();
+    ASSERT_NE(first, second);
+    second->PaintAll();
+    const QImage before = second->Surface().copy();
+    drag(QPoint(100, 60), QPoint(130, 90));  // in the first window's viewport
+    EXPECT_EQ(second->Surface(), before) << "the other window waits for its next paint";
+    second->PaintAll();
+    EXPECT_NE(second->Surface(), before) << "and then shows the shared picture";
+    EXPECT_EQ(first->Surface().pixel(120, 80), second->Surface().pixel(120, 80));
+}
+
 TEST_F(ViewToolTest, PrintingScalesToThePageWithoutFeedback)
 {
     open(QSize(500, 400));
