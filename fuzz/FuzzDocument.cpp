@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             volatile std::uint8_t sum = 0;
             for (std::uint64_t i = 0; i < image->BufferSize(); ++i)
-                sum = sum + image->bits[i] + image->sourceBits[i];
+                sum = sum + image->bits[i] + image->Source()[i];
         }
     } else if (doc->GetWorkImage()) {
         __builtin_trap();  // a failed open must leave no picture behind

@@ -19,34 +19,36 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     header.biCompression = BI_RGB;
     header.biSizeImage = static_cast<DWORD>(BufferSize());
 
-    m_bits = AfxAllocBytes(BufferSize());
-    bits = m_bits.get();
-    if (packed && stride == 3 * static_cast<std::int64_t>(width)) {
-        // Rows without fill: the packed rows already are sourceBits.
-        m_sourceBits = std::move(packed);
-        sourceBits = m_sourceBits.get();
-        std::memcpy(bits, sourceBits, BufferSize());
-        return;
-    }
+    // Reserved now, so that a picture too large for memory fails while it
+    // opens; its pages are touched only when the source is first filled.
     m_sourceBits = AfxAllocZeroed(BufferSize());
     sourceBits = m_sourceBits.get();
+    if (packed && stride == 3 * static_cast<std::int64_t>(width)) {
+        // Rows without fill: the packed rows already are the picture.
+        m_bits = std::move(packed);
+        bits = m_bits.get();
+        return;
+    }
+    m_bits = AfxAllocZeroed(BufferSize());
+    bits = m_bits.get();
     if (packed)
         CopyRows(packed.get());
 }
 
 void WorkImage::CopyRows(const std::uint8_t* packed)
 {
-    // Each row goes into sourceBits (whose fill bytes stay 0) and from there,
-    // fill included, into bits while it is still in the cache: both buffers
-    // end as a copy of the whole of sourceBits would leave them, with one
-    // pass over the picture instead of two.
+    // The fill bytes at the end of each row stay 0.
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
-    const auto rowStride = static_cast<std::size_t>(stride);
-    for (int row = 0; row < height; ++row) {
-        std::uint8_t* source = sourceBits + row * stride;
-        std::memcpy(source, packed + row * rowBytes, rowBytes);
-        std::memcpy(bits + row * stride, source, rowStride);
-    }
+    for (int row = 0; row < height; ++row)
+        std::memcpy(bits + row * stride, packed + row * rowBytes, rowBytes);
+}
+
+void WorkImage::EnsureSource() const
+{
+    if (!m_sourcePending)
+        return;
+    std::memcpy(sourceBits, bits, BufferSize());
+    m_sourcePending = false;
 }
 
 WorkImage::~WorkImage() = default;

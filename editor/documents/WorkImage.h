@@ -24,7 +24,7 @@ public:
     // packed: height rows of 3 · width bytes, bottom row first.
     WorkImage(int width, int height, const std::uint8_t* packed);
     // The same picture, taking over the packed buffer where its rows need no
-    // fill (sourceBits then is that buffer): one full-size buffer less to get.
+    // fill (bits then is that buffer): one full-size buffer less to fill.
     WorkImage(int width, int height, ByteBuffer packed);
     virtual ~WorkImage();
     WorkImage(const WorkImage&) = delete;
@@ -61,9 +61,24 @@ public:
         bool Empty() const { return left > right; }
     };
     PixelRect ChangedRect() const { return m_changed; }
-    // For code that writes bits or sourceBits itself: the next SaveSource or
-    // RestoreWorking copies the whole buffer.
-    void MarkAllChanged() { m_allChanged = true; }
+    // The source copy is reserved with the picture but filled only when it
+    // is first needed: until then it is the picture itself, and a picture
+    // that is only looked at never pays for a second full copy.
+    // EnsureSource fills it; Source gives it filled.
+    void EnsureSource() const;
+    const std::uint8_t* Source() const
+    {
+        EnsureSource();
+        return sourceBits;
+    }
+    // For code that writes bits or sourceBits itself: call EnsureSource
+    // before writing and MarkAllChanged after; the next SaveSource or
+    // RestoreWorking then copies the whole buffer.
+    void MarkAllChanged()
+    {
+        EnsureSource();
+        m_allChanged = true;
+    }
     // Reference behaviour for tests and benchmarks: every SaveSource and
     // RestoreWorking copies the whole buffer, the plain way.
     bool wholeBufferCopies = false;
@@ -89,4 +104,5 @@ private:
     void CopyChanged(std::uint8_t* to, const std::uint8_t* from);
     PixelRect m_changed{0, 0, -1, -1};
     bool m_allChanged = false;
+    mutable bool m_sourcePending = true;  // sourceBits not yet filled: it equals bits
 };

@@ -34,6 +34,7 @@ void WorkImage::ReadSourcePixel(int x, int y, std::uint8_t out[3]) const
         out[0] = out[1] = out[2] = 0;
         return;
     }
+    EnsureSource();
     ClampToImage(x, y);
     std::memcpy(out, sourceBits + y * stride + 3 * static_cast<std::int64_t>(x), 3);
 }
@@ -42,6 +43,7 @@ void WorkImage::WritePixel(int x, int y, const std::uint8_t in[3])
 {
     if (x < 0 || x >= width || y < 0 || y >= height)
         return;
+    EnsureSource();
     GrowChanged(x, x, y);
     std::memcpy(bits + y * stride + 3 * static_cast<std::int64_t>(x), in, 3);
 }
@@ -77,11 +79,16 @@ void WorkImage::CopyChanged(std::uint8_t* to, const std::uint8_t* from)
 
 void WorkImage::SaveSource()
 {
+    // A source not yet filled is filled whole; it then equals bits.
+    EnsureSource();
     CopyChanged(sourceBits, bits);
 }
 
 void WorkImage::RestoreWorking()
 {
+    // Nothing has been written since the picture was made: nothing to undo.
+    if (m_sourcePending)
+        return;
     CopyChanged(bits, sourceBits);
 }
 
@@ -142,6 +149,7 @@ struct EdgeWalk {
 
 void WorkImage::MapTriangle(WarpTriangle triangle)
 {
+    EnsureSource();
     // 1. Sort by destination y with three compare-exchange steps; equal rows
     //    keep their input order.
     auto compareExchange = [&triangle](int a, int b) {

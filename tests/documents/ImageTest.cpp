@@ -31,7 +31,7 @@ TEST(WorkImageTest, StrideAndFillBytes)
             for (std::int64_t i = 0; i < c.stride; ++i) {
                 const std::uint8_t expected = i < 3 * c.width ? 0xEE : 0;
                 EXPECT_EQ(image.bits[row * c.stride + i], expected);
-                EXPECT_EQ(image.sourceBits[row * c.stride + i], expected);
+                EXPECT_EQ(image.Source()[row * c.stride + i], expected);
             }
     }
 }

@@ -268,7 +268,7 @@ TEST(Operations, IdentityCasesLeaveThePictureUnchanged)
         const auto before = Snapshot(image->bits, *image);
         c.op(*image);
         EXPECT_EQ(ChangedPixels(*image, before), std::vector<Position>{}) << c.what;
-        EXPECT_EQ(Snapshot(image->sourceBits, *image), before) << c.what;
+        EXPECT_EQ(Snapshot(image->Source(), *image), before) << c.what;
     }
 }
 

@@ -57,7 +57,7 @@ void ExpectEqualOutsideChanged(const WorkImage& image)
         for (int x = 0; x < image.width; ++x) {
             if (!r.Empty() && x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
                 continue;
-            ASSERT_EQ(std::memcmp(PixelOf(image.bits, image, x, y), PixelOf(image.sourceBits, image, x, y), 3), 0)
+            ASSERT_EQ(std::memcmp(PixelOf(image.bits, image, x, y), PixelOf(image.Source(), image, x, y), 3), 0)
                 << "at " << Position{x, y};
         }
 }
@@ -127,7 +127,7 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
             ASSERT_EQ(image.vertices, nullptr);
             ASSERT_EQ(Snapshot(image.bits, image), Snapshot(reference.bits, reference))
                 << w << "x" << h << " step " << step << " kind " << kind;
-            ASSERT_EQ(Snapshot(image.sourceBits, image), Snapshot(reference.sourceBits, reference))
+            ASSERT_EQ(Snapshot(image.Source(), image), Snapshot(reference.Source(), reference))
                 << w << "x" << h << " step " << step << " kind " << kind;
             ASSERT_NO_FATAL_FAILURE(ExpectEqualOutsideChanged(image));
         }

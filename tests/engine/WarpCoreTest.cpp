@@ -29,6 +29,7 @@ std::unique_ptr<WorkImage> MarkerImage(int width, int height)
 {
     const std::vector<std::uint8_t> zeros(3 * static_cast<std::size_t>(width) * height, 0);
     auto image = std::make_unique<WorkImage>(width, height, zeros.data());
+    image->EnsureSource();
     for (int y = 0; y < height; ++y)
         std::memset(image->sourceBits + y * image->stride, 0xAA, 3 * static_cast<std::size_t>(width));
     image->MarkAllChanged();
@@ -206,11 +207,11 @@ TEST(WarpCore, SaveAndRestore)
     image->MovePointA(10, 10, 20, 15);
     const auto afterFirst = Snapshot(image->bits, *image);
     EXPECT_NE(afterFirst, original);
-    EXPECT_EQ(Snapshot(image->sourceBits, *image), original);
+    EXPECT_EQ(Snapshot(image->Source(), *image), original);
 
     // The second operation starts from the first one's result.
     image->MovePointA(30, 20, 25, 10);
-    EXPECT_EQ(Snapshot(image->sourceBits, *image), afterFirst);
+    EXPECT_EQ(Snapshot(image->Source(), *image), afterFirst);
     image->RestoreWorking();
     EXPECT_EQ(Snapshot(image->bits, *image), afterFirst);
     EXPECT_TRUE(image->ChangedRect().Empty());
@@ -226,6 +227,28 @@ TEST(WarpCore, SaveAndRestore)
     EXPECT_EQ(Snapshot(image->bits, *image), step);
     image->RestoreWorking();
     EXPECT_EQ(Snapshot(image->bits, *image), afterFirst);
+}
+
+TEST(WarpCore, SourceIsFilledWhenFirstNeeded)
+{
+    // Whatever touches the picture first, the source is the picture as it
+    // was loaded.
+    static const std::uint8_t red[3] = {0, 0, 255};
+    struct Case { const char* what; void (*first)(WorkImage&); } cases[] = {
+        {"write a pixel", [](WorkImage& w) { w.WritePixel(3, 4, red); }},
+        {"map a triangle", [](WorkImage& w) { w.MapTriangle(WarpTriangle{{{0, 0, 5, 5}, {20, 0, 25, 5}, {0, 20, 5, 25}}}); }},
+        {"an operation", [](WorkImage& w) { w.MovePointA(10, 10, 20, 15); }},
+        {"an undo", [](WorkImage& w) { w.RestoreWorking(); }},
+        {"a source copy", [](WorkImage& w) { w.SaveSource(); }},
+    };
+    for (const Case& c : cases) {
+        auto image = CodedImage(40, 30);
+        const auto original = Snapshot(image->bits, *image);
+        c.first(*image);
+        EXPECT_EQ(Snapshot(image->Source(), *image), original) << c.what;
+        image->RestoreWorking();
+        EXPECT_EQ(Snapshot(image->bits, *image), original) << c.what;
+    }
 }
 
 TEST(WarpCore, ChangedRectangleFollowsTheWrittenRows)

@@ -25,6 +25,6 @@ public:
     std::vector<std::uint8_t> SourceBits() const
     {
         const WorkImage* w = GetWorkImage();
-        return {w->sourceBits, w->sourceBits + w->BufferSize()};
+        return {w->Source(), w->Source() + w->BufferSize()};
     }
 };
