@@ -776,7 +776,7 @@ void CMDIFrameWnd::OnUpdateFrameMenu()
 {
     CMDIChildWnd* active = MDIGetActive();
     const UINT wanted = active ? active->GetMenuResourceId() : m_nIDResource;
-    if (wanted != m_nMenuShown || (AfxGetApp() && m_nMenuShown == wanted && false))
+    if (wanted != m_nMenuShown)
         BuildMenuBar(wanted);
 }
 
