@@ -1,4 +1,5 @@
 #include "afxhelp.h"
+#include "afxtext.h"
 #include "afxwidgets.h"
 #include "winwindows.h"
 
@@ -75,6 +76,23 @@ HelpHandler AfxSetHelpHandler(HelpHandler handler)
     HelpHandler previous = std::move(helpHandler());
     helpHandler() = std::move(handler);
     return previous;
+}
+
+bool AfxCallReporting(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (CException* e) {
+        if (!e->IsKindOf(RUNTIME_CLASS(CUserException)))
+            e->ReportError(MB_ICONEXCLAMATION);
+        e->Delete();
+    } catch (CException& e) {
+        e.ReportError(MB_ICONEXCLAMATION);
+    } catch (const std::bad_alloc&) {
+        AfxMessageBox(AfxText::OutOfMemory, MB_ICONEXCLAMATION);
+    }
+    return false;
 }
 
 void AfxShowHelp(const std::string& helpFile, UINT topic)

@@ -641,7 +641,8 @@ BOOL CMDIFrameWnd::SendCommand(UINT nID)
     state.DoUpdate(this, TRUE);
     if (!state.m_bEnabled)
         return FALSE;
-    const BOOL ran = OnCmdMsg(nID, CN_COMMAND, nullptr);
+    BOOL ran = FALSE;
+    AfxCallReporting([&] { ran = OnCmdMsg(nID, CN_COMMAND, nullptr); });
     if (m_pWidget)
         OnIdleUpdateCmdUI();
     return ran;
@@ -986,7 +987,7 @@ void CMainWindowWidget::dropEvent(QDropEvent* event)
     event->acceptProposedAction();
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile() && AfxGetApp())
-            AfxGetApp()->OpenDocumentFile(url.toLocalFile().toStdString().c_str());
+            AfxCallReporting([&] { AfxGetApp()->OpenDocumentFile(url.toLocalFile().toStdString().c_str()); });
 }
 
 bool CMainWindowWidget::event(QEvent* event)

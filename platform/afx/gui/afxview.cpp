@@ -534,7 +534,7 @@ CViewWidget::CViewWidget(CView* view) : m_view(view)
 void CViewWidget::paintEvent(QPaintEvent* event)
 {
     if (!m_present || !m_view->m_bSurfaceValid)
-        m_view->PaintAll();
+        AfxCallReporting([this] { m_view->PaintAll(); });
     QPainter painter(viewport());
     painter.drawImage(event->rect(), m_view->m_surface, event->rect());
 }
@@ -580,7 +580,7 @@ CPoint clientPoint(const QMouseEvent* event)
 void CViewWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        m_view->OnLButtonDown(flagsOf(event), clientPoint(event));
+        AfxCallReporting([&] { m_view->OnLButtonDown(flagsOf(event), clientPoint(event)); });
 }
 
 void CViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -592,12 +592,12 @@ void CViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void CViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        m_view->OnLButtonUp(flagsOf(event), clientPoint(event));
+        AfxCallReporting([&] { m_view->OnLButtonUp(flagsOf(event), clientPoint(event)); });
 }
 
 void CViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    m_view->OnMouseMove(flagsOf(event), clientPoint(event));
+    AfxCallReporting([&] { m_view->OnMouseMove(flagsOf(event), clientPoint(event)); });
 }
 
 bool CViewWidget::viewportEvent(QEvent* event)

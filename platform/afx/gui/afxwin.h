@@ -590,6 +590,11 @@ void AfxShowHelp(const std::string& helpFile, UINT topic);
 using HelpHandler = std::function<void(const std::string& helpFile, UINT topic)>;
 HelpHandler AfxSetHelpHandler(HelpHandler handler);
 
+// Runs a message or command handler as the message loop does: an exception
+// that leaves it is reported in a message box instead of ending the
+// program. False when one did.
+bool AfxCallReporting(const std::function<void()>& handler);
+
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 // Creates the Qt application, runs InitInstance and the message loop.
