@@ -487,3 +487,32 @@ TEST(MessageLoopTest, ExceptionsLeavingAHandlerAreReported)
 }
 
 } // namespace
+
+namespace {
+
+using SaveAsTest = GuiFixture;
+
+TEST_F(SaveAsTest, SaveAsTakesTheNewNameAndAddsTheExtension)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 6, 4).c_str()));
+    auto* doc = activeView()->GetDocument();
+    modals.answers.push_back({true, dir.file("kopie"), IDOK, {}});
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(modals.asked.size(), 1u);
+    EXPECT_EQ(modals.asked[0].kind, ModalRequest::saveFile);
+    EXPECT_EQ(modals.asked[0].filters, std::vector<std::string>{"TARGA Grafik (*.tga)"});
+    const auto saved = readFile(dir.file("kopie.TGA"));
+    const auto original = readFile(dir.file("a.tga"));
+    ASSERT_EQ(saved.size(), original.size());
+    EXPECT_TRUE(std::equal(saved.begin() + 18, saved.end(), original.begin() + 18)) << "the same pixels";
+    EXPECT_EQ(doc->GetPathName(), dir.file("kopie.TGA"));
+    EXPECT_EQ(frame()->GetChildFrames()[0]->GetWindowText(), "kopie.TGA");
+    EXPECT_EQ(app->GetRecentFiles().front(), dir.file("kopie.TGA"));
+
+    // Cancelled: nothing written, the name stays.
+    modals.answers.push_back({false, {}, IDCANCEL, {}});
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(doc->GetPathName(), dir.file("kopie.TGA"));
+}
+
+} // namespace
