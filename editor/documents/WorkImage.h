@@ -35,7 +35,7 @@ public:
     // Bytes per row of both buffers: 3 · width rounded up to a multiple of 4.
     static std::int64_t StrideOf(std::int64_t width) { return ((width * 24 + 31) / 32) * 4; }
 
-    // --- engine (editor/engine, Parts 3.2 to 3.6) ---
+    // --- engine (editor/engine) ---
     // x into 0 … width − 1, then y into 0 … height − 1.
     void ClampToImage(int& x, int& y) const;
     // Pixel (x, y) of sourceBits after ClampToImage: reading never leaves the picture.

@@ -28,7 +28,7 @@ void QuadCurve::Evaluate(double t, double& x, double& y) const
     if (t > 1.0)
         t = 1.0;
     const double u = 1.0 - t;
-    // Written as the Part gives it: the order of the products decides the
+    // Written in this order on purpose: the order of the products decides the
     // last bit of the result.
     x = u * u * startX + (t - t * t) * controlX * 2 + endX * t * t;
     y = u * u * startY + (t - t * t) * controlY * 2 + endY * t * t;

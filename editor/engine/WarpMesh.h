@@ -1,4 +1,4 @@
-// Helpers shared by the four operations' meshes (Parts 3.3 to 3.6): the
+// Helpers shared by the four operations' meshes: the
 // vertex array that lives for one operation, the rounded and clamped point,
 // and the common drawing step.
 #pragma once

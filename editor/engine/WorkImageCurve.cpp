@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kTurn = 0.7071068;  // the Part's decimal, not 1/√2
+constexpr double kTurn = 0.7071068;  // a 7-digit decimal, not 1/√2
 
 Vector Negated(const Vector& v)
 {
@@ -58,7 +58,7 @@ void WorkImage::MoveCurve(int x1, int y1, int x2, int y2, int x3, int y3, int x4
         ClampToImage(bx, by);
 
         // A chord of zero length has no normal; every value derived from it
-        // would be NaN. The Part leaves this open: the picture stays as it is
+        // would be NaN. Nothing sensible can be drawn: the picture stays as it is
         // (the operation still takes its source copy, like any degenerate one).
         if (ax == bx && ay == by) {
             SaveSource();

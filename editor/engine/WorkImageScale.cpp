@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kOctagon = 0.7071068;  // the Part's decimal, not 1/√2
+constexpr double kOctagon = 0.7071068;  // a 7-digit decimal, not 1/√2
 
 }  // namespace
 

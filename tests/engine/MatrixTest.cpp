@@ -274,7 +274,7 @@ TEST(QuadCurve, Evaluate)
         EXPECT_EQ(x, k.x) << k.t;
         EXPECT_EQ(y, k.y) << k.t;
     }
-    // The Part's order of products, bit for bit.
+    // The documented order of products, bit for bit.
     QuadCurve d;
     d.SetStart(50, 55).SetEnd(50, 45).SetControl(60, 50);
     for (double t : {0.1, 0.2, 0.25, 0.3, 0.6, 0.75, 0.8}) {

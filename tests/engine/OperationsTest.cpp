@@ -1,4 +1,4 @@
-// Parts 3.3 to 3.6: the worked examples of the four operations, their
+// The worked examples of the four operations, their
 // triangle orders and their identity cases.
 #include "CurveSteps.h"
 #include "EngineFixture.h"
@@ -168,7 +168,7 @@ TEST(MoveCurve, WorkedExamples)
 
 TEST(MoveCurve, ZeroLengthChordLeavesThePictureUnchanged)
 {
-    // A = B after clamping: no normal exists (the Part leaves the case open).
+    // A = B after clamping: no normal exists (a case with no sensible result).
     struct Case {
         int ax, ay, bx, by;
     };
@@ -272,7 +272,7 @@ TEST(Operations, IdentityCasesLeaveThePictureUnchanged)
     }
 }
 
-// Two places where the Parts' arithmetic, followed to the bit, is not the
+// Two places where the arithmetic, followed to the bit, is not the
 // identity that their edge-case lists promise.
 TEST(Operations, IdentityIsOnlyAsExactAsTheArithmetic)
 {
