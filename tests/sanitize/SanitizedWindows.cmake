@@ -1,0 +1,26 @@
+# Builds the window tests (the editor's, Setup's and Remover's) a second time
+# under AddressSanitizer and UndefinedBehaviorSanitizer and runs them on the
+# offscreen platform.
+#
+#   cmake -DSOURCE=... -DTREE=... -DCORPUS=... -P SanitizedWindows.cmake
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "failed (${status}): ${command}")
+  endif()
+endfunction()
+
+# Qt and fontconfig keep one-time allocations to the end of the process:
+# leaks are the core tree's to check.
+set(ENV{ASAN_OPTIONS} "allocator_may_return_null=1:detect_leaks=0")
+set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1")
+set(ENV{QT_QPA_PLATFORM} "offscreen")
+
+run(${CMAKE_COMMAND} -S ${SOURCE} -B ${TREE} -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    -DMORVANE_SANITIZE=ON -DMORVANE_SANITIZER_CHECK=OFF -DMORVANE_CORPUS_DIR=${CORPUS})
+set(tests tests/gui/gui_tests tests/setup/setup_tests tests/remover/remover_tests)
+run(${CMAKE_COMMAND} --build ${TREE} --target gui_tests setup_tests remover_tests)
+foreach(test IN LISTS tests)
+  run(${TREE}/${test})
+endforeach()
