@@ -222,9 +222,27 @@ QWidget* makeControl(HWND dialog, HWND control, const DialogItem& item, Win32Dia
         }
         auto* label = new QLabel(text, parent);
         label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(true);
         label->setAlignment((type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
         label->setAutoFillBackground(!(item.exStyle & WS_EX_TRANSPARENT));
+        if (text.contains(QLatin1Char('\n'))) {
+            // A text with its own line breaks keeps exactly those lines. Our
+            // fonts set some words a little wider than the template's face,
+            // so such a label grows away from its aligned edge instead of
+            // wrapping a word onto a line that is not there.
+            int needed = 0;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                needed = std::max(needed, label->fontMetrics().horizontalAdvance(line) + 2);
+            QRect grown = area;
+            if (needed > grown.width()) {
+                if (type == SS_RIGHT)
+                    grown.setLeft(std::max(0, grown.right() + 1 - needed));
+                else
+                    grown.setWidth(needed);
+            }
+            label->setGeometry(grown);
+            return label;
+        }
+        label->setWordWrap(true);
         widget = label;
         break;
     }
@@ -249,6 +267,15 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
 
     auto* widget = new Win32Dialog(dialog, Win32Internal::ParentWidget(owner));
     dialog->widget = widget;
+    // The templates' face is rarely installed here: prefer the faces of
+    // about its width, so texts keep the lines their controls were made for.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+        return true;
+    }();
+    (void)substituted;
     QFont font(QString::fromUtf8(templ->faceName), templ->pointSize);
     font.setStyleHint(QFont::SansSerif);
     widget->setFont(font);
@@ -286,6 +313,16 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
         control->instance = instance;
         control->widget = makeControl(dialog, control, item, widget);
         dialog->controls.push_back(control);
+    }
+    // A group frame is transparent on the platform: texts inside it show
+    // the frame's own background instead of a box of the dialog's.
+    for (HWND group : dialog->controls) {
+        if (!qobject_cast<QGroupBox*>(group->widget))
+            continue;
+        for (HWND control : dialog->controls)
+            if (auto* label = qobject_cast<QLabel*>(control->widget);
+                label && group->widget->geometry().contains(label->geometry()))
+                label->setAutoFillBackground(false);
     }
 
     proc(dialog, WM_INITDIALOG, 0, param);

@@ -228,7 +228,12 @@ TEST_F(EditorWindowTest, JpegSettingsKeepTheirProportions)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(control.id, c.id);
         EXPECT_EQ(control.text, c.text);
-        EXPECT_EQ(control.rect.left, x(c.left));
+        // A text with its own line breaks keeps its lines and may grow away
+        // from its aligned (right) edge where our font sets it wider.
+        if (std::string(c.text).find('\n') != std::string::npos)
+            EXPECT_LE(control.rect.left, x(c.left));
+        else
+            EXPECT_EQ(control.rect.left, x(c.left));
         EXPECT_EQ(control.rect.top, y(c.top));
         EXPECT_EQ(control.rect.right, x(c.left + c.width));
         EXPECT_EQ(control.rect.bottom, y(c.top + c.height));
