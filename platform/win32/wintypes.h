@@ -16,6 +16,7 @@ using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using INT_PTR = std::intptr_t;
+using SHORT = std::int16_t;
 using HANDLE = void*;
 using LPVOID = void*;
 

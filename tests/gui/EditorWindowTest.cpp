@@ -1,11 +1,13 @@
 #include "GuiFixture.h"
 #include "Resource.h"
 #include "afxdrawdib.h"
+#include "winkeys.h"
 
 #include <QKeyEvent>
 #include <QTest>
 
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -311,6 +313,23 @@ TEST_F(EditorWindowTest, ToolbarAndStatusBarShowAndHide)
     EXPECT_EQ(pointA->toolTip().toStdString(), "Punkt verschieben, Typ A");
     EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_TOOL_SCALE)->toolTip().toStdString(), "Vergrößern - Verkleinern");
     EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_FILE_OPEN)->statusTip().toStdString(), "Öffnet ein bestehendes Dokument.");
+}
+
+TEST_F(EditorWindowTest, IndicatorsShowTheLockKeysThatAreOn)
+{
+    std::set<int> on = {VK_CAPITAL, VK_SCROLL};
+    Win32SetKeyStateSource([&](int key) -> SHORT { return on.count(key) ? 1 : 0; });
+    frame()->OnIdleUpdateCmdUI();
+    CStatusBar& bar = frame()->GetStatusBarControl();
+    EXPECT_EQ(bar.GetPaneText(1), "UF");
+    EXPECT_EQ(bar.GetPaneText(2), "");
+    EXPECT_EQ(bar.GetPaneText(3), "RF");
+    on = {VK_NUMLOCK};
+    frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(bar.GetPaneText(1), "");
+    EXPECT_EQ(bar.GetPaneText(2), "NUM");
+    EXPECT_EQ(bar.GetPaneText(3), "");
+    Win32SetKeyStateSource({});
 }
 
 TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)

@@ -1,4 +1,5 @@
 #include "afxwidgets.h"
+#include "winkeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -420,12 +421,18 @@ void CStatusBar::SetMessageText(const std::string& text)
 
 void CStatusBar::UpdateIndicators()
 {
-    // Qt reports the lock keys' modes only with key events, never on demand,
-    // so the caps, num and scroll panes keep their place and stay empty
-    // rather than show a guess.
-    for (std::size_t i = 0; i < m_indicators.size(); ++i)
-        if (m_indicators[i] != ID_SEPARATOR)
-            m_panes[i]->setText(QString());
+    // An indicator shows its text while its key's mode is on.
+    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
+        int key = 0;
+        switch (m_indicators[i]) {
+        case ID_INDICATOR_CAPS: key = VK_CAPITAL; break;
+        case ID_INDICATOR_NUM: key = VK_NUMLOCK; break;
+        case ID_INDICATOR_SCRL: key = VK_SCROLL; break;
+        default: continue;
+        }
+        const bool on = (GetKeyState(key) & 1) != 0;
+        m_panes[i]->setText(on ? AfxQt(AfxLoadString(m_indicators[i])) : QString());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,18 @@
+// The keyboard's lock keys, as the status bar's indicators show them.
+#pragma once
+
+#include "wintypes.h"
+
+#include <functional>
+
+constexpr int VK_CAPITAL = 0x14;
+constexpr int VK_NUMLOCK = 0x90;
+constexpr int VK_SCROLL = 0x91;
+
+// Bit 0 set while the key's mode is on (the key is "toggled"). Without a
+// display to ask, every mode reads as off.
+SHORT GetKeyState(int virtualKey);
+
+// Tests answer GetKeyState themselves; an empty function asks the display
+// again.
+void Win32SetKeyStateSource(std::function<SHORT(int virtualKey)> source);
