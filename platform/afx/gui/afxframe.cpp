@@ -31,6 +31,22 @@ std::string AfxStd(const QString& text)
     return text.toStdString();
 }
 
+std::string AfxAbbreviatePath(const std::string& path, std::size_t maxLength)
+{
+    const QString full = AfxQt(path);
+    if (static_cast<std::size_t>(full.size()) <= maxLength)
+        return path;
+    const QStringList parts = full.split(QLatin1Char('/'));
+    QString tail = parts.back();
+    for (qsizetype i = parts.size() - 2; i > 0; --i) {
+        const QString longer = parts[i] + "/" + tail;
+        if (static_cast<std::size_t>(longer.size()) + 4 > maxLength)
+            break;
+        tail = longer;
+    }
+    return AfxStd(QString::fromUtf8("…/") + tail);
+}
+
 std::map<UINT, std::function<QImage()>>& AfxBitmaps()
 {
     static std::map<UINT, std::function<QImage()>> bitmaps;
@@ -550,7 +566,7 @@ void CMDIFrameWnd::AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>
                 placeholder->setEnabled(false);
             }
             for (std::size_t i = 0; i < files.size(); ++i) {
-                auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(AfxQt(files[i])), menu);
+                auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(AfxQt(AfxAbbreviatePath(files[i]))), menu);
                 const UINT id = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
                 action->setData(id);
                 action->setStatusTip(AfxQt(promptOf(id)));

@@ -590,6 +590,11 @@ void AfxShowHelp(const std::string& helpFile, UINT topic);
 using HelpHandler = std::function<void(const std::string& helpFile, UINT topic)>;
 HelpHandler AfxSetHelpHandler(HelpHandler handler);
 
+// A path shortened for the recent-file list: the file name always, then as
+// many of the folders above it as fit in maxLength characters, the rest as
+// "…".
+std::string AfxAbbreviatePath(const std::string& path, std::size_t maxLength = 40);
+
 // Runs a message or command handler as the message loop does: an exception
 // that leaves it is reported in a message box instead of ending the
 // program. False when one did.
