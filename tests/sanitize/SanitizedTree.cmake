@@ -2,18 +2,10 @@
 # and corpus tests there, and writes the seeds of its fuzz targets.
 #
 #   cmake -DSOURCE=... -DTREE=... -DCC=... -DCXX=... -DCORPUS=... -P SanitizedTree.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${status}): ${command}")
-  endif()
-endfunction()
-
+include(${CMAKE_CURRENT_LIST_DIR}/RunChecked.cmake)
 # Some tests provoke impossible allocations on purpose; they must come back
 # as null (and so as the framework's memory exception), not abort the run.
 set(ENV{ASAN_OPTIONS} "allocator_may_return_null=1:detect_leaks=1")
-set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1")
 
 run(${CMAKE_COMMAND} -S ${SOURCE} -B ${TREE} -G Ninja
     -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=RelWithDebInfo

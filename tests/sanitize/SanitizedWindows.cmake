@@ -3,18 +3,11 @@
 # offscreen platform.
 #
 #   cmake -DSOURCE=... -DTREE=... -DCORPUS=... -P SanitizedWindows.cmake
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    list(JOIN ARGN " " command)
-    message(FATAL_ERROR "failed (${status}): ${command}")
-  endif()
-endfunction()
-
-# Qt and fontconfig keep one-time allocations to the end of the process:
-# leaks are the core tree's to check.
+include(${CMAKE_CURRENT_LIST_DIR}/RunChecked.cmake)
+# Impossible allocations come back as null, as in the core tree; Qt and
+# fontconfig keep one-time allocations to the end of the process, so leaks
+# are the core tree's to check.
 set(ENV{ASAN_OPTIONS} "allocator_may_return_null=1:detect_leaks=0")
-set(ENV{UBSAN_OPTIONS} "halt_on_error=1:print_stacktrace=1")
 set(ENV{QT_QPA_PLATFORM} "offscreen")
 
 run(${CMAKE_COMMAND} -S ${SOURCE} -B ${TREE} -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
