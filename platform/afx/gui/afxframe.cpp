@@ -207,11 +207,15 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)
 {
     if (CView* view = GetActiveView(); view && view->OnCmdMsg(nID, nCode, pCmdUI, bProbe))
         return TRUE;
+    return RouteToSelfAndApp(nID, nCode, pCmdUI, bProbe);
+}
+
+BOOL CFrameWnd::RouteToSelfAndApp(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)
+{
     if (DispatchOwnMap(nID, nCode, pCmdUI, bProbe))
         return TRUE;
-    if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(nID, nCode, pCmdUI, bProbe))
-        return TRUE;
-    return FALSE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pCmdUI, bProbe);
 }
 
 void CFrameWnd::OnHelp()
@@ -726,11 +730,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)
     if (CMDIChildWnd* child = MDIGetActive())
         if (child->CFrameWnd::OnCmdMsg(nID, nCode, pCmdUI, bProbe))
             return TRUE;
-    if (DispatchOwnMap(nID, nCode, pCmdUI, bProbe))
-        return TRUE;
-    if (CWinApp* app = AfxGetApp(); app && app->OnCmdMsg(nID, nCode, pCmdUI, bProbe))
-        return TRUE;
-    return FALSE;
+    return RouteToSelfAndApp(nID, nCode, pCmdUI, bProbe);
 }
 
 void CMDIFrameWnd::EnableDocking(DWORD dwDockStyle)

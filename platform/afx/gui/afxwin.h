@@ -123,6 +123,9 @@ public:
 
     DECLARE_MESSAGE_MAP()
 protected:
+    // This frame's own map, then the application.
+    BOOL RouteToSelfAndApp(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe);
+
     CView* m_pActiveView = nullptr;
 };
 
