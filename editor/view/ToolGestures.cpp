@@ -20,6 +20,11 @@ void ToolGestures::InitialUpdate()
 
 void ToolGestures::SetTool(int mode)
 {
+    // The curve tool keeps the capture between its two presses; a tool that
+    // is dropped must give it back, or the next click anywhere (a toolbar
+    // button) would reach this view as a press.
+    if (m_host.GestureHasCapture())
+        m_host.GestureReleaseCapture();
     switch (m_nToolMode) {
     case modePointA: m_pPointToolA.reset(); break;
     case modeScale: m_pScaleTool.reset(); break;

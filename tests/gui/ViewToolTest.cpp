@@ -175,6 +175,22 @@ TEST_F(ViewToolTest, CurveTakesTwoPressesWithABendInBetween)
     ASSERT_EQ(view->Gestures().GetCurveTool()->GetPhase(), 2);
     frame()->SendCommand(ID_TOOL_CURVE);
     EXPECT_EQ(view->Gestures().GetCurveTool()->GetPhase(), 0);
+    EXPECT_EQ(CView::GetCapture(), nullptr) << "the dropped curve gives the capture back";
+
+    // Another tool chosen from the menu with the keyboard while the curve
+    // waits for its second press: the capture goes, and the next click on a
+    // toolbar button is a click on the button.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(40, 100));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(90, 100));
+    ASSERT_EQ(CView::GetCapture(), view);
+    frame()->SendCommand(ID_TOOL_POINT_A);
+    EXPECT_EQ(CView::GetCapture(), nullptr);
+    QToolBar* bar = frame()->GetToolBarControl().GetToolBar();
+    QWidget* scaleButton = bar->widgetForAction(frame()->GetToolBarControl().GetButton(ID_TOOL_SCALE));
+    // Through the window, as a real click is dispatched: a grab would take it.
+    QMainWindow* window = frame()->GetMainWindow();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, scaleButton->mapTo(window, scaleButton->rect().center()));
+    EXPECT_EQ(view->Gestures().GetToolMode(), ToolGestures::modeScale);
 }
 
 TEST_F(ViewToolTest, UndoAfterAToolSwitchRevertsTheDrag)
