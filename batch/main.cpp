@@ -1,6 +1,7 @@
 // morvane-batch: replays the editor's mouse gestures on a picture file.
 #include "BatchRun.h"
 #include "DocumentTypes.h"
+#include "MorvaneDoc.h"
 #include "afxmsgbox.h"
 
 #include <cerrno>
@@ -124,6 +125,12 @@ int main(int argc, char** argv)
         return AfxDefaultButton(request.style);
     });
 
+    // A JPEG is saved with the settings of the command line, where the editor
+    // would ask for them.
+    CMorvaneDocJpg::SetSaveHandler([&options](CMorvaneDocJpg& jpeg, const char* path) {
+        return jpeg.SaveJpeg(path, options);
+    });
+
     std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfPath(input));
     if (!doc->OnOpenDocument(input.c_str()))
         return 1;
@@ -131,13 +138,7 @@ int main(int argc, char** argv)
     for (const BatchStep& step : steps)
         runner.Run(step);
 
-    const DocumentType outputType = DocumentTypeOfPath(output);
-    std::unique_ptr<CMorvaneDoc> target = CreateDocumentOfType(outputType);
+    std::unique_ptr<CMorvaneDoc> target = CreateDocumentOfType(DocumentTypeOfPath(output));
     target->TakePictureFrom(*doc);
-    BOOL saved;
-    if (outputType == DocumentType::jpeg)
-        saved = static_cast<CMorvaneDocJpg&>(*target).SaveJpeg(output.c_str(), options);
-    else
-        saved = target->OnSaveDocument(output.c_str());
-    return saved ? 0 : 1;
+    return target->OnSaveDocument(output.c_str()) ? 0 : 1;
 }

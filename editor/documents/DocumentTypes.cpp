@@ -1,29 +1,50 @@
 #include "DocumentTypes.h"
 
+#include "MorvaneDoc.h"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 
-DocumentType DocumentTypeOfPath(const std::string& path)
+namespace {
+
+const std::array<DocumentType, 3> documentTypes{{
+    {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA},
+    {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP},
+    {".JPG", "JPEG-Grafik (*.jpg)", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG},
+}};
+
+bool endsWithIgnoringCase(const std::string& text, const std::string& end)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos)
-        return DocumentType::targa;
-    std::string ext = name.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (ext == ".BMP")
-        return DocumentType::bmp;
-    if (ext == ".JPG")
-        return DocumentType::jpeg;
-    return DocumentType::targa;
+    return text.size() >= end.size() &&
+           std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
 }
 
-std::unique_ptr<CMorvaneDoc> CreateDocumentOfType(DocumentType type)
+} // namespace
+
+std::span<const DocumentType> DocumentTypes()
 {
-    switch (type) {
-    case DocumentType::bmp: return std::make_unique<CMorvaneDocBmp>();
-    case DocumentType::jpeg: return std::make_unique<CMorvaneDocJpg>();
-    default: return std::make_unique<CMorvaneDoc>();
-    }
+    return documentTypes;
+}
+
+const DocumentType& DocumentTypeOfPath(const std::string& path)
+{
+    for (const DocumentType& type : documentTypes)
+        if (endsWithIgnoringCase(path, type.extension))
+            return type;
+    return documentTypes.front();
+}
+
+std::unique_ptr<CMorvaneDoc> CreateDocumentOfType(const DocumentType& type)
+{
+    return std::unique_ptr<CMorvaneDoc>(dynamic_cast<CMorvaneDoc*>(type.documentClass->CreateObject()));
+}
+
+std::string DocumentStringsOf(const DocumentType& type)
+{
+    // Window title empty (windows take the file's name), document and new-file
+    // name, filter, extension, and the file-type id all types share.
+    return std::string("\nMorva\nMorva\n") + type.filterName + "\n" + type.extension +
+           "\nMorvane.Document\nMorva Document";
 }

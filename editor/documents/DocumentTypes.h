@@ -1,14 +1,37 @@
-// Which document class a file belongs to, by its extension, as the editor's
-// document templates decide: ".TGA", ".BMP" and ".JPG" without regard to
-// case, and the first template (TARGA) for anything else.
+// The picture file types, one row each: the editor's document templates are
+// built from these rows in this order (the open dialog lists them so), and
+// morvane-batch picks its documents from them by the same extension rule.
 #pragma once
 
-#include "MorvaneDoc.h"
+#include "afxobject.h"
 
 #include <memory>
+#include <span>
 #include <string>
 
-enum class DocumentType { targa, bmp, jpeg };
+class CMorvaneDoc;
 
-DocumentType DocumentTypeOfPath(const std::string& path);
-std::unique_ptr<CMorvaneDoc> CreateDocumentOfType(DocumentType type);
+// The resource ids of the document types: each names its template's menu,
+// icon and document strings.
+constexpr UINT IDR_MORVATYPE_TGA = 129;
+constexpr UINT IDR_MORVATYPE_BMP = 130;
+constexpr UINT IDR_MORVATYPE_JPG = 131;
+
+struct DocumentType {
+    const char* extension;   // ".TGA"; a path matches it without regard to case
+    const char* filterName;  // the open dialog's filter, "TARGA Grafik (*.tga)"
+    const CRuntimeClass* documentClass;
+    UINT resourceId;
+};
+
+// Every type, in template order; the first one takes any unknown extension.
+std::span<const DocumentType> DocumentTypes();
+
+// The type whose extension the path ends with, else the first.
+const DocumentType& DocumentTypeOfPath(const std::string& path);
+
+// A new, empty document of the type.
+std::unique_ptr<CMorvaneDoc> CreateDocumentOfType(const DocumentType& type);
+
+// The seven document strings of the type's template.
+std::string DocumentStringsOf(const DocumentType& type);

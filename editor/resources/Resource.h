@@ -1,12 +1,10 @@
 // Resource and command ids of the editor.
 #pragma once
 
+#include "DocumentTypes.h"
 #include "afxids.h"
 
 constexpr UINT IDR_MAINFRAME = 128;
-constexpr UINT IDR_MORVATYPE_TGA = 129;
-constexpr UINT IDR_MORVATYPE_BMP = 130;
-constexpr UINT IDR_MORVATYPE_JPG = 131;
 constexpr UINT IDD_ABOUTBOX = 100;
 constexpr UINT IDB_ABOUT = 139;
 constexpr UINT IDD_JPEG_SETTINGS = 141;

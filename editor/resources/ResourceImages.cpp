@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -232,7 +233,13 @@ void RegisterMorvaneImages()
 {
     AfxBitmaps()[IDR_MAINFRAME] = strip;
     AfxIcons()[IDR_MAINFRAME] = [] { return picture(32, QColor(40, 80, 190), QString()); };
-    AfxIcons()[IDR_MORVATYPE_TGA] = [] { return picture(32, QColor(30, 140, 60), "T"); };
-    AfxIcons()[IDR_MORVATYPE_BMP] = [] { return picture(32, QColor(180, 110, 20), "B"); };
-    AfxIcons()[IDR_MORVATYPE_JPG] = [] { return picture(32, QColor(170, 40, 40), "J"); };
+    // Each document type's icon carries its extension's first letter.
+    const std::map<UINT, QColor> frames{{IDR_MORVATYPE_TGA, QColor(30, 140, 60)},
+                                        {IDR_MORVATYPE_BMP, QColor(180, 110, 20)},
+                                        {IDR_MORVATYPE_JPG, QColor(170, 40, 40)}};
+    for (const DocumentType& type : DocumentTypes()) {
+        const QColor frame = frames.at(type.resourceId);
+        const QString label(QChar(type.extension[1]));
+        AfxIcons()[type.resourceId] = [frame, label] { return picture(32, frame, label); };
+    }
 }

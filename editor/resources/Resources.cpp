@@ -47,8 +47,10 @@ void RegisterMorvaneResources()
         M::Popup("&?", {M::Item("Hilfe", ID_HELP), M::Item("&Hilfethemen", ID_HELP_FINDER), M::Separator(),
                         M::Item("Inf&o über Morvane...", ID_APP_ABOUT)}),
     };
-    for (UINT id : {IDR_MORVATYPE_TGA, IDR_MORVATYPE_BMP, IDR_MORVATYPE_JPG})
-        r.menus[id] = documentMenu();
+    for (const DocumentType& type : DocumentTypes()) {
+        r.menus[type.resourceId] = documentMenu();
+        r.strings[type.resourceId] = DocumentStringsOf(type);
+    }
 
     r.accelerators[IDR_MAINFRAME] = {
         {'C', true, false, ID_EDIT_COPY}, {'O', true, false, ID_FILE_OPEN}, {'P', true, false, ID_FILE_PRINT},
@@ -64,9 +66,6 @@ void RegisterMorvaneResources()
 
     auto& s = r.strings;
     s[IDR_MAINFRAME] = "Morvane";
-    s[IDR_MORVATYPE_TGA] = "\nMorva\nMorva\nTARGA Grafik (*.tga)\n.TGA\nMorvane.Document\nMorva Document";
-    s[IDR_MORVATYPE_BMP] = "\nMorva\nMorva\nBitmap Grafik (*.bmp)\n.BMP\nMorvane.Document\nMorva Document";
-    s[IDR_MORVATYPE_JPG] = "\nMorva\nMorva\nJPEG-Grafik (*.jpg)\n.JPG\nMorvane.Document\nMorva Document";
 
     s[AFX_IDS_APP_TITLE] = "Morvane";
     s[AFX_IDS_IDLEMESSAGE] = "Drücken Sie F1, um Hilfe zu erhalten";

@@ -1,9 +1,9 @@
 #include "MorvaneApp.h"
 
 #include "AboutDlg.h"
+#include "DocumentTypes.h"
 #include "JpegSettingsDlg.h"
 #include "MainFrm.h"
-#include "MorvaneDoc.h"
 #include "MorvaneView.h"
 #include "Resource.h"
 
@@ -26,12 +26,9 @@ BOOL CMorvaneApp::InitInstance()
     Enable3dControls();
     LoadStdProfileSettings(4);
 
-    AddDocTemplate(new CMultiDocTemplate(IDR_MORVATYPE_TGA, RUNTIME_CLASS(CMorvaneDoc), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CMorvaneView)));
-    AddDocTemplate(new CMultiDocTemplate(IDR_MORVATYPE_BMP, RUNTIME_CLASS(CMorvaneDocBmp), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CMorvaneView)));
-    AddDocTemplate(new CMultiDocTemplate(IDR_MORVATYPE_JPG, RUNTIME_CLASS(CMorvaneDocJpg), RUNTIME_CLASS(CChildFrame),
-                                         RUNTIME_CLASS(CMorvaneView)));
+    for (const DocumentType& type : DocumentTypes())
+        AddDocTemplate(new CMultiDocTemplate(type.resourceId, type.documentClass, RUNTIME_CLASS(CChildFrame),
+                                             RUNTIME_CLASS(CMorvaneView)));
 
     auto* pMainFrame = new CMainFrame;
     if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
