@@ -23,6 +23,7 @@ void Image::Clear()
     width = height = 0;
     bitsPerPixel = 0;
     rowBytes = 0;
+    warning.clear();
 }
 
 void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entries, std::int64_t rows)

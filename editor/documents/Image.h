@@ -6,6 +6,7 @@
 #include "afxmem.h"
 
 #include <cstdint>
+#include <string>
 
 struct JpegSaveOptions {
     int quality = 80;      // 0 to 100; anything else means 80
@@ -46,6 +47,9 @@ public:
     std::int64_t GetRowBytes() const { return rowBytes; }
     // rowBytes · height, the size of bits.
     std::uint64_t GetBitsSize() const { return static_cast<std::uint64_t>(rowBytes) * height; }
+    // A fault the reader met and read past (empty when there was none), in
+    // words for the user.
+    const std::string& GetWarning() const { return warning; }
 
 protected:
     void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries, std::int64_t rowBytes);
@@ -59,6 +63,7 @@ protected:
     int paletteSize = 0;
     int xPelsPerMeter = 11811;  // 300 dots per inch
     int yPelsPerMeter = 11811;
+    std::string warning;
 };
 
 // Reads exactly count bytes or throws the end-of-file archive exception.

@@ -42,6 +42,10 @@ int JpgException::ReportError(UINT nType, UINT nMessageID)
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jumpBuffer;
+    // The first warning the library met and read past, for the user rather
+    // than standard error; 0 while there is none.
+    int warningCode;
+    char warning[JMSG_LENGTH_MAX];
 };
 
 extern "C" {
@@ -50,6 +54,19 @@ static void JpegErrorExit(j_common_ptr cinfo)
     auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     (*cinfo->err->output_message)(cinfo);
     std::longjmp(manager->jumpBuffer, 1);
+}
+
+// Warnings (level -1) are kept; trace messages are dropped as the library
+// does at trace level 0.
+static void JpegEmitMessage(j_common_ptr cinfo, int msgLevel)
+{
+    if (msgLevel >= 0)
+        return;
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (manager->pub.num_warnings++ == 0) {
+        manager->warningCode = manager->pub.msg_code;
+        (*manager->pub.format_message)(cinfo, manager->warning);
+    }
 }
 }
 
@@ -113,6 +130,18 @@ void installErrorManager(jpeg_common_struct* cinfo, JpegErrorManager& manager)
 {
     cinfo->err = jpeg_std_error(&manager.pub);
     manager.pub.error_exit = JpegErrorExit;
+    manager.pub.emit_message = JpegEmitMessage;
+}
+
+// What the status bar says after an open the library read past a fault in.
+std::string warningText(const JpegErrorManager& manager)
+{
+    if (manager.warningCode == 0)
+        return {};
+    if (manager.warningCode == JWRN_JPEG_EOF)
+        return std::string("Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau (") +
+               manager.warning + ")";
+    return std::string("Die JPEG-Datei ist beschädigt (") + manager.warning + ")";
 }
 
 // Header and start of decompression; false after a libjpeg error.
@@ -203,6 +232,7 @@ void JpgImage::Read(CArchive& ar)
     // components per pixel is what the rows below are built from.
     if (r.cinfo.output_components != 3 || !readRows(r, bits.get(), rowBytes))
         fail();
+    warning = warningText(r.error);
     jpeg_destroy_decompress(&r.cinfo);
     std::fclose(r.file);
 }

@@ -17,6 +17,7 @@ CMorvaneDoc::~CMorvaneDoc() = default;
 void CMorvaneDoc::DeleteContents()
 {
     m_pWorkImage.reset();
+    m_strLoadWarning.clear();
     CDocument::DeleteContents();
 }
 
@@ -56,6 +57,7 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     PrepareLoadedImage(*image);
     m_size = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
+    m_strLoadWarning = image->GetWarning();
     // The image is deleted next; its rows become the work image's.
     m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->ReleaseBits());
 }

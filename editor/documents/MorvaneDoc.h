@@ -17,6 +17,9 @@ public:
 
     CSize GetImageSize() const { return m_size; }
     WorkImage* GetWorkImage() const { return m_pWorkImage.get(); }
+    // What the reader of the last open read past (a truncated JPEG), for the
+    // status bar; empty after a clean open.
+    const std::string& GetLoadWarning() const { return m_strLoadWarning; }
 
     void Serialize(CArchive& ar) override;
     void DeleteContents() override;
@@ -45,6 +48,7 @@ protected:
     std::unique_ptr<WorkImage> m_pWorkImage;
     int m_nXPelsPerMeter = 0;
     int m_nYPelsPerMeter = 0;
+    std::string m_strLoadWarning;
 };
 
 class CMorvaneDocBmp : public CMorvaneDoc {

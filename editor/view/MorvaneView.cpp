@@ -36,6 +36,12 @@ void CMorvaneView::OnInitialUpdate()
     if (!m_hDrawDib)
         AfxMessageBox("Konnte Video für Windows nicht öffnen", MB_ICONEXCLAMATION);
     m_gestures.InitialUpdate();
+    // A picture the reader could only partly read says so once, in the
+    // status bar, when its first window opens.
+    CMorvaneDoc* doc = GetDocument();
+    if (doc && !doc->GetLoadWarning().empty() && doc->GetViews().size() == 1)
+        if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
+            main->SetMessageText(doc->GetLoadWarning());
 }
 
 void CMorvaneView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)

@@ -101,9 +101,19 @@ TEST_F(JpegTest, TruncatedJpegStillOpensAsTheLibraryPadsIt)
     while (scanStart + 1 < bytes.size() && !(bytes[scanStart] == 0xFF && bytes[scanStart + 1] == 0xDA))
         ++scanStart;
     ASSERT_LT(scanStart + 40, bytes.size());
+    testing::internal::CaptureStderr();
     const auto doc = open<CMorvaneDocJpg>(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + scanStart + 40));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the warning is the user's, not standard error's";
     ASSERT_TRUE(doc) << "a warning, not a fatal error";
     EXPECT_EQ(doc->GetImageSize(), CSize(64, 64));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(doc->GetLoadWarning(),
+              "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau (Premature end of JPEG file)");
+
+    // The whole file opens without one; so does the document opened again.
+    writeFile(dir.file("in.dat"), bytes);
+    ASSERT_TRUE(doc->OnOpenDocument(dir.file("in.dat").c_str()));
+    EXPECT_EQ(doc->GetLoadWarning(), "");
 }
 
 TEST_F(JpegTest, WriterFailureIsReportedAndTheSaveFails)

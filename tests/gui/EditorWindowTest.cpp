@@ -194,6 +194,34 @@ TEST_F(EditorWindowTest, JpegSettingsHelpGoesToTheFramesHelp)
     EXPECT_TRUE(doc->IsModified());
 }
 
+TEST_F(EditorWindowTest, TruncatedJpegSaysSoInTheStatusBar)
+{
+    CMorvaneDoc tga;
+    ASSERT_TRUE(tga.OnOpenDocument(writeTga("a.tga", 64, 64).c_str()));
+    CMorvaneDocJpg jpeg;
+    jpeg.TakePictureFrom(tga);
+    const std::string whole = dir.file("ganz.jpg");
+    ASSERT_TRUE(jpeg.SaveJpeg(whole.c_str(), {90, FALSE}));
+    ASSERT_TRUE(app->OpenDocumentFile(whole.c_str()));
+    EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0), "Drücken Sie F1, um Hilfe zu erhalten");
+    // Cut a little way into the scan.
+    auto bytes = readFile(whole);
+    std::size_t scan = 0;
+    while (scan + 1 < bytes.size() && !(bytes[scan] == 0xFF && bytes[scan + 1] == 0xDA))
+        ++scan;
+    ASSERT_LT(scan + 40, bytes.size());
+    bytes.resize(scan + 40);
+    writeFile(dir.file("halb.jpg"), bytes);
+    ASSERT_TRUE(app->OpenDocumentFile(dir.file("halb.jpg").c_str()));
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0),
+              "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau (Premature end of JPEG file)");
+    // A second window of it says nothing again.
+    frame()->ShowIdleMessage();
+    frame()->SendCommand(ID_WINDOW_NEW);
+    EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0), "Drücken Sie F1, um Hilfe zu erhalten");
+}
+
 // Dialog 141 in dialog units, laid out by its font's base units.
 TEST_F(EditorWindowTest, JpegSettingsKeepTheirProportions)
 {
