@@ -37,6 +37,12 @@ struct CPoint {
     friend constexpr bool operator==(const CPoint&, const CPoint&) = default;
 };
 
+struct CRect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int Width() const { return right - left; }
+    int Height() const { return bottom - top; }
+};
+
 // Mouse message flags.
 constexpr UINT MK_LBUTTON = 0x0001;
 constexpr UINT MK_RBUTTON = 0x0002;

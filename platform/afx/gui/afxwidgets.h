@@ -1,9 +1,12 @@
-// The Qt widgets behind the framework's windows.
+// The Qt widgets behind the framework's windows, and what the framework's
+// own files share about them.
 #pragma once
 
 #include "afxwin.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 
@@ -61,3 +64,34 @@ private:
 // key names are Qt's too.
 QString AfxQt(const std::string& text);
 std::string AfxStd(const QString& text);
+
+// A text in capitals, for comparing extensions and switches without case.
+std::string AfxUpperCase(std::string s);
+// The full path of a file, with links resolved where they exist.
+std::string AfxCanonicalPath(const std::string& path);
+
+// The icon of a resource id; empty when the program has none.
+QIcon AfxIconOf(UINT nID);
+// The status prompt and tooltip of a command: before and after the line feed.
+std::string AfxPromptOf(UINT nID);
+std::string AfxTipOf(UINT nID);
+
+// Enables and checks a QAction from the command's update.
+class CActionCmdUI : public CCmdUI {
+public:
+    CActionCmdUI(UINT nID, QAction* action) : CCmdUI(nID), m_action(action) {}
+    void Enable(BOOL bOn) override
+    {
+        CCmdUI::Enable(bOn);
+        m_action->setEnabled(bOn != 0);
+    }
+    void SetCheck(int nCheck) override
+    {
+        CCmdUI::SetCheck(nCheck);
+        m_action->setCheckable(true);
+        m_action->setChecked(nCheck != 0);
+    }
+
+private:
+    QAction* m_action;
+};

@@ -1,0 +1,163 @@
+// The application object, document templates and the command line.
+#pragma once
+
+#include "afxwnd.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QImage;
+class QPrinter;
+
+class CMDIChildWnd;
+
+class CDocTemplate : public CCmdTarget {
+    DECLARE_DYNAMIC(CDocTemplate)
+public:
+    enum DocStringIndex { windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+
+    CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
+                 const CRuntimeClass* pViewClass);
+    ~CDocTemplate() override;
+
+    BOOL GetDocString(std::string& rString, DocStringIndex index) const;
+    UINT GetResourceId() const { return m_nIDResource; }
+    // Whether the path's extension is this template's, without regard to case.
+    bool MatchesExtension(const std::string& path) const;
+
+    virtual CDocument* OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible = TRUE);
+    CMDIChildWnd* CreateNewFrame(CDocument* pDoc);
+    void InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
+    void RemoveDocument(CDocument* pDoc);
+    const std::vector<CDocument*>& GetDocuments() const { return m_docList; }
+
+protected:
+    UINT m_nIDResource;
+    const CRuntimeClass* m_pDocClass;
+    const CRuntimeClass* m_pFrameClass;
+    const CRuntimeClass* m_pViewClass;
+    std::string m_strDocStrings;
+    std::vector<CDocument*> m_docList;
+};
+
+class CMultiDocTemplate : public CDocTemplate {
+    DECLARE_DYNAMIC(CMultiDocTemplate)
+public:
+    using CDocTemplate::CDocTemplate;
+};
+
+class CCommandLineInfo {
+public:
+    enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileNothing = -1 } m_nShellCommand = FileNew;
+    virtual ~CCommandLineInfo() = default;
+    virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
+
+    std::string m_strFileName;
+    std::string m_strPrinterName;
+    std::string m_strDriverName;
+    std::string m_strPortName;
+    BOOL m_bShowSplash = TRUE;
+    BOOL m_bRunEmbedded = FALSE;
+    BOOL m_bRunAutomated = FALSE;
+
+private:
+    int m_nPrintToArgs = 0;
+};
+
+class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    explicit CWinApp(const char* lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitInstance();
+    virtual int ExitInstance();
+    virtual int Run();
+    virtual BOOL OnIdle(LONG lCount);
+
+    BOOL Enable3dControls();
+    void LoadStdProfileSettings(UINT nMaxMRU = 4);
+    void AddDocTemplate(CDocTemplate* pTemplate);
+    const std::vector<std::unique_ptr<CDocTemplate>>& GetDocTemplates() const { return m_templates; }
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+    virtual CDocument* OpenDocumentFile(const char* lpszFileName);
+    std::vector<CDocument*> GetOpenDocuments() const;
+    // Asks about every modified document; FALSE when the user cancels.
+    BOOL SaveAllModified();
+    void CloseAllDocuments();
+
+    void AddToRecentFileList(const std::string& path);
+    const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+    std::string GetProfilePath() const;
+    void WinHelp(DWORD dwData, UINT nCmd = 1);
+    std::string GetHelpFilePath() const { return m_pszHelpFilePath; }
+
+    void BeginWaitCursor();
+    void EndWaitCursor();
+
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFilePrintSetup();
+    void OnAppExit();
+    void OnOpenRecentFile(UINT nID);
+    void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
+    void OnHelp();
+
+    // Shows the open dialog (or asks the script) with the templates'
+    // filters; false when cancelled.
+    bool PromptOpenFileName(std::string& path);
+    bool PromptSaveFileName(CDocument& doc, std::string& path);
+    // Prints or previews a document's first view to the printer settings of
+    // the application.
+    QPrinter& GetPrinter();
+
+    CFrameWnd* m_pMainWnd = nullptr;
+    std::string m_pszAppName;
+    std::string m_pszHelpFilePath;
+    std::string m_pszExeName;
+    int m_nCmdShow = SW_SHOWNORMAL;
+    std::vector<std::string> m_arguments;
+
+    DECLARE_MESSAGE_MAP()
+protected:
+    void LoadRecentFiles();
+    void SaveRecentFiles() const;
+
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    std::vector<std::string> m_recentFiles;
+    UINT m_nMaxMRU = 0;
+    int m_nWaitCursor = 0;
+    std::unique_ptr<QPrinter> m_pPrinter;
+    CWinApp* m_pPreviousApp = nullptr;
+};
+
+// Bitmaps and icons of the program, by resource id.
+std::map<UINT, std::function<QImage()>>& AfxBitmaps();
+std::map<UINT, std::function<QImage()>>& AfxIcons();
+
+// The help file's topics: the framework opens the topic of a command id (or
+// of 0, the contents) in its help viewer.
+void AfxShowHelp(const std::string& helpFile, UINT topic);
+using HelpHandler = std::function<void(const std::string& helpFile, UINT topic)>;
+HelpHandler AfxSetHelpHandler(HelpHandler handler);
+
+// A path shortened for the recent-file list: the file name always, then as
+// many of the folders above it as fit in maxLength characters, the rest as
+// "…".
+std::string AfxAbbreviatePath(const std::string& path, std::size_t maxLength = 40);
+
+// Runs a message or command handler as the message loop does: an exception
+// that leaves it is reported in a message box instead of ending the
+// program. False when one did.
+bool AfxCallReporting(const std::function<void()>& handler);
+
+CWinApp* AfxGetApp();
+CWnd* AfxGetMainWnd();
+// Creates the Qt application, runs InitInstance and the message loop.
+int AfxWinMain(int argc, char** argv);
+// Sets up Qt for a program or test that drives the framework itself.
+void AfxInitQt(int& argc, char** argv);

@@ -1,0 +1,108 @@
+// The application's file and printer dialogs, or the script that answers
+// them.
+#include "afxwidgets.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include <filesystem>
+
+namespace {
+
+std::vector<std::string> templateFilters(const std::vector<std::unique_ptr<CDocTemplate>>& templates)
+{
+    std::vector<std::string> filters;
+    for (const auto& t : templates) {
+        std::string name;
+        if (t->GetDocString(name, CDocTemplate::filterName))
+            filters.push_back(name);
+    }
+    return filters;
+}
+
+QString qtFilters(const std::vector<std::string>& filters, bool withAll)
+{
+    QStringList list;
+    for (const std::string& f : filters) {
+        // Qt matches "*.tga" with case on this platform: add the other case.
+        QString filter = AfxQt(f);
+        const int open = filter.indexOf('(');
+        const int close = filter.lastIndexOf(')');
+        if (open > 0 && close > open) {
+            const QString pattern = filter.mid(open + 1, close - open - 1);
+            filter = filter.left(open) + "(" + pattern + " " + pattern.toUpper() + ")";
+        }
+        list << filter;
+    }
+    if (withAll)
+        list << "Alle Dateien (*)";
+    return list.join(";;");
+}
+
+} // namespace
+
+bool CWinApp::PromptOpenFileName(std::string& path)
+{
+    const std::vector<std::string> filters = templateFilters(m_templates);
+    ModalRequest request{ModalRequest::openFile, "Öffnen", filters, {}, 0};
+    if (const auto answer = AfxAskModalScript(request)) {
+        path = answer->path;
+        return answer->accepted && !path.empty();
+    }
+    const QString chosen = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, "Öffnen",
+                                                        QString(), qtFilters(filters, true));
+    path = chosen.toStdString();
+    return !path.empty();
+}
+
+bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
+{
+    std::string filter, ext;
+    if (CDocTemplate* t = doc.GetDocTemplate()) {
+        t->GetDocString(filter, CDocTemplate::filterName);
+        t->GetDocString(ext, CDocTemplate::filterExt);
+    }
+    ModalRequest request{ModalRequest::saveFile, "Speichern unter", {filter}, path, 0};
+    std::string chosen;
+    if (const auto answer = AfxAskModalScript(request)) {
+        if (!answer->accepted)
+            return false;
+        chosen = answer->path;
+    } else {
+        chosen = QFileDialog::getSaveFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, "Speichern unter",
+                                              AfxQt(path), qtFilters({filter}, false))
+                     .toStdString();
+    }
+    if (chosen.empty())
+        return false;
+    // A name without the document's extension gets it.
+    if (!ext.empty() && std::filesystem::path(chosen).extension().empty())
+        chosen += ext;
+    path = chosen;
+    return true;
+}
+
+void CWinApp::OnFileOpen()
+{
+    std::string path;
+    if (PromptOpenFileName(path))
+        OpenDocumentFile(path.c_str());
+}
+
+QPrinter& CWinApp::GetPrinter()
+{
+    if (!m_pPrinter)
+        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_pPrinter;
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    ModalRequest request{ModalRequest::printSetup, "Druckereinrichtung", {}, {}, 0};
+    if (const auto answer = AfxAskModalScript(request))
+        return;
+    QPrintDialog dialog(&GetPrinter(), m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
+    dialog.setWindowTitle("Druckereinrichtung");
+    dialog.exec();
+}

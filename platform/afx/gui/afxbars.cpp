@@ -1,0 +1,191 @@
+#include "afxwidgets.h"
+#include "winkeys.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// CControlBar, CToolBar, CStatusBar
+
+IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+
+CControlBar::~CControlBar()
+{
+    if (m_pOwnerFrame)
+        m_pOwnerFrame->RemoveControlBar(this);
+}
+
+void CControlBar::SetBarStyle(DWORD dwStyle)
+{
+    m_dwStyle = dwStyle;
+}
+
+void CControlBar::EnableDocking(DWORD dwDockStyle)
+{
+    m_dwDockStyle = dwDockStyle;
+    if (auto* bar = qobject_cast<QToolBar*>(m_pWidget.data())) {
+        Qt::ToolBarAreas areas;
+        if (dwDockStyle & CBRS_ALIGN_TOP)
+            areas |= Qt::TopToolBarArea;
+        if (dwDockStyle & CBRS_ALIGN_BOTTOM)
+            areas |= Qt::BottomToolBarArea;
+        if (dwDockStyle & CBRS_ALIGN_LEFT)
+            areas |= Qt::LeftToolBarArea;
+        if (dwDockStyle & CBRS_ALIGN_RIGHT)
+            areas |= Qt::RightToolBarArea;
+        bar->setAllowedAreas(areas);
+        bar->setMovable(dwDockStyle != 0);
+        bar->setFloatable(dwDockStyle != 0);
+    }
+}
+
+BOOL CControlBar::IsVisible() const
+{
+    return m_pWidget && !m_pWidget->isHidden();
+}
+
+void CControlBar::AttachToFrame(CMDIFrameWnd* frame, QWidget* bar, DWORD dwStyle, UINT nID)
+{
+    // The bar's id names its widget, so the view commands find their bar.
+    bar->setObjectName(QString::number(nID));
+    Attach(bar);
+    m_dwStyle = dwStyle;
+    frame->AddControlBar(this);
+    m_pOwnerFrame = frame;
+    if (!(dwStyle & WS_VISIBLE))
+        bar->hide();
+}
+
+BOOL CToolBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(pParent);
+    if (!main)
+        return FALSE;
+    auto* bar = new QToolBar(main->GetMainWindow());
+    main->GetMainWindow()->addToolBar((dwStyle & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+    AttachToFrame(main, bar, dwStyle, nID);
+    return TRUE;
+}
+
+BOOL CToolBar::LoadToolBar(UINT nIDResource)
+{
+    auto* bar = GetToolBar();
+    auto* main = AfxGetMDIFrame();
+    const auto it = AfxResources().toolbars.find(nIDResource);
+    const auto bitmap = AfxBitmaps().find(nIDResource);
+    if (!bar || !main || it == AfxResources().toolbars.end() || bitmap == AfxBitmaps().end())
+        return FALSE;
+    const ToolBarResource& res = it->second;
+    const QImage strip = bitmap->second();
+    bar->setIconSize(QSize(res.buttonWidth, res.buttonHeight));
+    int image = 0;
+    for (UINT id : res.items) {
+        if (id == ID_SEPARATOR) {
+            bar->addSeparator();
+            m_buttons.push_back(nullptr);
+            continue;
+        }
+        // Buttons share the menu's action of the same command, so both
+        // follow one update and one dispatch.
+        QAction* action = main->ActionFor(id, AfxTipOf(id));
+        action->setIcon(QIcon(QPixmap::fromImage(strip.copy(image * res.buttonWidth, 0, res.buttonWidth, res.buttonHeight))));
+        ++image;
+        bar->addAction(action);
+        m_buttons.push_back(action);
+    }
+    return TRUE;
+}
+
+QToolBar* CToolBar::GetToolBar() const
+{
+    return qobject_cast<QToolBar*>(m_pWidget.data());
+}
+
+QAction* CToolBar::GetButton(UINT nID) const
+{
+    for (QAction* a : m_buttons)
+        if (a && a->data().toUInt() == nID)
+            return a;
+    return nullptr;
+}
+
+BOOL CStatusBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(pParent);
+    if (!main)
+        return FALSE;
+    auto* bar = new QStatusBar(main->GetMainWindow());
+    main->GetMainWindow()->setStatusBar(bar);
+    AttachToFrame(main, bar, dwStyle, nID);
+    return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
+{
+    QStatusBar* bar = GetStatusBar();
+    if (!bar)
+        return FALSE;
+    m_indicators.assign(lpIDArray, lpIDArray + nIDCount);
+    for (QLabel* pane : m_panes)
+        delete pane;
+    m_panes.clear();
+    for (int i = 0; i < nIDCount; ++i) {
+        auto* pane = new QLabel(bar);
+        if (lpIDArray[i] == ID_SEPARATOR) {
+            bar->addWidget(pane, 1);
+        } else {
+            const QString text = AfxQt(AfxLoadString(lpIDArray[i]));
+            pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
+            pane->setAlignment(Qt::AlignCenter);
+            pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            bar->addPermanentWidget(pane);
+        }
+        m_panes.push_back(pane);
+    }
+    UpdateIndicators();
+    return TRUE;
+}
+
+QStatusBar* CStatusBar::GetStatusBar() const
+{
+    return qobject_cast<QStatusBar*>(m_pWidget.data());
+}
+
+std::string CStatusBar::GetPaneText(int nIndex) const
+{
+    if (nIndex == 0 && GetStatusBar() && !GetStatusBar()->currentMessage().isEmpty())
+        return AfxStd(GetStatusBar()->currentMessage());
+    if (nIndex < 0 || nIndex >= static_cast<int>(m_panes.size()))
+        return {};
+    return AfxStd(m_panes[static_cast<std::size_t>(nIndex)]->text());
+}
+
+void CStatusBar::SetMessageText(const std::string& text)
+{
+    for (std::size_t i = 0; i < m_indicators.size(); ++i)
+        if (m_indicators[i] == ID_SEPARATOR)
+            m_panes[i]->setText(AfxQt(text));
+}
+
+void CStatusBar::UpdateIndicators()
+{
+    // An indicator shows its text while its key's mode is on.
+    for (std::size_t i = 0; i < m_indicators.size(); ++i) {
+        int key = 0;
+        switch (m_indicators[i]) {
+        case ID_INDICATOR_CAPS: key = VK_CAPITAL; break;
+        case ID_INDICATOR_NUM: key = VK_NUMLOCK; break;
+        case ID_INDICATOR_SCRL: key = VK_SCROLL; break;
+        default: continue;
+        }
+        const bool on = (GetKeyState(key) & 1) != 0;
+        m_panes[i]->setText(on ? AfxQt(AfxLoadString(m_indicators[i])) : QString());
+    }
+}

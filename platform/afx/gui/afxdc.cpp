@@ -1,0 +1,225 @@
+#include "afxwidgets.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+
+#include <cmath>
+#include <cstdlib>
+
+// ---------------------------------------------------------------------------
+// CDC
+
+CDC::~CDC() = default;
+
+void CDC::AttachImage(QImage* image)
+{
+    m_pImage = image;
+    m_pDevice = image;
+    m_pPainter = nullptr;
+    m_bPrinting = false;
+}
+
+void CDC::AttachPainter(QPainter* painter, QPaintDevice* device, bool printing)
+{
+    m_pImage = nullptr;
+    m_pPainter = painter;
+    m_pDevice = device;
+    m_bPrinting = printing;
+}
+
+int CDC::SetMapMode(int nMapMode)
+{
+    const int old = m_nMapMode;
+    m_nMapMode = nMapMode;
+    if (nMapMode == MM_TEXT) {
+        m_windowExt = CSize(1, 1);
+        m_viewportExt = m_viewportExtAsked = CSize(1, 1);
+    }
+    return old;
+}
+
+CSize CDC::SetWindowExt(int cx, int cy)
+{
+    const CSize old = m_windowExt;
+    if (m_nMapMode == MM_ISOTROPIC || m_nMapMode == MM_ANISOTROPIC) {
+        m_windowExt = CSize(cx, cy);
+        m_viewportExt = m_viewportExtAsked;
+        AdjustIsotropic();
+    }
+    return old;
+}
+
+CSize CDC::SetViewportExt(int cx, int cy)
+{
+    const CSize old = m_viewportExt;
+    if (m_nMapMode == MM_ISOTROPIC || m_nMapMode == MM_ANISOTROPIC) {
+        m_viewportExt = m_viewportExtAsked = CSize(cx, cy);
+        AdjustIsotropic();
+    }
+    return old;
+}
+
+void CDC::AdjustIsotropic()
+{
+    // One logical unit is as wide as it is high: the axis that would scale
+    // more gives way.
+    if (m_nMapMode != MM_ISOTROPIC || m_windowExt.cx == 0 || m_windowExt.cy == 0)
+        return;
+    const double sx = std::fabs(static_cast<double>(m_viewportExt.cx) / m_windowExt.cx);
+    const double sy = std::fabs(static_cast<double>(m_viewportExt.cy) / m_windowExt.cy);
+    if (sx < sy) {
+        const int magnitude = static_cast<int>(std::lround(std::fabs(static_cast<double>(m_windowExt.cy)) * sx));
+        m_viewportExt.cy = m_viewportExt.cy < 0 ? -magnitude : magnitude;
+    } else if (sy < sx) {
+        const int magnitude = static_cast<int>(std::lround(std::fabs(static_cast<double>(m_windowExt.cx)) * sy));
+        m_viewportExt.cx = m_viewportExt.cx < 0 ? -magnitude : magnitude;
+    }
+}
+
+CPoint CDC::SetViewportOrg(int x, int y)
+{
+    const CPoint old = m_viewportOrg;
+    m_viewportOrg = CPoint(x, y);
+    return old;
+}
+
+CPoint CDC::SetWindowOrg(int x, int y)
+{
+    const CPoint old = m_windowOrg;
+    m_windowOrg = CPoint(x, y);
+    return old;
+}
+
+int CDC::GetDeviceCaps(int nIndex) const
+{
+    if (auto* printer = dynamic_cast<QPrinter*>(m_pDevice)) {
+        const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
+        switch (nIndex) {
+        case HORZRES: return page.width();
+        case VERTRES: return page.height();
+        case LOGPIXELSX:
+        case LOGPIXELSY: return printer->resolution();
+        }
+    }
+    if (!m_pDevice)
+        return 0;
+    switch (nIndex) {
+    case HORZRES: return m_pDevice->width();
+    case VERTRES: return m_pDevice->height();
+    case LOGPIXELSX: return m_pDevice->logicalDpiX();
+    case LOGPIXELSY: return m_pDevice->logicalDpiY();
+    }
+    return 0;
+}
+
+void CDC::LogicalToDevice(double& sx, double& sy, double& dx, double& dy) const
+{
+    sx = static_cast<double>(m_viewportExt.cx) / m_windowExt.cx;
+    sy = static_cast<double>(m_viewportExt.cy) / m_windowExt.cy;
+    dx = m_viewportOrg.x - m_windowOrg.x * sx;
+    dy = m_viewportOrg.y - m_windowOrg.y * sy;
+}
+
+void CDC::LPtoDP(CPoint* points, int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        CPoint& p = points[i];
+        const long long x = static_cast<long long>(p.x - m_windowOrg.x) * m_viewportExt.cx;
+        const long long y = static_cast<long long>(p.y - m_windowOrg.y) * m_viewportExt.cy;
+        p.x = static_cast<int>(std::llround(static_cast<double>(x) / m_windowExt.cx)) + m_viewportOrg.x;
+        p.y = static_cast<int>(std::llround(static_cast<double>(y) / m_windowExt.cy)) + m_viewportOrg.y;
+    }
+}
+
+void CDC::DPtoLP(CPoint* points, int count) const
+{
+    for (int i = 0; i < count; ++i) {
+        CPoint& p = points[i];
+        const long long x = static_cast<long long>(p.x - m_viewportOrg.x) * m_windowExt.cx;
+        const long long y = static_cast<long long>(p.y - m_viewportOrg.y) * m_windowExt.cy;
+        p.x = static_cast<int>(std::llround(static_cast<double>(x) / m_viewportExt.cx)) + m_windowOrg.x;
+        p.y = static_cast<int>(std::llround(static_cast<double>(y) / m_viewportExt.cy)) + m_windowOrg.y;
+    }
+}
+
+int CDC::SetROP2(int nDrawMode)
+{
+    const int old = m_nROP2;
+    m_nROP2 = nDrawMode;
+    return old;
+}
+
+CPoint CDC::MoveTo(int x, int y)
+{
+    const CPoint old = m_current;
+    m_current = CPoint(x, y);
+    return old;
+}
+
+BOOL CDC::LineTo(int x, int y)
+{
+    CPoint from = m_current;
+    CPoint to(x, y);
+    m_current = to;
+    LPtoDP(&from);
+    LPtoDP(&to);
+    if (m_pImage) {
+        // Device pixels from the start up to, not including, the end: a
+        // closed outline touches every pixel once.
+        QImage& image = *m_pImage;
+        const int w = image.width();
+        const int h = image.height();
+        int px = from.x;
+        int py = from.y;
+        const int dx = std::abs(to.x - px);
+        const int dy = -std::abs(to.y - py);
+        const int stepX = px < to.x ? 1 : -1;
+        const int stepY = py < to.y ? 1 : -1;
+        int error = dx + dy;
+        while (px != to.x || py != to.y) {
+            if (px >= 0 && py >= 0 && px < w && py < h) {
+                auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(py)) + px;
+                *pixel = m_nROP2 == R2_NOT ? (*pixel ^ 0x00FFFFFFu) : 0xFF000000u;
+            }
+            const int e2 = 2 * error;
+            if (e2 >= dy) {
+                error += dy;
+                px += stepX;
+            }
+            if (e2 <= dx) {
+                error += dx;
+                py += stepY;
+            }
+        }
+        return TRUE;
+    }
+    if (m_pPainter) {
+        m_pPainter->save();
+        m_pPainter->resetTransform();
+        m_pPainter->setPen(QPen(Qt::black, 0));
+        if (m_nROP2 == R2_NOT)
+            m_pPainter->setCompositionMode(QPainter::RasterOp_NotDestination);
+        m_pPainter->drawLine(from.x, from.y, to.x, to.y);
+        m_pPainter->restore();
+    }
+    return TRUE;
+}
+
+CClientDC::CClientDC(CWnd* pWnd) : m_pView(dynamic_cast<CView*>(pWnd))
+{
+    if (m_pView)
+        AttachImage(&m_pView->Surface());
+}
+
+CClientDC::~CClientDC()
+{
+    if (m_pView)
+        m_pView->PresentSurface();
+}
+
+CPaintDC::CPaintDC(CWnd* pWnd)
+{
+    if (auto* view = dynamic_cast<CView*>(pWnd))
+        AttachImage(&view->Surface());
+}

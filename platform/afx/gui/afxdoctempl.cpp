@@ -1,0 +1,111 @@
+#include "afxwidgets.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTimer>
+
+// ---------------------------------------------------------------------------
+// CDocTemplate
+
+IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
+IMPLEMENT_DYNAMIC(CMultiDocTemplate, CDocTemplate)
+
+CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
+                           const CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass),
+      m_strDocStrings(AfxLoadString(nIDResource))
+{
+}
+
+CDocTemplate::~CDocTemplate()
+{
+    for (CDocument* doc : std::vector<CDocument*>(m_docList))
+        delete doc;
+}
+
+BOOL CDocTemplate::GetDocString(std::string& rString, DocStringIndex index) const
+{
+    rString = AfxExtractSubString(m_strDocStrings, index);
+    return !rString.empty();
+}
+
+bool CDocTemplate::MatchesExtension(const std::string& path) const
+{
+    std::string ext;
+    GetDocString(ext, filterExt);
+    if (ext.empty() || path.size() < ext.size())
+        return false;
+    return AfxUpperCase(path.substr(path.size() - ext.size())) == AfxUpperCase(ext);
+}
+
+CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc)
+{
+    auto* main = AfxGetMDIFrame();
+    if (!main)
+        return nullptr;
+    auto* frame = dynamic_cast<CMDIChildWnd*>(m_pFrameClass->CreateObject());
+    auto* view = dynamic_cast<CView*>(m_pViewClass->CreateObject());
+    if (!frame || !view || !frame->Create(main, view, m_nIDResource, pDoc)) {
+        delete view;
+        delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument*, BOOL bMakeVisible)
+{
+    if (CView* view = pFrame->GetActiveView())
+        view->OnInitialUpdate();
+    pFrame->OnUpdateFrameTitle();
+    if (bMakeVisible) {
+        pFrame->GetSubWindow()->show();
+        pFrame->MDIActivate();
+    }
+    // A new window is as large as its picture, within most of the frame:
+    // sized once the frame has its own size, which it may not have yet when
+    // the file comes from the command line.
+    QMdiSubWindow* sub = pFrame->GetSubWindow();
+    auto* scroll = dynamic_cast<CScrollView*>(pFrame->GetActiveView());
+    if (sub && scroll && pFrame->GetMDIFrame()) {
+        QMdiArea* mdi = pFrame->GetMDIFrame()->GetMdiArea();
+        const QSize total(scroll->GetTotalSize().cx, scroll->GetTotalSize().cy);
+        QTimer::singleShot(0, sub, [sub, mdi, total]() {
+            const QMargins m = sub->contentsMargins();
+            const QSize wanted = total + QSize(m.left() + m.right(), m.top() + m.bottom());
+            sub->resize(wanted.boundedTo(mdi->viewport()->size() * 9 / 10).expandedTo(QSize(160, 120)));
+        });
+    }
+}
+
+CDocument* CDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible)
+{
+    auto* doc = dynamic_cast<CDocument*>(m_pDocClass->CreateObject());
+    if (!doc)
+        return nullptr;
+    doc->m_pDocTemplate = this;
+    m_docList.push_back(doc);
+    CMDIChildWnd* frame = CreateNewFrame(doc);
+    if (!frame) {
+        RemoveDocument(doc);
+        delete doc;
+        return nullptr;
+    }
+    const bool opened = lpszPathName ? doc->OnOpenDocument(lpszPathName) : doc->OnNewDocument();
+    if (!opened) {
+        // The document has reported why; frame, view and document go.
+        frame->DestroyWindow();
+        RemoveDocument(doc);
+        delete doc;
+        return nullptr;
+    }
+    if (lpszPathName)
+        doc->SetPathName(AfxCanonicalPath(lpszPathName).c_str());
+    InitialUpdateFrame(frame, doc, bMakeVisible);
+    return doc;
+}
+
+void CDocTemplate::RemoveDocument(CDocument* pDoc)
+{
+    std::erase(m_docList, pDoc);
+}

@@ -1,0 +1,126 @@
+#include "afxwidgets.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+// ---------------------------------------------------------------------------
+// CMDIChildWnd
+
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+
+BOOL CMDIChildWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return TRUE;
+}
+
+QMdiSubWindow* CMDIChildWnd::GetSubWindow() const
+{
+    return qobject_cast<QMdiSubWindow*>(m_pWidget.data());
+}
+
+BOOL CMDIChildWnd::Create(CMDIFrameWnd* pParent, CView* pView, UINT nIDResource, CDocument* pDoc)
+{
+    CREATESTRUCT cs{};
+    if (!pParent || !PreCreateWindow(cs))
+        return FALSE;
+    m_pMDIFrame = pParent;
+    m_nIDResource = nIDResource;
+    m_pDocument = pDoc;
+    auto* sub = new CChildWindowWidget(this);
+    Attach(sub);
+    sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    sub->setWindowIcon(AfxIconOf(nIDResource));
+    pView->AttachDocument(pDoc, this);
+    sub->setWidget(pView->GetSafeHwnd());
+    pParent->GetMdiArea()->addSubWindow(sub);
+    m_pActiveView = pView;
+    QObject::connect(sub, &QMdiSubWindow::windowStateChanged, sub, [this]() {
+        if (m_pMDIFrame)
+            m_pMDIFrame->OnUpdateFrameTitle();
+    });
+    return TRUE;
+}
+
+void CMDIChildWnd::MDIActivate()
+{
+    if (m_pMDIFrame && GetSubWindow()) {
+        m_pMDIFrame->GetMdiArea()->setActiveSubWindow(GetSubWindow());
+        m_pMDIFrame->OnActiveChildChanged();
+    }
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle()
+{
+    if (!m_pDocument)
+        return;
+    // Windows of one document are numbered when there are several.
+    std::vector<CMDIChildWnd*> siblings;
+    for (CMDIChildWnd* frame : m_pMDIFrame->GetChildFrames())
+        if (frame->m_pDocument == m_pDocument)
+            siblings.push_back(frame);
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        std::string title = m_pDocument->GetTitle();
+        if (siblings.size() > 1)
+            title += ":" + std::to_string(i + 1);
+        siblings[i]->SetWindowText(title);
+    }
+    m_pMDIFrame->OnUpdateFrameTitle();
+}
+
+void CMDIChildWnd::CloseFrame()
+{
+    if (!m_pDocument)
+        return;
+    int windows = 0;
+    for (CMDIChildWnd* frame : m_pMDIFrame->GetChildFrames())
+        windows += frame->m_pDocument == m_pDocument;
+    if (windows <= 1) {
+        if (!m_pDocument->SaveModified())
+            return;
+        m_pDocument->OnCloseDocument();
+        return;
+    }
+    DestroyWindow();
+}
+
+void CMDIChildWnd::DestroyWindow()
+{
+    CMDIFrameWnd* main = m_pMDIFrame;
+    if (m_pActiveView) {
+        m_pActiveView->OnDestroy();
+        m_pActiveView->Detach();
+    }
+    CView* view = m_pActiveView;
+    m_pActiveView = nullptr;
+    if (QMdiSubWindow* sub = GetSubWindow()) {
+        main->GetMdiArea()->removeSubWindow(sub);
+        sub->setWidget(nullptr);
+    }
+    delete view;
+    CDocument* doc = m_pDocument;
+    m_pDocument = nullptr;
+    delete this;
+    if (main) {
+        main->OnActiveChildChanged();
+        if (doc)
+            for (CMDIChildWnd* frame : main->GetChildFrames())
+                if (frame->m_pDocument == doc) {
+                    frame->OnUpdateFrameTitle();
+                    break;
+                }
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+// The document window's widget
+
+CChildWindowWidget::CChildWindowWidget(CMDIChildWnd* frame) : m_frame(frame) {}
+
+void CChildWindowWidget::closeEvent(QCloseEvent* event)
+{
+    // The frame decides and destroys itself; Qt must not close it again.
+    event->ignore();
+    m_frame->CloseFrame();
+}

@@ -1,0 +1,323 @@
+#include "afxbars.h"
+#include "afxwidgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QToolBar>
+#include <QUrl>
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------
+// CMDIFrameWnd
+
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+    ON_COMMAND(ID_WINDOW_NEW, OnWindowNew)
+    ON_COMMAND(ID_WINDOW_CASCADE, OnWindowCascade)
+    ON_COMMAND(ID_WINDOW_TILE_HORZ, OnWindowTile)
+    ON_COMMAND(ID_WINDOW_ARRANGE, OnWindowArrange)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateWindowCommand)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateWindowCommand)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateWindowCommand)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateWindowCommand)
+END_MESSAGE_MAP()
+
+CMDIFrameWnd::CMDIFrameWnd() = default;
+CMDIFrameWnd::~CMDIFrameWnd()
+{
+    // The widgets outlive this object by a moment: they must not call back.
+    if (m_pMdiArea)
+        QObject::disconnect(m_pMdiArea, nullptr, nullptr, nullptr);
+    for (CControlBar* bar : m_bars)
+        bar->ReleaseOwnerFrame();
+    m_bars.clear();
+    for (CMDIChildWnd* child : GetChildFrames())
+        child->DestroyWindow();
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+}
+
+BOOL CMDIFrameWnd::PreCreateWindow(CREATESTRUCT&)
+{
+    return TRUE;
+}
+
+int CMDIFrameWnd::OnCreate()
+{
+    return 0;
+}
+
+QMainWindow* CMDIFrameWnd::GetMainWindow() const
+{
+    return qobject_cast<QMainWindow*>(m_pWidget.data());
+}
+
+BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, void*)
+{
+    CREATESTRUCT cs{dwDefaultStyle};
+    if (!PreCreateWindow(cs))
+        return FALSE;
+    m_nIDResource = nIDResource;
+    auto* window = new CMainWindowWidget(this);
+    Attach(window);
+    m_pMdiArea = new QMdiArea(window);
+    m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    window->setCentralWidget(m_pMdiArea);
+    QObject::connect(m_pMdiArea, &QMdiArea::subWindowActivated, window,
+                     [this](QMdiSubWindow*) { OnActiveChildChanged(); });
+    window->setWindowIcon(AfxIconOf(nIDResource));
+    window->resize(1000, 720);
+    if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd)
+        app->m_pMainWnd = this;
+    BuildMenuBar(nIDResource);
+    ApplyAccelerators(nIDResource);
+    if (OnCreate() == -1) {
+        if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+            app->m_pMainWnd = nullptr;
+        return FALSE;
+    }
+    OnUpdateFrameTitle();
+    ShowIdleMessage();
+    return TRUE;
+}
+
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const
+{
+    if (!m_pMdiArea)
+        return nullptr;
+    QMdiSubWindow* sub = m_pMdiArea->activeSubWindow();
+    if (!sub) {
+        // A window list without focus (as in tests) still has a current one.
+        const auto windows = m_pMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
+        sub = windows.isEmpty() ? nullptr : windows.back();
+    }
+    auto* widget = dynamic_cast<CChildWindowWidget*>(sub);
+    return widget ? widget->frame() : nullptr;
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::GetChildFrames() const
+{
+    std::vector<CMDIChildWnd*> frames;
+    if (m_pMdiArea)
+        for (QMdiSubWindow* sub : m_pMdiArea->subWindowList())
+            if (auto* widget = dynamic_cast<CChildWindowWidget*>(sub))
+                frames.push_back(widget->frame());
+    return frames;
+}
+
+CView* CMDIFrameWnd::GetActiveView() const
+{
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? child->GetActiveView() : nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)
+{
+    // The active document window first (its view, the view's document, the
+    // child frame), then this frame and the application.
+    if (CMDIChildWnd* child = MDIGetActive())
+        if (child->CFrameWnd::OnCmdMsg(nID, nCode, pCmdUI, bProbe))
+            return TRUE;
+    return RouteToSelfAndApp(nID, nCode, pCmdUI, bProbe);
+}
+
+void CMDIFrameWnd::EnableDocking(DWORD dwDockStyle)
+{
+    if (QMainWindow* window = GetMainWindow()) {
+        window->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
+        window->setProperty("afxDockStyle", static_cast<unsigned>(dwDockStyle));
+    }
+}
+
+void CMDIFrameWnd::DockControlBar(CControlBar* pBar)
+{
+    QMainWindow* window = GetMainWindow();
+    auto* bar = qobject_cast<QToolBar*>(pBar->GetSafeHwnd());
+    if (window && bar)
+        window->addToolBar((pBar->GetBarStyle() & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+}
+
+void CMDIFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow)
+{
+    if (QWidget* w = pBar->GetSafeHwnd())
+        w->setVisible(bShow != 0);
+}
+
+void CMDIFrameWnd::AddControlBar(CControlBar* pBar)
+{
+    m_bars.push_back(pBar);
+}
+
+void CMDIFrameWnd::RemoveControlBar(CControlBar* pBar)
+{
+    std::erase(m_bars, pBar);
+}
+
+CControlBar* CMDIFrameWnd::GetControlBar(UINT nID) const
+{
+    for (CControlBar* bar : m_bars)
+        if (bar->GetSafeHwnd() && bar->GetSafeHwnd()->objectName() == QString::number(nID))
+            return bar;
+    return nullptr;
+}
+
+void CMDIFrameWnd::SetMessageText(const std::string& text)
+{
+    for (CControlBar* bar : m_bars)
+        if (auto* status = dynamic_cast<CStatusBar*>(bar))
+            status->SetMessageText(text);
+}
+
+void CMDIFrameWnd::ShowIdleMessage()
+{
+    SetMessageText(AfxLoadString(m_bHelpMode ? AFX_IDS_HELPMODEMESSAGE : AFX_IDS_IDLEMESSAGE));
+}
+
+void CMDIFrameWnd::SetContextHelpMode(bool on)
+{
+    if (on == m_bHelpMode)
+        return;
+    m_bHelpMode = on;
+    if (on)
+        QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    ShowIdleMessage();
+}
+
+void CMDIFrameWnd::HandleContextHelp(UINT nID)
+{
+    SetContextHelpMode(false);
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(nID);
+}
+
+void CMDIFrameWnd::OnActiveChildChanged()
+{
+    OnUpdateFrameMenu();
+    OnUpdateFrameTitle();
+    OnIdleUpdateCmdUI();
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle()
+{
+    QMainWindow* window = GetMainWindow();
+    if (!window)
+        return;
+    std::string title = AfxLoadString(m_nIDResource);
+    if (title.empty() && AfxGetApp())
+        title = AfxGetApp()->m_pszAppName;
+    if (CMDIChildWnd* child = MDIGetActive()) {
+        if (child->GetSubWindow() && child->GetSubWindow()->isMaximized())
+            title += " - " + child->GetWindowText();
+    }
+    window->setWindowTitle(AfxQt(title));
+}
+
+void CMDIFrameWnd::OnUpdateWindowCommand(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(MDIGetActive() != nullptr);
+}
+
+void CMDIFrameWnd::OnWindowNew()
+{
+    CMDIChildWnd* active = MDIGetActive();
+    CDocument* doc = active ? active->GetActiveDocument() : nullptr;
+    if (!doc || !doc->GetDocTemplate())
+        return;
+    CMDIChildWnd* frame = doc->GetDocTemplate()->CreateNewFrame(doc);
+    if (frame)
+        doc->GetDocTemplate()->InitialUpdateFrame(frame, doc);
+}
+
+void CMDIFrameWnd::OnWindowCascade()
+{
+    m_pMdiArea->cascadeSubWindows();
+}
+
+void CMDIFrameWnd::OnWindowTile()
+{
+    m_pMdiArea->tileSubWindows();
+}
+
+void CMDIFrameWnd::OnWindowArrange()
+{
+    // Minimised windows line up along the bottom edge.
+    int x = 0;
+    const int bottom = m_pMdiArea->viewport()->height();
+    for (QMdiSubWindow* sub : m_pMdiArea->subWindowList()) {
+        if (!sub->isMinimized())
+            continue;
+        sub->move(x, bottom - sub->height());
+        x += sub->width();
+    }
+}
+
+BOOL CMDIFrameWnd::CloseMainWindow()
+{
+    CWinApp* app = AfxGetApp();
+    if (app && !app->SaveAllModified())
+        return FALSE;
+    if (app)
+        app->CloseAllDocuments();
+    if (app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
+    return TRUE;
+}
+
+
+// ---------------------------------------------------------------------------
+// The main window's widget
+
+CMainWindowWidget::CMainWindowWidget(CMDIFrameWnd* frame) : m_frame(frame)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void CMainWindowWidget::closeEvent(QCloseEvent* event)
+{
+    if (m_frame->CloseMainWindow())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void CMainWindowWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainWindowWidget::dropEvent(QDropEvent* event)
+{
+    // Dropped files open as if chosen in the open dialog.
+    event->acceptProposedAction();
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile() && AfxGetApp())
+            AfxCallReporting([&] { AfxGetApp()->OpenDocumentFile(url.toLocalFile().toStdString().c_str()); });
+}
+
+bool CMainWindowWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        // Fly-by prompts go to the message pane; an empty tip brings back the
+        // idle prompt.
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        if (tip.isEmpty())
+            m_frame->ShowIdleMessage();
+        else if (!m_frame->IsInContextHelpMode())
+            m_frame->SetMessageText(AfxStd(tip));
+        return true;
+    }
+    return QMainWindow::event(event);
+}

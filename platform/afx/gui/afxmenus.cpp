@@ -1,0 +1,202 @@
+// The main frame's menus, accelerators and command updates.
+#include "afxwidgets.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+std::string AfxAbbreviatePath(const std::string& path, std::size_t maxLength)
+{
+    const QString full = AfxQt(path);
+    if (static_cast<std::size_t>(full.size()) <= maxLength)
+        return path;
+    const QStringList parts = full.split(QLatin1Char('/'));
+    QString tail = parts.back();
+    for (qsizetype i = parts.size() - 2; i > 0; --i) {
+        const QString longer = parts[i] + "/" + tail;
+        if (static_cast<std::size_t>(longer.size()) + 4 > maxLength)
+            break;
+        tail = longer;
+    }
+    return AfxStd(QString::fromUtf8("…/") + tail);
+}
+
+QAction* CMDIFrameWnd::ActionFor(UINT nID, const std::string& text)
+{
+    if (auto it = m_actions.find(nID); it != m_actions.end())
+        return it->second;
+    auto* action = new QAction(AfxQt(text), m_pWidget);
+    action->setData(nID);
+    action->setStatusTip(AfxQt(AfxPromptOf(nID)));
+    action->setToolTip(AfxQt(AfxTipOf(nID)));
+    QObject::connect(action, &QAction::triggered, m_pWidget, [this, nID]() {
+        if (m_bHelpMode)
+            HandleContextHelp(nID);
+        else
+            SendCommand(nID);
+    });
+    QObject::connect(action, &QAction::hovered, m_pWidget, [this, nID]() {
+        const std::string prompt = AfxPromptOf(nID);
+        if (!prompt.empty() && !m_bHelpMode)
+            SetMessageText(prompt);
+    });
+    m_actions[nID] = action;
+    return action;
+}
+
+void CMDIFrameWnd::AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>& items)
+{
+    for (const MenuItemResource& item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+        } else if (!item.items.empty()) {
+            QMenu* sub = menu->addMenu(AfxQt(item.text));
+            AddMenuItems(sub, item.items);
+        } else if (item.id == ID_FILE_MRU_FILE1) {
+            // The recent-file list replaces its placeholder.
+            const std::vector<std::string> files = AfxGetApp() ? AfxGetApp()->GetRecentFiles() : std::vector<std::string>{};
+            if (files.empty()) {
+                auto* placeholder = menu->addAction(AfxQt(item.text));
+                placeholder->setEnabled(false);
+            }
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(AfxQt(AfxAbbreviatePath(files[i]))), menu);
+                const UINT id = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+                action->setData(id);
+                action->setStatusTip(AfxQt(AfxPromptOf(id)));
+                QObject::connect(action, &QAction::triggered, menu, [this, id]() { SendCommand(id); });
+                menu->addAction(action);
+            }
+        } else {
+            QAction* action = ActionFor(item.id, item.text);
+            action->setText(AfxQt(item.text));
+            menu->addAction(action);
+        }
+    }
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu]() { UpdateMenuState(menu); });
+}
+
+void CMDIFrameWnd::UpdateMenuState(QMenu* menu)
+{
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() || action->menu() || !action->data().isValid())
+            continue;
+        CActionCmdUI ui(action->data().toUInt(), action);
+        ui.DoUpdate(this, TRUE);
+    }
+}
+
+void CMDIFrameWnd::BuildMenuBar(UINT nIDResource)
+{
+    QMainWindow* window = GetMainWindow();
+    const auto it = AfxResources().menus.find(nIDResource);
+    if (!window || it == AfxResources().menus.end())
+        return;
+    auto* bar = new QMenuBar(window);
+    for (const MenuItemResource& top : it->second) {
+        QMenu* menu = bar->addMenu(AfxQt(top.text));
+        AddMenuItems(menu, top.items);
+        if (top.text == "&Fenster") {
+            // The open windows follow the window commands.
+            QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu]() {
+                for (QAction* a : menu->actions())
+                    if (a->property("afxWindowList").toBool())
+                        delete a;
+                const auto windows = m_pMdiArea->subWindowList();
+                if (!windows.isEmpty())
+                    menu->addSeparator()->setProperty("afxWindowList", true);
+                int n = 1;
+                for (QMdiSubWindow* sub : windows) {
+                    auto* a = menu->addAction(QString("&%1 %2").arg(n++).arg(sub->windowTitle()));
+                    a->setProperty("afxWindowList", true);
+                    a->setCheckable(true);
+                    a->setChecked(sub == m_pMdiArea->activeSubWindow());
+                    QObject::connect(a, &QAction::triggered, m_pMdiArea, [this, sub]() { m_pMdiArea->setActiveSubWindow(sub); });
+                }
+            });
+        }
+    }
+    window->setMenuBar(bar);
+    m_nMenuShown = nIDResource;
+}
+
+QMenuBar* CMDIFrameWnd::GetMenuBar() const
+{
+    return GetMainWindow() ? GetMainWindow()->menuBar() : nullptr;
+}
+
+void CMDIFrameWnd::ApplyAccelerators(UINT nIDResource)
+{
+    const auto it = AfxResources().accelerators.find(nIDResource);
+    if (it == AfxResources().accelerators.end())
+        return;
+    for (const AcceleratorResource& accel : it->second) {
+        int key = 0;
+        if (accel.key >= 'A' && accel.key <= 'Z')
+            key = Qt::Key_A + static_cast<int>(accel.key - 'A');
+        else if (accel.key >= VK_F1 && accel.key < VK_F1 + 12)
+            key = Qt::Key_F1 + static_cast<int>(accel.key - VK_F1);
+        if (accel.control)
+            key |= Qt::ControlModifier;
+        if (accel.shift)
+            key |= Qt::ShiftModifier;
+        // A shortcut of its own, not the menu item's: the menu texts show keys
+        // that are deliberately not in the table.
+        auto* action = new QAction(m_pWidget);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        const UINT command = accel.command;
+        QObject::connect(action, &QAction::triggered, m_pWidget, [this, command]() { SendCommand(command); });
+        m_pWidget->addAction(action);
+        m_accelerators.push_back(action);
+    }
+}
+
+BOOL CMDIFrameWnd::SendCommand(UINT nID)
+{
+    CCmdUI state(nID);
+    state.DoUpdate(this, TRUE);
+    if (!state.m_bEnabled)
+        return FALSE;
+    BOOL ran = FALSE;
+    AfxCallReporting([&] { ran = OnCmdMsg(nID, CN_COMMAND, nullptr); });
+    if (m_pWidget)
+        OnIdleUpdateCmdUI();
+    return ran;
+}
+
+void CMDIFrameWnd::OnIdleUpdateCmdUI()
+{
+    for (CControlBar* bar : m_bars) {
+        auto* toolBar = dynamic_cast<CToolBar*>(bar);
+        if (!toolBar)
+            continue;
+        for (QAction* action : toolBar->GetButtons()) {
+            if (!action)
+                continue;
+            CActionCmdUI ui(action->data().toUInt(), action);
+            ui.DoUpdate(this, TRUE);
+        }
+    }
+    for (CControlBar* bar : m_bars)
+        if (auto* status = dynamic_cast<CStatusBar*>(bar))
+            status->UpdateIndicators();
+}
+
+
+void CMDIFrameWnd::OnUpdateFrameMenu()
+{
+    CMDIChildWnd* active = MDIGetActive();
+    const UINT wanted = active ? active->GetMenuResourceId() : m_nIDResource;
+    if (wanted != m_nMenuShown)
+        BuildMenuBar(wanted);
+}
+
+void CMDIFrameWnd::RebuildFrameMenu()
+{
+    m_nMenuShown = 0;
+    OnUpdateFrameMenu();
+}

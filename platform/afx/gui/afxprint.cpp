@@ -1,0 +1,103 @@
+// Printing and the print preview of a view.
+#include "afxwidgets.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QToolBar>
+
+// ---------------------------------------------------------------------------
+// CPrintInfo
+
+CPrintInfo::CPrintInfo() = default;
+CPrintInfo::~CPrintInfo() = default;
+
+// ---------------------------------------------------------------------------
+// CView's printing
+
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
+{
+    CWinApp* app = AfxGetApp();
+    QPrinter& printer = app->GetPrinter();
+    pInfo->m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    pInfo->m_pPrinter->setPageLayout(printer.pageLayout());
+    if (!printer.printerName().isEmpty())
+        pInfo->m_pPrinter->setPrinterName(printer.printerName());
+    if (pInfo->m_bPreview || pInfo->m_bDirect)
+        return TRUE;
+
+    ModalRequest request{ModalRequest::print, "Drucken", {}, {}, 0};
+    if (const auto answer = AfxAskModalScript(request)) {
+        if (!answer->accepted)
+            return FALSE;
+        pInfo->m_strOutputFile = answer->path;
+        if (!answer->path.empty()) {
+            pInfo->m_pPrinter->setOutputFormat(QPrinter::PdfFormat);
+            pInfo->m_pPrinter->setOutputFileName(AfxQt(answer->path));
+        }
+        return TRUE;
+    }
+    QPrintDialog dialog(pInfo->m_pPrinter.get(), AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool CView::PrintToPainter(QPainter& painter, QPrinter& printer, CPrintInfo& info)
+{
+    CDC dc;
+    dc.AttachPainter(&painter, &printer, true);
+    OnBeginPrinting(&dc, &info);
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    info.m_rectDraw = CRect{0, 0, page.width(), page.height()};
+    info.m_nCurPage = 1;
+    OnPrepareDC(&dc, &info);
+    OnPrint(&dc, &info);
+    OnEndPrinting(&dc, &info);
+    return true;
+}
+
+void CView::OnFilePrint()
+{
+    CPrintInfo info;
+    // Printing from the command line goes to the printer without asking.
+    info.m_bDirect = AfxGetCurrentCommand() == ID_FILE_PRINT_DIRECT;
+    if (!OnPreparePrinting(&info))
+        return;
+    QPainter painter;
+    if (!painter.begin(info.m_pPrinter.get())) {
+        AfxMessageBox("Das Dokument konnte nicht gedruckt werden.", MB_ICONEXCLAMATION);
+        return;
+    }
+    PrintToPainter(painter, *info.m_pPrinter, info);
+    painter.end();
+}
+
+void CView::OnFilePrintPreview()
+{
+    CPrintInfo info;
+    info.m_bPreview = TRUE;
+    if (!OnPreparePrinting(&info))
+        return;
+    QPrinter* printer = info.m_pPrinter.get();
+    QPrintPreviewDialog dialog(printer, AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
+    dialog.setWindowTitle("Seitenansicht");
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &info](QPrinter* p) {
+        QPainter painter(p);
+        PrintToPainter(painter, *p, info);
+    });
+    // The preview ends with its own command, as the frame's preview bar does.
+    if (auto* bar = dialog.findChild<QToolBar*>()) {
+        const std::string close = AfxLoadString(AFX_IDS_PREVIEW_CLOSE);
+        QAction* action = bar->addAction(AfxQt(AfxExtractSubString(close, 1)));
+        action->setStatusTip(AfxQt(AfxExtractSubString(close, 0)));
+        action->setObjectName("afxPreviewClose");
+        QObject::connect(action, &QAction::triggered, &dialog, &QDialog::accept);
+    }
+    ModalRequest request{ModalRequest::dialog, "Seitenansicht", {}, {}, AFX_IDS_PREVIEW_CLOSE};
+    if (const auto answer = AfxAskModalScript(request)) {
+        if (answer->fill)
+            answer->fill(&dialog);
+        return;
+    }
+    dialog.exec();
+}

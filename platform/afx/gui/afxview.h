@@ -1,0 +1,112 @@
+// Views: a document's window contents, its printing, and the scrolling view.
+#pragma once
+
+#include "afxdc.h"
+#include "afxwnd.h"
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+class QPainter;
+class QPrinter;
+
+class CMDIChildWnd;
+
+class CPrintInfo {
+public:
+    CPrintInfo();
+    ~CPrintInfo();
+
+    BOOL m_bPreview = FALSE;
+    BOOL m_bDirect = FALSE;
+    UINT m_nCurPage = 1;
+    UINT m_nNumPreviewPages = 1;
+    CRect m_rectDraw;
+    std::unique_ptr<QPrinter> m_pPrinter;
+    std::string m_strOutputFile;  // set when a script prints into a PDF
+};
+
+// ---------------------------------------------------------------------------
+// Views
+
+class CView : public CWnd {
+    DECLARE_DYNAMIC(CView)
+public:
+    CView();
+    ~CView() override;
+
+    CDocument* GetDocument() const { return m_pDocument; }
+    virtual void OnDraw(CDC* pDC) = 0;
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+    virtual void OnInitialUpdate();
+    virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+
+    virtual void OnLButtonDown(UINT nFlags, CPoint point);
+    virtual void OnLButtonUp(UINT nFlags, CPoint point);
+    virtual void OnMouseMove(UINT nFlags, CPoint point);
+
+    BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe = false) override;
+
+    // The framework's print commands.
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+
+    // Mouse capture, as the platform gives it to windows.
+    void SetCapture();
+    static void ReleaseCapture();
+    static CView* GetCapture();
+
+    QWidget* GetViewport() const;
+    // The client-sized surface that device contexts draw on.
+    QImage& Surface();
+    // Shows the surface at once.
+    void PresentSurface();
+    // An ordinary paint: background, OnPrepareDC, OnDraw.
+    void PaintAll();
+    bool PrintToPainter(QPainter& painter, QPrinter& printer, CPrintInfo& info);
+
+    void AttachDocument(CDocument* pDoc, CMDIChildWnd* pFrame);
+    void Detach();
+
+    DECLARE_MESSAGE_MAP()
+protected:
+    CDocument* m_pDocument = nullptr;
+    CMDIChildWnd* m_pFrame = nullptr;
+    QImage m_surface;
+    bool m_bSurfaceValid = false;
+
+    friend class CViewWidget;
+};
+
+class CScrollView : public CView {
+    DECLARE_DYNAMIC(CScrollView)
+public:
+    static const CSize sizeDefault;
+
+    void SetScrollSizes(int nMapMode, CSize sizeTotal, const CSize& sizePage = sizeDefault,
+                        const CSize& sizeLine = sizeDefault);
+    CPoint GetScrollPosition() const;
+    void ScrollToPosition(CPoint pt);
+    CSize GetTotalSize() const { return m_totalLog; }
+    CSize GetPageSize() const { return m_pageDev; }
+    CSize GetLineSize() const { return m_lineDev; }
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+
+    DECLARE_MESSAGE_MAP()
+protected:
+    void UpdateBars();
+
+    int m_nMapMode = MM_TEXT;
+    CSize m_totalLog;
+    CSize m_pageDev;
+    CSize m_lineDev;
+
+    friend class CViewWidget;
+};

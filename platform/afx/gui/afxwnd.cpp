@@ -1,0 +1,218 @@
+#include "afxbars.h"
+#include "afxwidgets.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+QString AfxQt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string AfxStd(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::map<UINT, std::function<QImage()>>& AfxBitmaps()
+{
+    static std::map<UINT, std::function<QImage()>> bitmaps;
+    return bitmaps;
+}
+
+std::map<UINT, std::function<QImage()>>& AfxIcons()
+{
+    static std::map<UINT, std::function<QImage()>> icons;
+    return icons;
+}
+
+QIcon AfxIconOf(UINT nID)
+{
+    const auto it = AfxIcons().find(nID);
+    return it == AfxIcons().end() ? QIcon() : QIcon(QPixmap::fromImage(it->second()));
+}
+
+std::string AfxPromptOf(UINT nID)
+{
+    return AfxExtractSubString(AfxLoadString(nID), 0);
+}
+
+std::string AfxTipOf(UINT nID)
+{
+    return AfxExtractSubString(AfxLoadString(nID), 1);
+}
+
+namespace {
+
+const char* const windowProperty = "afxWindow";
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CWnd
+
+IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
+
+CWnd::~CWnd()
+{
+    if (m_pWidget) {
+        m_pWidget->setProperty(windowProperty, QVariant());
+        delete m_pWidget.data();
+    }
+}
+
+void CWnd::Attach(QWidget* widget)
+{
+    m_pWidget = widget;
+    widget->setProperty(windowProperty, QVariant::fromValue(static_cast<void*>(this)));
+}
+
+CWnd* CWnd::FromWidget(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        const QVariant v = widget->property(windowProperty);
+        if (v.isValid())
+            return static_cast<CWnd*>(v.value<void*>());
+    }
+    return nullptr;
+}
+
+BOOL CWnd::ShowWindow(int nCmdShow)
+{
+    if (!m_pWidget)
+        return FALSE;
+    const bool wasVisible = m_pWidget->isVisible();
+    switch (nCmdShow) {
+    case SW_HIDE: m_pWidget->hide(); break;
+    case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
+    default: m_pWidget->show(); break;
+    }
+    return wasVisible;
+}
+
+void CWnd::UpdateWindow()
+{
+    if (m_pWidget)
+        m_pWidget->repaint();
+}
+
+void CWnd::SetWindowText(const std::string& text)
+{
+    if (m_pWidget)
+        m_pWidget->setWindowTitle(AfxQt(text));
+}
+
+std::string CWnd::GetWindowText() const
+{
+    return m_pWidget ? AfxStd(m_pWidget->windowTitle()) : std::string();
+}
+
+void CWnd::DragAcceptFiles(BOOL bAccept)
+{
+    if (m_pWidget)
+        m_pWidget->setAcceptDrops(bAccept != 0);
+}
+
+void CWnd::GetClientRect(CRect* rect) const
+{
+    *rect = CRect{};
+    if (m_pWidget) {
+        rect->right = m_pWidget->width();
+        rect->bottom = m_pWidget->height();
+    }
+}
+
+CFrameWnd* CWnd::GetParentFrame() const
+{
+    if (!m_pWidget)
+        return nullptr;
+    for (QWidget* w = m_pWidget->parentWidget(); w; w = w->parentWidget())
+        if (CWnd* wnd = FromWidget(w); wnd && wnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+            return static_cast<CFrameWnd*>(wnd);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// CFrameWnd
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+    ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+END_MESSAGE_MAP()
+
+CDocument* CFrameWnd::GetActiveDocument() const
+{
+    CView* view = GetActiveView();
+    return view ? view->GetDocument() : nullptr;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)
+{
+    if (CView* view = GetActiveView(); view && view->OnCmdMsg(nID, nCode, pCmdUI, bProbe))
+        return TRUE;
+    return RouteToSelfAndApp(nID, nCode, pCmdUI, bProbe);
+}
+
+BOOL CFrameWnd::RouteToSelfAndApp(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)
+{
+    if (DispatchOwnMap(nID, nCode, pCmdUI, bProbe))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pCmdUI, bProbe);
+}
+
+void CFrameWnd::OnHelp()
+{
+    auto* main = AfxGetMDIFrame();
+    if (main && main->IsInContextHelpMode()) {
+        main->SetContextHelpMode(false);
+        return;
+    }
+    // F1 opens the help at the topic of the active document type, or the
+    // contents without a document.
+    UINT topic = 0;
+    if (main)
+        if (CMDIChildWnd* child = main->MDIGetActive())
+            topic = child->GetMenuResourceId();
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(topic);
+}
+
+void CFrameWnd::OnContextHelp()
+{
+    if (auto* main = AfxGetMDIFrame())
+        main->SetContextHelpMode(true);
+}
+
+void CFrameWnd::OnHelpFinder()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->WinHelp(0);
+}
+
+void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(this);
+    if (!main) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    if (CControlBar* bar = main->GetControlBar(pCmdUI->m_nID)) {
+        pCmdUI->Enable(TRUE);
+        pCmdUI->SetCheck(bar->IsVisible() ? 1 : 0);
+        return;
+    }
+    pCmdUI->Enable(FALSE);
+}
+
+void CFrameWnd::OnBarCheck(UINT nID)
+{
+    auto* main = dynamic_cast<CMDIFrameWnd*>(this);
+    if (!main)
+        return;
+    if (CControlBar* bar = main->GetControlBar(nID))
+        main->ShowControlBar(bar, !bar->IsVisible());
+}
