@@ -329,11 +329,32 @@ TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
 
 TEST_F(EditorWindowTest, ToolbarAndStatusBarShowAndHide)
 {
+    // Without a document, hide the toolbar; with one open it comes back and
+    // goes again, and both bars keep their check marks.
     EXPECT_TRUE(menuItemEnabled("&Ansicht", ID_VIEW_TOOLBAR));
     frame()->SendCommand(ID_VIEW_TOOLBAR);
     EXPECT_FALSE(frame()->GetToolBarControl().IsVisible());
-    frame()->SendCommand(ID_VIEW_TOOLBAR);
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 8, 8).c_str()));
+    for (UINT id : {ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR})
+        EXPECT_TRUE(menuItemEnabled("&Ansicht", id)) << id;
+    auto checked = [&](UINT id) {
+        frame()->UpdateMenuState(menu("&Ansicht"));
+        for (QAction* a : menu("&Ansicht")->actions())
+            if (a->data().isValid() && a->data().toUInt() == id)
+                return a->isChecked();
+        return false;
+    };
+    EXPECT_FALSE(checked(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(checked(ID_VIEW_STATUS_BAR));
+    EXPECT_TRUE(frame()->SendCommand(ID_VIEW_TOOLBAR));
     EXPECT_TRUE(frame()->GetToolBarControl().IsVisible());
+    EXPECT_TRUE(checked(ID_VIEW_TOOLBAR));
+    EXPECT_TRUE(frame()->SendCommand(ID_VIEW_STATUS_BAR));
+    EXPECT_FALSE(frame()->GetStatusBarControl().IsVisible());
+    EXPECT_TRUE(frame()->SendCommand(ID_VIEW_STATUS_BAR));
+    EXPECT_TRUE(frame()->GetStatusBarControl().IsVisible());
+    frame()->SendCommand(ID_FILE_CLOSE);
+    ASSERT_TRUE(frame()->GetChildFrames().empty());
     frame()->SendCommand(ID_VIEW_STATUS_BAR);
     EXPECT_FALSE(frame()->GetStatusBarControl().IsVisible());
     // Tooltips and status prompts come from the strings.

@@ -104,6 +104,11 @@ public:
     bool IsInContextHelpMode() const { return m_bHelpMode; }
     void SetContextHelpMode(bool on);
 
+    // "Symbolleiste" and "Statusleiste": the bars are this frame's, so a
+    // document window leaves these commands to it.
+    void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
+    void OnBarCheck(UINT nID);
+
     void OnWindowNew();
     void OnWindowCascade();
     void OnWindowTile();

@@ -28,6 +28,9 @@ BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
     ON_UPDATE_COMMAND_UI(ID_WINDOW_CASCADE, OnUpdateWindowCommand)
     ON_UPDATE_COMMAND_UI(ID_WINDOW_TILE_HORZ, OnUpdateWindowCommand)
     ON_UPDATE_COMMAND_UI(ID_WINDOW_ARRANGE, OnUpdateWindowCommand)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
+    ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() = default;
@@ -169,6 +172,19 @@ CControlBar* CMDIFrameWnd::GetControlBar(UINT nID) const
         if (bar->GetSafeHwnd() && bar->GetSafeHwnd()->objectName() == QString::number(nID))
             return bar;
     return nullptr;
+}
+
+void CMDIFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
+{
+    CControlBar* bar = GetControlBar(pCmdUI->m_nID);
+    pCmdUI->Enable(bar != nullptr);
+    pCmdUI->SetCheck(bar && bar->IsVisible() ? 1 : 0);
+}
+
+void CMDIFrameWnd::OnBarCheck(UINT nID)
+{
+    if (CControlBar* bar = GetControlBar(nID))
+        ShowControlBar(bar, !bar->IsVisible());
 }
 
 void CMDIFrameWnd::SetMessageText(const std::string& text)

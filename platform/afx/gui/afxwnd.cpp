@@ -138,9 +138,6 @@ CFrameWnd* CWnd::GetParentFrame() const
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
-    ON_COMMAND_RANGE(ID_VIEW_TOOLBAR, ID_VIEW_STATUS_BAR, OnBarCheck)
-    ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
 END_MESSAGE_MAP()
 
 CDocument* CFrameWnd::GetActiveDocument() const
@@ -191,28 +188,4 @@ void CFrameWnd::OnHelpFinder()
 {
     if (CWinApp* app = AfxGetApp())
         app->WinHelp(0);
-}
-
-void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* pCmdUI)
-{
-    auto* main = dynamic_cast<CMDIFrameWnd*>(this);
-    if (!main) {
-        pCmdUI->Enable(FALSE);
-        return;
-    }
-    if (CControlBar* bar = main->GetControlBar(pCmdUI->m_nID)) {
-        pCmdUI->Enable(TRUE);
-        pCmdUI->SetCheck(bar->IsVisible() ? 1 : 0);
-        return;
-    }
-    pCmdUI->Enable(FALSE);
-}
-
-void CFrameWnd::OnBarCheck(UINT nID)
-{
-    auto* main = dynamic_cast<CMDIFrameWnd*>(this);
-    if (!main)
-        return;
-    if (CControlBar* bar = main->GetControlBar(nID))
-        main->ShowControlBar(bar, !bar->IsVisible());
 }

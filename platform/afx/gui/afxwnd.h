@@ -69,8 +69,6 @@ public:
     void OnHelp();
     void OnContextHelp();
     void OnHelpFinder();
-    void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
-    void OnBarCheck(UINT nID);
 
     DECLARE_MESSAGE_MAP()
 protected:
