@@ -29,7 +29,7 @@ shot() { sleep 0.5; import -window root -crop 1000x720+0+0 "docs/$1.png"; echo "
 
 "$build/editor/shell/morvane" "$work/Test.jpg" &
 editor_pid=$!
-xdotool search --sync --onlyvisible --name '^Morvane$' >/dev/null
+xdotool search --sync --onlyvisible --name '^Morvane - ' >/dev/null
 sleep 1
 
 # "Punkt verschieben, Typ A": the sun's centre pulled down and left.

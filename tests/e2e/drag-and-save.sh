@@ -37,7 +37,7 @@ echo "toolbar button at $bx,$by; picture at $vx,$vy"
 
 "$editor" "$work/bild.tga" &
 editor_pid=$!
-xdotool search --sync --onlyvisible --name '^Morvane$' >/dev/null
+xdotool search --sync --onlyvisible --name '^Morvane - ' >/dev/null
 sleep 1
 
 xdotool mousemove "$bx" "$by" click 1

@@ -306,6 +306,31 @@ TEST_F(EditorWindowTest, NewWindowSharesTheDocumentWithItsOwnTool)
     EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
 }
 
+TEST_F(EditorWindowTest, MainTitleNamesTheActiveWindowOnce)
+{
+    QMainWindow* window = frame()->GetMainWindow();
+    auto title = [&] {
+        QApplication::processEvents();
+        return window->windowTitle().toStdString();
+    };
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("eins.tga", 8, 8).c_str()));
+    EXPECT_EQ(title(), "Morvane - eins.tga");
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("zwei.tga", 8, 8).c_str()));
+    EXPECT_EQ(title(), "Morvane - zwei.tga");
+    QMdiSubWindow* second = frame()->GetChildFrames()[1]->GetSubWindow();
+    second->showMaximized();
+    EXPECT_EQ(title(), "Morvane - zwei.tga") << "maximised: the name once";
+    frame()->GetChildFrames()[0]->MDIActivate();
+    EXPECT_EQ(title(), "Morvane - eins.tga");
+    frame()->SendCommand(ID_WINDOW_NEW);
+    EXPECT_EQ(title(), "Morvane - eins.tga:2");
+    frame()->MDIGetActive()->GetSubWindow()->showNormal();
+    EXPECT_EQ(title(), "Morvane - eins.tga:2");
+    frame()->SendCommand(ID_FILE_CLOSE);
+    frame()->SendCommand(ID_FILE_CLOSE);
+    EXPECT_EQ(title(), "Morvane");
+}
+
 TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
 {
     script.dialogAnswers.push_back({IDOK});

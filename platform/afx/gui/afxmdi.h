@@ -132,6 +132,8 @@ protected:
     std::vector<QAction*> m_accelerators;
     std::vector<CControlBar*> m_bars;
     bool m_bHelpMode = false;
+    DWORD m_dwStyle = 0;
+    std::string m_strTitle;  // the main window's title as this frame made it
 };
 
 // The main window as the multi-document frame it is; null before it exists.

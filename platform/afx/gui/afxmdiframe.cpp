@@ -69,8 +69,15 @@ BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, void
     if (!PreCreateWindow(cs))
         return FALSE;
     m_nIDResource = nIDResource;
+    m_dwStyle = cs.style;
     auto* window = new CMainWindowWidget(this);
     Attach(window);
+    // A maximised document window adds " - [its title]" to the main window's
+    // title on its own; the title is this frame's alone.
+    QObject::connect(window, &QWidget::windowTitleChanged, window, [this, window](const QString& title) {
+        if (title != AfxQt(m_strTitle))
+            window->setWindowTitle(AfxQt(m_strTitle));
+    });
     m_pMdiArea = new QMdiArea(window);
     m_pMdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_pMdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -233,10 +240,14 @@ void CMDIFrameWnd::OnUpdateFrameTitle()
     std::string title = AfxLoadString(m_nIDResource);
     if (title.empty() && AfxGetApp())
         title = AfxGetApp()->m_pszAppName;
-    if (CMDIChildWnd* child = MDIGetActive()) {
-        if (child->GetSubWindow() && child->GetSubWindow()->isMaximized())
-            title += " - " + child->GetWindowText();
+    // With FWS_ADDTOTITLE the active window's name follows, once, whether
+    // that window is maximised or not.
+    if (CMDIChildWnd* child = MDIGetActive(); child && (m_dwStyle & FWS_ADDTOTITLE)) {
+        const std::string name = child->GetWindowText();
+        if (!name.empty())
+            title += " - " + name;
     }
+    m_strTitle = title;
     window->setWindowTitle(AfxQt(title));
 }
 
