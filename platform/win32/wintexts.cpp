@@ -1,6 +1,6 @@
 #include "wintexts.h"
 
-#include "afxtypes.h"
+#include "wintypes.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
