@@ -18,7 +18,7 @@ void ToolGestures::InitialUpdate()
     m_pPointToolA = std::make_unique<CPointDragTool>();
 }
 
-void ToolGestures::SetTool(int mode)
+void ToolGestures::SetTool(Mode mode)
 {
     // The curve tool keeps the capture between its two presses; a tool that
     // is dropped must give it back, or the next click anywhere (a toolbar
@@ -107,11 +107,11 @@ void ToolGestures::MouseMove(UINT flags, CPoint point)
         case modePointA:
             Clamp(point);
             m_pPointToolA->SetEnd(point.x, point.y);
-            ApplyPointTool(*m_pPointToolA, true);
+            ApplyStep();
             break;
         case modePointB:
             m_pPointToolB->SetEnd(point.x, point.y);
-            ApplyPointTool(*m_pPointToolB, false);
+            ApplyStep();
             break;
         case modeCurve:
             if (m_pCurveTool->GetPhase() == 1) {
@@ -120,7 +120,7 @@ void ToolGestures::MouseMove(UINT flags, CPoint point)
                 m_host.GestureRepaint();
             } else {
                 m_pCurveTool->SetTarget(point.x, point.y);
-                ApplyCurveTool();
+                ApplyStep();
             }
             break;
         }
@@ -138,7 +138,7 @@ void ToolGestures::LButtonUp(UINT, CPoint point)
     case modePointA:
         Clamp(point);
         m_pPointToolA->SetEnd(point.x, point.y);
-        ApplyPointTool(*m_pPointToolA, true);
+        ApplyStep();
         m_host.GestureReleaseCapture();
         break;
     case modeScale:
@@ -148,7 +148,7 @@ void ToolGestures::LButtonUp(UINT, CPoint point)
         break;
     case modePointB:
         m_pPointToolB->SetEnd(point.x, point.y);
-        ApplyPointTool(*m_pPointToolB, false);
+        ApplyStep();
         m_host.GestureReleaseCapture();
         break;
     case modeCurve:
@@ -165,65 +165,69 @@ void ToolGestures::LButtonUp(UINT, CPoint point)
     }
 }
 
-void ToolGestures::ApplyPointTool(CPointDragTool& tool, bool typeA)
+template <class F>
+decltype(auto) ToolGestures::WithTool(F f)
 {
-    CMorvaneDoc* doc = m_host.GestureDocument();
-    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
-    if (!image)
-        return;
-    const CPoint s = ToImagePoint(tool.GetStart());
-    const CPoint e = ToImagePoint(tool.GetEnd());
-    if (tool.IsApplied())
-        image->RestoreWorking();
-    try {
-        if (typeA)
-            image->MovePointA(s.x, s.y, e.x, e.y);
+    switch (m_nToolMode) {
+    case modeScale: return f(*m_pScaleTool);
+    case modePointB: return f(*m_pPointToolB);
+    case modeCurve: return f(*m_pCurveTool);
+    case modePointA: break;
+    }
+    return f(*m_pPointToolA);
+}
+
+void ToolGestures::CallEngine(WorkImage& image) const
+{
+    switch (m_nToolMode) {
+    case modePointA:
+    case modePointB: {
+        const CPointDragTool& tool = m_nToolMode == modePointA ? *m_pPointToolA : *m_pPointToolB;
+        const CPoint s = ToImagePoint(tool.GetStart());
+        const CPoint e = ToImagePoint(tool.GetEnd());
+        if (m_nToolMode == modePointA)
+            image.MovePointA(s.x, s.y, e.x, e.y);
         else
-            image->MovePointB(s.x, s.y, e.x, e.y);
-    } catch (MatrixException& e) {
-        e.ReportError(MB_OK, 0);
+            image.MovePointB(s.x, s.y, e.x, e.y);
+        break;
     }
-    tool.MarkApplied();
-    m_host.GestureRepaint();
-    doc->SetModifiedFlag(TRUE);
+    case modeCurve: {
+        const CPoint p0 = ToImagePoint(m_pCurveTool->GetStart());
+        const CPoint p1 = ToImagePoint(m_pCurveTool->GetEnd());
+        const CPoint p2 = ToImagePoint(m_pCurveTool->GetControl());
+        const CPoint p3 = ToImagePoint(m_pCurveTool->GetTarget());
+        image.MoveCurve(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        break;
+    }
+    case modeScale: {
+        const CPoint p0 = ToImagePoint(m_pScaleTool->GetP0());
+        const CPoint p1 = ToImagePoint(m_pScaleTool->GetP1());
+        image.ScaleRegion(p0.x, p0.y, p1.x, p1.y, m_pScaleTool->GetFactor());
+        break;
+    }
+    }
 }
 
-void ToolGestures::ApplyCurveTool()
+void ToolGestures::ApplyStep()
 {
     CMorvaneDoc* doc = m_host.GestureDocument();
     WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
     if (!image)
         return;
-    CCurveTool& tool = *m_pCurveTool;
-    const CPoint p0 = ToImagePoint(tool.GetStart());
-    const CPoint p1 = ToImagePoint(tool.GetEnd());
-    const CPoint p2 = ToImagePoint(tool.GetControl());
-    const CPoint p3 = ToImagePoint(tool.GetTarget());
-    if (tool.IsApplied())
+    if (WithTool([](const auto& tool) { return tool.IsApplied(); }))
         image->RestoreWorking();
-    try {
-        image->MoveCurve(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-    } catch (MatrixException& e) {
-        e.ReportError(MB_OK, 0);
+    if (m_nToolMode == modeScale) {
+        // Only the point and curve calls report a matrix error; the scale
+        // call lets one pass to its caller.
+        CallEngine(*image);
+    } else {
+        try {
+            CallEngine(*image);
+        } catch (MatrixException& e) {
+            e.ReportError(MB_OK, 0);
+        }
     }
-    tool.MarkApplied();
-    m_host.GestureRepaint();
-    doc->SetModifiedFlag(TRUE);
-}
-
-void ToolGestures::ApplyScaleTool()
-{
-    CMorvaneDoc* doc = m_host.GestureDocument();
-    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
-    if (!image)
-        return;
-    CScaleTool& tool = *m_pScaleTool;
-    const CPoint p0 = ToImagePoint(tool.GetP0());
-    const CPoint p1 = ToImagePoint(tool.GetP1());
-    if (tool.IsApplied())
-        image->RestoreWorking();
-    image->ScaleRegion(p0.x, p0.y, p1.x, p1.y, tool.GetFactor());
-    tool.MarkApplied();
+    WithTool([](auto& tool) { tool.MarkApplied(); });
     m_host.GestureRepaint();
     doc->SetModifiedFlag(TRUE);
 }
@@ -240,7 +244,7 @@ void ToolGestures::ScaleGrow()
     if (!CanScale())
         return;
     m_pScaleTool->Grow();
-    ApplyScaleTool();
+    ApplyStep();
 }
 
 void ToolGestures::ScaleShrink()
@@ -248,7 +252,7 @@ void ToolGestures::ScaleShrink()
     if (!CanScale())
         return;
     m_pScaleTool->Shrink();
-    ApplyScaleTool();
+    ApplyStep();
 }
 
 void ToolGestures::EditUndo()

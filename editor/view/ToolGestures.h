@@ -10,6 +10,7 @@
 #include <vector>
 
 class CMorvaneDoc;
+class WorkImage;
 
 class GestureHost {
 public:
@@ -33,7 +34,7 @@ public:
 
     // Mode 0 with a fresh type A tool, without repainting.
     void InitialUpdate();
-    void SetTool(int mode);
+    void SetTool(Mode mode);
 
     // Points are logical view coordinates: picture pixels, y downwards.
     void LButtonDown(UINT flags, CPoint point);
@@ -50,7 +51,7 @@ public:
     // point and line steps to the others; empty when the tool shows none.
     std::vector<CPoint> FeedbackPath() const;
 
-    int GetToolMode() const { return m_nToolMode; }
+    Mode GetToolMode() const { return m_nToolMode; }
     const CPointDragTool* GetPointToolA() const { return m_pPointToolA.get(); }
     const CScaleTool* GetScaleTool() const { return m_pScaleTool.get(); }
     const CPointDragTool* GetPointToolB() const { return m_pPointToolB.get(); }
@@ -62,12 +63,18 @@ public:
 private:
     CSize PictureSize() const;
     void Clamp(CPoint& p) const;
-    void ApplyPointTool(CPointDragTool& tool, bool typeA);
-    void ApplyCurveTool();
-    void ApplyScaleTool();
+    // Calls f with the current mode's tool.
+    template <class F>
+    decltype(auto) WithTool(F f);
+    // One apply step of the current tool: the picture before the gesture
+    // restored if the gesture has applied before, the engine call, the
+    // repaint and the modified flag.
+    void ApplyStep();
+    // The current tool's engine call, its points in engine coordinates.
+    void CallEngine(WorkImage& image) const;
 
     GestureHost& m_host;
-    int m_nToolMode = modePointA;
+    Mode m_nToolMode = modePointA;
     std::unique_ptr<CPointDragTool> m_pPointToolA;
     std::unique_ptr<CScaleTool> m_pScaleTool;
     std::unique_ptr<CPointDragTool> m_pPointToolB;

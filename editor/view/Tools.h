@@ -6,24 +6,24 @@
 
 class CPointDragTool {
 public:
-    void Press(int x, int y) { start = CPoint(x, y); applied = 0; }
+    void Press(int x, int y) { start = CPoint(x, y); applied = false; }
     void SetEnd(int x, int y) { end = CPoint(x, y); }
-    void MarkApplied() { applied = 1; }
+    void MarkApplied() { applied = true; }
 
     CPoint GetStart() const { return start; }
     CPoint GetEnd() const { return end; }
-    int IsApplied() const { return applied; }
+    bool IsApplied() const { return applied; }
 
 private:
     CPoint start;
     CPoint end;
-    int applied = 0;
+    bool applied = false;
 };
 
 class CScaleTool {
 public:
-    void Press(int x, int y) { p0 = CPoint(x, y); applied = 0; defined = 0; factor = 1.0; }
-    void SetCorner(int x, int y) { p1 = CPoint(x, y); defined = 1; visible = 1; }
+    void Press(int x, int y) { p0 = CPoint(x, y); applied = false; defined = false; factor = 1.0; }
+    void SetCorner(int x, int y) { p1 = CPoint(x, y); defined = true; visible = true; }
     void Grow() { factor = factor + 0.1; }
     void Shrink()
     {
@@ -31,38 +31,38 @@ public:
         if (factor < 0.1)
             factor = 0.1;
     }
-    void MarkApplied() { applied = 1; visible = 0; }
+    void MarkApplied() { applied = true; visible = false; }
 
     CPoint GetP0() const { return p0; }
     CPoint GetP1() const { return p1; }
     double GetFactor() const { return factor; }
-    int IsApplied() const { return applied; }
-    int IsDefined() const { return defined; }
-    int IsVisible() const { return visible; }
+    bool IsApplied() const { return applied; }
+    bool IsDefined() const { return defined; }
+    bool IsVisible() const { return visible; }
 
 private:
     CPoint p0;
     CPoint p1;
     double factor = 1.0;
-    int applied = 0;
-    int defined = 0;
-    int visible = 0;
+    bool applied = false;
+    bool defined = false;
+    bool visible = false;
 };
 
 class CCurveTool {
 public:
-    void SetStart(int x, int y) { p0 = CPoint(x, y); applied = 0; }
+    void SetStart(int x, int y) { p0 = CPoint(x, y); applied = false; }
     void SetEnd(int x, int y) { p1 = CPoint(x, y); }
     void SetControl(int x, int y) { p2 = CPoint(x, y); }
     void SetTarget(int x, int y) { p3 = CPoint(x, y); }
-    void MarkApplied() { applied = 1; }
+    void MarkApplied() { applied = true; }
     void NextPhase() { phase = (phase + 1) % 4; }
 
     CPoint GetStart() const { return p0; }
     CPoint GetEnd() const { return p1; }
     CPoint GetControl() const { return p2; }
     CPoint GetTarget() const { return p3; }
-    int IsApplied() const { return applied; }
+    bool IsApplied() const { return applied; }
     int GetPhase() const { return phase; }
 
 private:
@@ -70,6 +70,6 @@ private:
     CPoint p1;
     CPoint p2;
     CPoint p3;
-    int applied = 0;
+    bool applied = false;
     int phase = 0;
 };

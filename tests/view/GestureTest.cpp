@@ -35,7 +35,7 @@ struct GestureTest : ::testing::Test {
 
 TEST_F(GestureTest, PressesClampPerModeAndTheCurveControlIsNotClamped)
 {
-    struct Case { int mode; CPoint press; CPoint stored; } cases[] = {
+    struct Case { ToolGestures::Mode mode; CPoint press; CPoint stored; } cases[] = {
         {ToolGestures::modePointA, {-5, 100}, {0, H - 1}},
         {ToolGestures::modePointA, {W + 3, -2}, {W - 1, 0}},
         {ToolGestures::modeScale, {500, 500}, {W - 1, H - 1}},
@@ -147,7 +147,7 @@ TEST_F(GestureTest, GrowAndShrinkAreEnabledOnlyWithADefinedRectangleInScaleMode)
     EXPECT_TRUE(gestures.FeedbackPath().empty()) << "applying hides the rectangle";
     gestures.LButtonDown(MK_LBUTTON, {5, 5});
     EXPECT_FALSE(gestures.CanScale());
-    for (int mode : {ToolGestures::modePointA, ToolGestures::modePointB, ToolGestures::modeCurve}) {
+    for (ToolGestures::Mode mode : {ToolGestures::modePointA, ToolGestures::modePointB, ToolGestures::modeCurve}) {
         gestures.SetTool(mode);
         EXPECT_FALSE(gestures.CanScale());
     }
