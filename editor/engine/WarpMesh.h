@@ -47,7 +47,7 @@ inline WarpVertex Moved(PixelPoint destination, PixelPoint source)
     return WarpVertex{destination.x, destination.y, source.x, source.y};
 }
 
-// Steps 3 and 4 of the common sequence: SaveSource, then MapTriangle for each
+// The drawing of every operation: SaveSource, then MapTriangle for each
 // listed triple of vertex indices, in order, each with fresh copies.
 struct TriangleIndices {
     int a, b, c;

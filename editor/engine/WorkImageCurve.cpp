@@ -36,102 +36,123 @@ bool SameDirection(const Vector& a, const Vector& b)
     return sum.Norm() >= 0.001;
 }
 
+namespace {
+
+// The two 45° turns, with the 7-digit constant.
+struct Turns {
+    Matrix plus{2, 2};   // turns by +45°
+    Matrix minus{2, 2};  // turns by −45°
+
+    Turns()
+    {
+        plus.Set(1, 1, kTurn);
+        plus.Set(1, 2, -kTurn);
+        plus.Set(2, 1, kTurn);
+        plus.Set(2, 2, kTurn);
+        minus.Set(1, 1, kTurn);
+        minus.Set(1, 2, kTurn);
+        minus.Set(2, 1, -kTurn);
+        minus.Set(2, 2, kTurn);
+    }
+};
+
+// One side of the ring: the chord A–B shifted by off, and beyond each end
+// the 45° diagonal that points away from the other end.
+struct RingSide {
+    WarpVertex atA, atB, beyondA, beyondB;
+};
+
+RingSide SideOf(const WorkImage& image, const Turns& turn, const Vector& a, const Vector& b, const Vector& off)
+{
+    RingSide side;
+    side.atA = Pinned(RoundClamp(image, a + off));
+    side.atB = Pinned(RoundClamp(image, b + off));
+    const Vector r = turn.plus * off;
+    const bool plusLeavesA = !SameDirection(b - a, r);
+    side.beyondA = Pinned(RoundClamp(image, a + (plusLeavesA ? turn.plus : turn.minus) * off));
+    side.beyondB = Pinned(RoundClamp(image, b + (plusLeavesA ? turn.minus : turn.plus) * off));
+    return side;
+}
+
+// The pinned octagon W0 … W7 around the chord from A to B (clamped into the
+// picture), reaching as far as the farther control point on the side of the
+// bulge. False for a chord of zero length, which has no normal.
+bool BuildCurveRing(WorkImage& image, MeshVertices& w, int ax, int ay, int bx, int by, const Vector& q,
+                           const Vector& t)
+{
+    image.ClampToImage(ax, ay);
+    image.ClampToImage(bx, by);
+    if (ax == bx && ay == by)
+        return false;
+
+    const Vector a = MakeVector2(ax, ay);
+    const Vector b = MakeVector2(bx, by);
+    const Vector e = b - a;
+    Vector mid = q + t;
+    mid *= 0.5;
+
+    // The unit normal of the chord, toward the farther control point (a tie
+    // goes to Q), and that point's distance from the chord's line.
+    Vector n = MakeVector2(e.Get(2), -e.Get(1));
+    n.Normalize();
+    const Vector qa = q - a;
+    const Vector ta = t - a;
+    const double dQ = ProjectOnto(n, qa).Norm();
+    const double dT = ProjectOnto(n, ta).Norm();
+    double dMax;
+    if (dT > dQ) {
+        if (!SameDirection(n, ta))
+            n = Negated(n);
+        dMax = dT;
+    } else {
+        if (!SameDirection(n, qa))
+            n = Negated(n);
+        dMax = dQ;
+    }
+
+    const Turns turn;
+    // Near side, away from the bulge.
+    Vector nearOff = Negated(n);
+    nearOff *= dMax - ProjectOnto(n, mid - a).Norm();
+    const RingSide nearSide = SideOf(image, turn, a, b, nearOff);
+    w[0] = nearSide.atA;
+    w[1] = nearSide.atB;
+    w[7] = nearSide.beyondA;
+    w[2] = nearSide.beyondB;
+    // Far side, toward the bulge.
+    Vector farOff = n;
+    farOff *= dMax;
+    const RingSide farSide = SideOf(image, turn, a, b, farOff);
+    w[5] = farSide.atA;
+    w[4] = farSide.atB;
+    w[6] = farSide.beyondA;
+    w[3] = farSide.beyondB;
+    return true;
+}
+
+}  // namespace
+
 void WorkImage::MoveCurve(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     MeshVertices w(*this, 12);
-
-    // BuildCurveRing, on its own copies of the points.
-    {
-        Matrix rp(2, 2);  // turns by +45°
-        rp.Set(1, 1, kTurn);
-        rp.Set(1, 2, -kTurn);
-        rp.Set(2, 1, kTurn);
-        rp.Set(2, 2, kTurn);
-        Matrix rm(2, 2);  // turns by −45°
-        rm.Set(1, 1, kTurn);
-        rm.Set(1, 2, kTurn);
-        rm.Set(2, 1, -kTurn);
-        rm.Set(2, 2, kTurn);
-
-        int ax = x1, ay = y1, bx = x2, by = y2;
-        ClampToImage(ax, ay);
-        ClampToImage(bx, by);
-
-        // A chord of zero length has no normal; every value derived from it
-        // would be NaN. Nothing sensible can be drawn: the picture stays as it is
-        // (the operation still takes its source copy, like any degenerate one).
-        if (ax == bx && ay == by) {
-            SaveSource();
-            return;
-        }
-
-        const Vector a = MakeVector2(ax, ay);
-        const Vector b = MakeVector2(bx, by);
-        const Vector q = MakeVector2(x3, y3);
-        const Vector t = MakeVector2(x4, y4);
-        const Vector e = b - a;
-        Vector mid = q + t;
-        mid *= 0.5;
-
-        Vector n = MakeVector2(e.Get(2), -e.Get(1));
-        n.Normalize();
-
-        const Vector qa = q - a;
-        const Vector ta = t - a;
-        const double dQ = ProjectOnto(n, qa).Norm();
-        const double dT = ProjectOnto(n, ta).Norm();
-
-        double dMax;
-        if (dT > dQ) {
-            if (!SameDirection(n, ta))
-                n = Negated(n);
-            dMax = dT;
-        } else {
-            if (!SameDirection(n, qa))
-                n = Negated(n);
-            dMax = dQ;
-        }
-
-        // Near side, away from the bulge.
-        {
-            Vector off = Negated(n);
-            off *= dMax - ProjectOnto(n, mid - a).Norm();
-            w[0] = Pinned(RoundClamp(*this, a + off));
-            w[1] = Pinned(RoundClamp(*this, b + off));
-            const Vector r = rp * off;
-            if (SameDirection(e, r)) {
-                w[7] = Pinned(RoundClamp(*this, a + rm * off));
-                w[2] = Pinned(RoundClamp(*this, b + rp * off));
-            } else {
-                w[7] = Pinned(RoundClamp(*this, a + rp * off));
-                w[2] = Pinned(RoundClamp(*this, b + rm * off));
-            }
-        }
-        // Far side, toward the bulge.
-        {
-            Vector off = n;
-            off *= dMax;
-            w[4] = Pinned(RoundClamp(*this, b + off));
-            w[5] = Pinned(RoundClamp(*this, a + off));
-            const Vector r = rp * off;
-            if (SameDirection(e, r)) {
-                w[6] = Pinned(RoundClamp(*this, a + rm * off));
-                w[3] = Pinned(RoundClamp(*this, b + rp * off));
-            } else {
-                w[6] = Pinned(RoundClamp(*this, a + rp * off));
-                w[3] = Pinned(RoundClamp(*this, b + rm * off));
-            }
-        }
+    const Vector q = MakeVector2(x3, y3);
+    const Vector t = MakeVector2(x4, y4);
+    if (!BuildCurveRing(*this, w, x1, y1, x2, y2, q, t)) {
+        // Every value derived from a chord of zero length would be NaN: the
+        // picture stays as it is, though the operation still takes its
+        // source copy, like any degenerate one.
+        SaveSource();
+        return;
     }
 
-    // The operation's own copies of A and B.
+    // The moved vertices: what lies on the source curve at t = 0.2, 0.4,
+    // 0.6, 0.8 goes to the destination curve at the same t.
     ClampToImage(x1, y1);
     ClampToImage(x2, y2);
     QuadCurve source;
     source.SetStart(x1, y1).SetEnd(x2, y2).SetControl(x3, y3);
     QuadCurve destination;
     destination.SetStart(x1, y1).SetEnd(x2, y2).SetControl(x4, y4);
-
     const double ts[4] = {0.2, 0.4, 0.6, 0.8};
     for (int i = 0; i < 4; ++i) {
         double dx, dy, sx, sy;
@@ -140,7 +161,7 @@ void WorkImage::MoveCurve(int x1, int y1, int x2, int y2, int x3, int y3, int x4
         w[8 + i] = Moved(RoundClamp(*this, dx, dy), RoundClamp(*this, sx, sy));
     }
 
-    // DrawCurveMesh
+    // The ring's triangles toward the moved vertices, around the chord.
     DrawMesh(*this, {{0, 7, 8}, {0, 8, 9}, {0, 9, 1}, {1, 9, 10}, {1, 10, 11}, {1, 2, 11}, {2, 3, 11},
                      {3, 4, 11}, {4, 10, 11}, {4, 9, 10}, {4, 5, 9}, {5, 8, 9}, {5, 6, 8}, {6, 7, 8}});
 }

@@ -8,7 +8,7 @@ void WorkImage::MovePointA(int x1, int y1, int x2, int y2)
     ClampToImage(x1, y1);
     ClampToImage(x2, y2);
 
-    // BuildPointAMesh: the square's half side is the whole drag length,
+    // The square's half side is the whole drag length,
     // centred on the drag's midpoint.
     const Vector p = MakeVector2(x1, y1);
     const Vector q = MakeVector2(x2, y2);
@@ -30,6 +30,6 @@ void WorkImage::MovePointA(int x1, int y1, int x2, int y2)
     w[3] = WarpVertex{xa, yb, xa, yb};
     w[4] = WarpVertex{xb, yb, xb, yb};
 
-    // DrawPointAMesh
+    // Four triangles fanned around the moved point.
     DrawMesh(*this, {{0, 1, 2}, {2, 3, 4}, {0, 2, 3}, {2, 4, 1}});
 }

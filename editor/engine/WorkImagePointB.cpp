@@ -8,7 +8,7 @@ void WorkImage::MovePointB(int x1, int y1, int x2, int y2)
     // Unlike type A the points are not clamped; every vertex made from them is.
     MeshVertices w(*this, 10);
 
-    // BuildPointBMesh
+    // Six pinned corners and sides, then the bent line through the start.
     const Vector p = MakeVector2(x1, y1);
     const Vector q = MakeVector2(x2, y2);
     const Vector d = q - p;
@@ -38,7 +38,7 @@ void WorkImage::MovePointB(int x1, int y1, int x2, int y2)
     curve.Evaluate(0.75, cx, cy);
     w[8] = Moved(RoundClamp(*this, cx, cy), RoundClamp(*this, p + n));
 
-    // DrawPointBMesh: the back half, then the front half.
+    // The back half of the rectangle, then the front half.
     DrawMesh(*this, {{0, 4, 6}, {0, 6, 7}, {0, 7, 1}, {1, 7, 8}, {1, 8, 5},
                      {3, 4, 6}, {3, 6, 7}, {3, 7, 2}, {2, 7, 8}, {2, 8, 5}});
 }

@@ -51,7 +51,7 @@ void WorkImage::ScaleRegion(int x1, int y1, int x2, int y2, double factor)
     else
         size = std::max(yb - ya, xb - xa);
 
-    // BuildScaleRing
+    // The pinned octagon around the centre.
     const int d = RoundHalfUp(size * kOctagon);
     const int r = RoundHalfUp(size);
     auto ring = [this](int x, int y) {
@@ -67,7 +67,7 @@ void WorkImage::ScaleRegion(int x1, int y1, int x2, int y2, double factor)
     w[10] = ring(cx, cy + r);
     w[11] = ring(cx - d, cy + d);
 
-    // DrawScaleMesh: the rectangle around its centre, then the ring.
+    // The rectangle around its centre, then the ring.
     DrawMesh(*this, {{0, 1, 12}, {1, 3, 12}, {3, 2, 12}, {2, 0, 12},
                      {0, 5, 6}, {0, 1, 6}, {1, 6, 7}, {1, 7, 8}, {1, 3, 8}, {3, 8, 9},
                      {3, 9, 10}, {2, 3, 10}, {2, 10, 11}, {2, 4, 11}, {2, 0, 4}, {0, 4, 5}});

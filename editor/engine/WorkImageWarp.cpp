@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -145,13 +146,10 @@ struct EdgeWalk {
     }
 };
 
-}  // namespace
-
-void WorkImage::MapTriangle(WarpTriangle triangle)
+// Sorts by destination y with three compare-exchange steps; vertices on the
+// same row keep their input order.
+void SortByRow(WarpTriangle& triangle)
 {
-    EnsureSource();
-    // 1. Sort by destination y with three compare-exchange steps; equal rows
-    //    keep their input order.
     auto compareExchange = [&triangle](int a, int b) {
         if (triangle.v[b].y < triangle.v[a].y)
             std::swap(triangle.v[a], triangle.v[b]);
@@ -159,16 +157,28 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     compareExchange(0, 1);
     compareExchange(1, 2);
     compareExchange(0, 1);
+}
 
-    const WarpVertex& p0 = triangle.v[0];
-    const WarpVertex& p1 = triangle.v[1];
-    const WarpVertex& p2 = triangle.v[2];
+// The steps of one triangle's walk. The first half runs from P0 up to row
+// y1, the second from P2 down to row y1 + 1; along each, the left and right
+// edges and the source position at the exact left edge advance per row.
+struct TriangleSteps {
+    double dsx, dsy;          // source step per pixel
+    double aL, aR, eax, eay;  // first half, per row
+    double bL, bR, ebx, eby;  // second half, per row
+    double startX, startY;    // source position at P2
+};
+
+// M = S · A⁻¹ carries a destination offset from P0 to a source offset: A has
+// the destination edges as columns, S the source edges. Empty when A cannot
+// be inverted (collinear or coinciding destination vertices): such a
+// triangle is skipped without a word.
+std::optional<TriangleSteps> StepsOf(const WarpVertex& p0, const WarpVertex& p1, const WarpVertex& p2)
+{
     // Differences are taken in doubles: exact, and free of int overflow.
     const double x0 = p0.x, y0 = p0.y, x1 = p1.x, y1 = p1.y, x2 = p2.x, y2 = p2.y;
     const double sx0 = p0.srcX, sy0 = p0.srcY, sx1 = p1.srcX, sy1 = p1.srcY, sx2 = p2.srcX, sy2 = p2.srcY;
 
-    // 2. The destination edges as columns, inverted; a degenerate triangle
-    //    is skipped without a word.
     Matrix a(2, 2);
     a.Set(1, 1, x1 - x0);
     a.Set(2, 1, y1 - y0);
@@ -177,10 +187,8 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     try {
         a.Invert();
     } catch (const MatrixException&) {
-        return;
+        return std::nullopt;
     }
-
-    // 3. M = S · A⁻¹ carries a destination offset from P0 to a source offset.
     Matrix m(2, 2);
     m.Set(1, 1, sx1 - sx0);
     m.Set(2, 1, sy1 - sy0);
@@ -188,96 +196,129 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     m.Set(2, 2, sy2 - sy0);
     m *= a;
 
-    // 4. Source step per pixel.
+    TriangleSteps steps;
     const Vector pixelStep = m * MakeVector2(1.0, 0.0);
-    const double dsx = pixelStep.Get(1);
-    const double dsy = pixelStep.Get(2);
+    steps.dsx = pixelStep.Get(1);
+    steps.dsy = pixelStep.Get(2);
 
-    // 5., 6. Edge steps per row.
+    // Horizontal edge steps per row, from the destination slopes.
     const double k01 = EdgeSlope(y1, y0, x1, x0);
     const double k02 = EdgeSlope(y2, y0, x2, x0);
     const double k20 = EdgeSlope(y0, y2, x0, x2);
     const double k21 = EdgeSlope(y1, y2, x1, x2);
-    const double aL = std::min(1 / k01, 1 / k02);
-    const double aR = std::max(1 / k01, 1 / k02);
-    const double bL = std::min(-1 / k20, -1 / k21);
-    const double bR = std::max(-1 / k20, -1 / k21);
+    steps.aL = std::min(1 / k01, 1 / k02);
+    steps.aR = std::max(1 / k01, 1 / k02);
+    steps.bL = std::min(-1 / k20, -1 / k21);
+    steps.bR = std::max(-1 / k20, -1 / k21);
 
-    // 7. Source steps per row along the left edge.
-    const Vector firstStep = m * MakeVector2(aL, 1.0);
-    const double eax = firstStep.Get(1);
-    const double eay = firstStep.Get(2);
-    const Vector secondStep = m * MakeVector2(bL, -1.0);
-    const double ebx = secondStep.Get(1);
-    const double eby = secondStep.Get(2);
+    // Source steps per row along the left edge.
+    const Vector firstStep = m * MakeVector2(steps.aL, 1.0);
+    steps.eax = firstStep.Get(1);
+    steps.eay = firstStep.Get(2);
+    const Vector secondStep = m * MakeVector2(steps.bL, -1.0);
+    steps.ebx = secondStep.Get(1);
+    steps.eby = secondStep.Get(2);
+
+    const Vector start = m * MakeVector2(x2 - x0, y2 - y0) + MakeVector2(sx0, sy0);
+    steps.startX = start.Get(1);
+    steps.startY = start.Get(2);
+    return steps;
+}
+
+struct ColumnRange {
+    std::int64_t first, last;
+};
+
+// One row: the pixels from the rounded left to the rounded right edge, cut
+// once to the picture; the source walk starts at the exact edge. Returns the
+// columns written (none when first > last).
+inline ColumnRange DrawRow(WorkImage& image, std::int64_t y, const EdgeWalk& walk, double dsx, double dsy)
+{
+    const std::int64_t xs = RoundHalfUp(walk.xl);
+    const std::int64_t xe = RoundHalfUp(walk.xr);
+    const ColumnRange columns{std::max<std::int64_t>(xs, 0), std::min<std::int64_t>(xe, image.width - 1)};
+    if (columns.first > columns.last)
+        return columns;
+    double qx = walk.rx;
+    double qy = walk.ry;
+    if (columns.first > xs) {
+        Advance(qx, dsx, columns.first - xs);
+        Advance(qy, dsy, columns.first - xs);
+    }
+    const std::int64_t stride = image.stride;
+    const std::uint8_t* const source = image.sourceBits;
+    std::uint8_t* out = image.bits + y * stride + 3 * columns.first;
+    std::uint8_t* const end = out + 3 * (columns.last - columns.first + 1);
+    const int maxX = image.width - 1;
+    const int maxY = image.height - 1;
+    for (; out != end; out += 3) {
+        int u = RoundHalfUp(qx);
+        int w = RoundHalfUp(qy);
+        qx += dsx;
+        qy += dsy;
+        // ReadSourcePixel's clamp, inline.
+        u = u < 0 ? 0 : (u > maxX ? maxX : u);
+        w = w < 0 ? 0 : (w > maxY ? maxY : w);
+        std::memcpy(out, source + w * stride + 3 * static_cast<std::int64_t>(u), 3);
+    }
+    return columns;
+}
+
+}  // namespace
+
+// Destination-driven scan conversion: the second half of the triangle is
+// drawn first, then the first half, each row from its left to its right edge
+// with the incremental source walk.
+void WorkImage::MapTriangle(WarpTriangle triangle)
+{
+    EnsureSource();
+    SortByRow(triangle);
+    const WarpVertex& p0 = triangle.v[0];
+    const WarpVertex& p1 = triangle.v[1];
+    const WarpVertex& p2 = triangle.v[2];
+    const std::optional<TriangleSteps> found = StepsOf(p0, p1, p2);
+    if (!found)
+        return;
+    const TriangleSteps& s = *found;
 
     const std::int64_t lastRow = static_cast<std::int64_t>(height) - 1;
-    const std::int64_t lastColumn = static_cast<std::int64_t>(width) - 1;
-
-    // 10. One row: the pixels from the rounded left to the rounded right edge,
-    //     cut once to the picture; the source walk starts at the exact edge.
-    auto drawRow = [&](std::int64_t y, const EdgeWalk& walk) {
-        const std::int64_t xs = RoundHalfUp(walk.xl);
-        const std::int64_t xe = RoundHalfUp(walk.xr);
-        const std::int64_t first = std::max<std::int64_t>(xs, 0);
-        const std::int64_t last = std::min<std::int64_t>(xe, lastColumn);
-        if (first > last)
-            return;
-        double qx = walk.rx;
-        double qy = walk.ry;
-        if (first > xs) {
-            Advance(qx, dsx, first - xs);
-            Advance(qy, dsy, first - xs);
-        }
-        GrowChanged(static_cast<int>(first), static_cast<int>(last), static_cast<int>(y));
-        std::uint8_t* out = bits + y * stride + 3 * first;
-        std::uint8_t* const end = out + 3 * (last - first + 1);
-        const int maxX = width - 1;
-        const int maxY = height - 1;
-        for (; out != end; out += 3) {
-            int u = RoundHalfUp(qx);
-            int w = RoundHalfUp(qy);
-            qx += dsx;
-            qy += dsy;
-            // ReadSourcePixel's clamp, inline.
-            u = u < 0 ? 0 : (u > maxX ? maxX : u);
-            w = w < 0 ? 0 : (w > maxY ? maxY : w);
-            std::memcpy(out, sourceBits + w * stride + 3 * static_cast<std::int64_t>(u), 3);
-        }
-    };
-
     const std::int64_t iy0 = p0.y;
     const std::int64_t iy1 = p1.y;
     const std::int64_t iy2 = p2.y;
+    auto drawRow = [&](std::int64_t y, const EdgeWalk& walk) {
+        const ColumnRange columns = DrawRow(*this, y, walk, s.dsx, s.dsy);
+        if (columns.first <= columns.last)
+            GrowChanged(static_cast<int>(columns.first), static_cast<int>(columns.last), static_cast<int>(y));
+    };
 
-    // 8. Second half first: rows y2 down to y1 + 1, leaving P2.
+    // Rows y2 down to y1 + 1, leaving P2.
     {
-        const Vector start = m * MakeVector2(x2 - x0, y2 - y0) + MakeVector2(sx0, sy0);
-        EdgeWalk walk{x2, x2, start.Get(1), start.Get(2)};
+        EdgeWalk walk{static_cast<double>(p2.x), static_cast<double>(p2.x), s.startX, s.startY};
         std::int64_t y = iy2;
         if (y > lastRow) {
             const std::int64_t skip = std::min(y - lastRow, y - iy1);
-            walk.Skip(skip, bL, bR, ebx, eby);
+            walk.Skip(skip, s.bL, s.bR, s.ebx, s.eby);
             y -= skip;
         }
         for (; y > iy1 && y >= 0; --y) {
             drawRow(y, walk);
-            walk.Step(bL, bR, ebx, eby);
+            walk.Step(s.bL, s.bR, s.ebx, s.eby);
         }
     }
 
-    // 9. Then the first half: rows y0 up to y1 inclusive, leaving P0.
+    // Then rows y0 up to y1 inclusive, leaving P0.
     {
-        EdgeWalk walk{x0, x0, sx0, sy0};
+        EdgeWalk walk{static_cast<double>(p0.x), static_cast<double>(p0.x), static_cast<double>(p0.srcX),
+                      static_cast<double>(p0.srcY)};
         std::int64_t y = iy0;
         if (y < 0) {
             const std::int64_t skip = std::min(-y, iy1 - y + 1);
-            walk.Skip(skip, aL, aR, eax, eay);
+            walk.Skip(skip, s.aL, s.aR, s.eax, s.eay);
             y += skip;
         }
         for (; y <= iy1 && y <= lastRow; ++y) {
             drawRow(y, walk);
-            walk.Step(aL, aR, eax, eay);
+            walk.Step(s.aL, s.aR, s.eax, s.eay);
         }
     }
 }
