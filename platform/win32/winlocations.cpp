@@ -1,4 +1,5 @@
 #include "winlocations.h"
+#include "winuserdirs.h"
 
 #include <array>
 #include <cerrno>
@@ -25,24 +26,6 @@ LocationState& state()
 
 std::size_t index(Win32Location location) { return static_cast<std::size_t>(location); }
 
-// An XDG variable counts only when it holds an absolute path.
-std::optional<std::string> absoluteEnv(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (value && value[0] == '/')
-        return std::string(value);
-    return std::nullopt;
-}
-
-std::optional<std::string> home()
-{
-    if (auto h = absoluteEnv("HOME"))
-        return h;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-        return std::string(pw->pw_dir);
-    return std::nullopt;
-}
-
 std::string withoutTrailingSeparators(std::string path)
 {
     while (path.size() > 1 && path.back() == PATH_SEPARATOR)
@@ -52,19 +35,18 @@ std::string withoutTrailingSeparators(std::string path)
 
 std::optional<std::string> defaultLocation(Win32Location location)
 {
-    const std::optional<std::string> h = home();
+    const std::optional<std::string> h = Win32UserHome();
     switch (location) {
     case Win32Location::SystemDirectory:
-        if (h) return *h + "/.local/lib";
-        break;
+        return Win32DefaultSystemDirectory();
     case Win32Location::WindowsDirectory:
-        if (auto c = absoluteEnv("XDG_CONFIG_HOME")) return c;
+        if (auto c = Win32AbsoluteEnv("XDG_CONFIG_HOME")) return c;
         if (h) return *h + "/.config";
         break;
     case Win32Location::UserRoot:
         return h;
     case Win32Location::Programs:
-        if (auto d = absoluteEnv("XDG_DATA_HOME")) return *d + "/applications";
+        if (auto d = Win32AbsoluteEnv("XDG_DATA_HOME")) return *d + "/applications";
         if (h) return *h + "/.local/share/applications";
         break;
     case Win32Location::ShellFoldersKey:

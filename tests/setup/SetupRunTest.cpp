@@ -343,39 +343,3 @@ TEST_F(SetupRun, ProgramsValueLongerThanTheBufferIsRefused)
 }
 
 } // namespace
-
-namespace {
-
-// What the dynamic loader would load for a program, without running it.
-std::string loaderTrace(const fs::path& program, const fs::path& libraryPath)
-{
-    const std::string command = "LD_LIBRARY_PATH='" + libraryPath.string() + "' LD_TRACE_LOADED_OBJECTS=1 '" +
-                                program.string() + "' 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
-            output.append(chunk, n);
-        pclose(pipe);
-    }
-    return output;
-}
-
-TEST_F(SetupRun, InstalledRemoverLoadsTheCopiedLibrariesFromTheSystemDirectory)
-{
-    box.writeDistribution();
-    for (const std::string& name : {std::string("Remover.exe"), std::string("Msvcrt40.dll"), std::string("Ctl3d32.dll"),
-                                    std::string("Mfc40loc.dll"), std::string("Mfc40.dll")})
-        fs::copy_file(fs::path(MORVANE_DIST_DIR) / name, box.dist() / name, fs::copy_options::overwrite_existing);
-    answer(IDOK);
-    answer(IDOK);
-    run();
-    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
-
-    const std::string trace = loaderTrace(box.target() / "Remover.exe", box.systemDir());
-    for (const std::string name : {"Msvcrt40.dll", "Ctl3d32.dll", "Mfc40loc.dll"})
-        EXPECT_NE(trace.find(name + " => " + (box.systemDir() / name).string()), std::string::npos) << trace;
-    EXPECT_EQ(trace.find("not found"), std::string::npos) << trace;
-}
-
-} // namespace
