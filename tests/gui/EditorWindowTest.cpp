@@ -331,6 +331,55 @@ TEST_F(EditorWindowTest, MainTitleNamesTheActiveWindowOnce)
     EXPECT_EQ(title(), "Morvane");
 }
 
+// Where new windows go and what cascade and tile make of them: each window
+// fully inside the window area; new ones and cascaded ones one title bar
+// apart, cascaded ones all of one size that leaves the area's last corner
+// to the front window.
+TEST_F(EditorWindowTest, WindowsStayInsideTheAreaWhenOpenedCascadedAndTiled)
+{
+    QMainWindow* window = frame()->GetMainWindow();
+    window->resize(1000, 720);
+    QMdiArea* area = frame()->GetMdiArea();
+    QApplication::processEvents();
+    const QRect inside = area->viewport()->rect();
+    std::vector<QRect> opened;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(app->OpenDocumentFile(writeTga("b" + std::to_string(i) + ".tga", 500, 350).c_str()));
+        QApplication::processEvents();
+        opened.push_back(frame()->MDIGetActive()->GetSubWindow()->geometry());
+    }
+    const int step = opened[1].top() - opened[0].top();
+    EXPECT_GE(step, 16) << "a title bar apart";
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(inside.contains(opened[static_cast<std::size_t>(i)])) << "inside";
+        EXPECT_EQ(opened[static_cast<std::size_t>(i)].topLeft(), QPoint(i * step, i * step));
+    }
+    // The picture and its frame, whole: 500 x 350 fits.
+    const QMargins m = frame()->MDIGetActive()->GetSubWindow()->contentsMargins();
+    EXPECT_EQ(opened[0].size(), QSize(500 + m.left() + m.right(), 350 + m.top() + m.bottom()));
+
+    frame()->SendCommand(ID_WINDOW_CASCADE);
+    QApplication::processEvents();
+    const auto windows = area->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(windows.size(), 5);
+    const QSize cascaded(inside.width() - 4 * step, inside.height() - 4 * step);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(windows[i]->geometry(), QRect(QPoint(i * step, i * step), cascaded));
+    }
+    EXPECT_EQ(windows.back()->geometry().bottomRight(), inside.bottomRight());
+
+    frame()->SendCommand(ID_WINDOW_TILE_HORZ);
+    QApplication::processEvents();
+    for (QMdiSubWindow* sub : windows) {
+        EXPECT_TRUE(inside.contains(sub->geometry()));
+        for (QMdiSubWindow* other : windows)
+            if (other != sub)
+                EXPECT_FALSE(sub->geometry().intersects(other->geometry()));
+    }
+}
+
 TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
 {
     script.dialogAnswers.push_back({IDOK});

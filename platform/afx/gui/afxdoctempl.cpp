@@ -62,18 +62,19 @@ void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument*, BOOL bMa
         pFrame->GetSubWindow()->show();
         pFrame->MDIActivate();
     }
-    // A new window is as large as its picture, within most of the frame:
-    // sized once the frame has its own size, which it may not have yet when
-    // the file comes from the command line.
+    // A new window is as large as its picture, within the window area, at
+    // the next cascade place. It is placed again once the frame has its own
+    // size, which it may not have yet when the file comes from the command
+    // line.
     QMdiSubWindow* sub = pFrame->GetSubWindow();
     auto* scroll = dynamic_cast<CScrollView*>(pFrame->GetActiveView());
-    if (sub && scroll && pFrame->GetMDIFrame()) {
-        QMdiArea* mdi = pFrame->GetMDIFrame()->GetMdiArea();
+    CMDIFrameWnd* main = pFrame->GetMDIFrame();
+    if (sub && scroll && main) {
         const QSize total(scroll->GetTotalSize().cx, scroll->GetTotalSize().cy);
-        QTimer::singleShot(0, sub, [sub, mdi, total]() {
-            const QMargins m = sub->contentsMargins();
-            const QSize wanted = total + QSize(m.left() + m.right(), m.top() + m.bottom());
-            sub->resize(wanted.boundedTo(mdi->viewport()->size() * 9 / 10).expandedTo(QSize(160, 120)));
+        main->PlaceNewChild(sub, total);
+        QTimer::singleShot(0, sub, [main, sub, total]() {
+            if (AfxGetMDIFrame() == main)
+                main->PlaceNewChild(sub, total);
         });
     }
 }

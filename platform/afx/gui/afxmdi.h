@@ -14,6 +14,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
+class QSize;
 
 class CControlBar;
 class CMDIFrameWnd;
@@ -108,6 +109,10 @@ public:
     // document window leaves these commands to it.
     void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     void OnBarCheck(UINT nID);
+
+    // Puts a new document window at the next cascade place, as large as its
+    // content of the given size and its frame, within the window area.
+    void PlaceNewChild(QMdiSubWindow* sub, QSize content);
 
     void OnWindowNew();
     void OnWindowCascade();

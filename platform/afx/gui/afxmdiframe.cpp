@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -267,9 +268,67 @@ void CMDIFrameWnd::OnWindowNew()
         doc->GetDocTemplate()->InitialUpdateFrame(frame, doc);
 }
 
+namespace {
+
+// Cascaded windows lie one title bar (and frame) apart.
+int cascadeStep(const QMdiSubWindow* sub)
+{
+    return std::max(sub->contentsMargins().top(), 8);
+}
+
+// How many cascade places there are before a window would have less than
+// half the area in either direction; the places then start again at the
+// top-left corner.
+int cascadePlaces(QSize area, int step)
+{
+    return std::max(1, std::min(area.width(), area.height()) / 2 / step + 1);
+}
+
+std::vector<QMdiSubWindow*> arrangedWindows(QMdiArea* area, const QMdiSubWindow* except)
+{
+    std::vector<QMdiSubWindow*> windows;
+    for (QMdiSubWindow* sub : area->subWindowList(QMdiArea::StackingOrder))
+        if (sub != except && !sub->isMinimized() && !sub->isHidden())
+            windows.push_back(sub);
+    return windows;
+}
+
+} // namespace
+
+void CMDIFrameWnd::PlaceNewChild(QMdiSubWindow* sub, QSize content)
+{
+    if (!m_pMdiArea || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize area = m_pMdiArea->viewport()->size();
+    const int step = cascadeStep(sub);
+    const int place = static_cast<int>(arrangedWindows(m_pMdiArea, sub).size()) % cascadePlaces(area, step);
+    const QPoint at(place * step, place * step);
+    const QMargins m = sub->contentsMargins();
+    const QSize room = (area - QSize(at.x(), at.y())).expandedTo(QSize(1, 1));
+    const QSize wanted = content + QSize(m.left() + m.right(), m.top() + m.bottom());
+    sub->setGeometry(QRect(at, wanted.expandedTo(QSize(160, 120)).boundedTo(room)));
+}
+
 void CMDIFrameWnd::OnWindowCascade()
 {
-    m_pMdiArea->cascadeSubWindows();
+    // Back to front, each one place further; all of one size, so that the
+    // front window reaches the area's bottom-right corner.
+    const std::vector<QMdiSubWindow*> windows = arrangedWindows(m_pMdiArea, nullptr);
+    if (windows.empty())
+        return;
+    const QSize area = m_pMdiArea->viewport()->size();
+    const int step = cascadeStep(windows.front());
+    const int places = cascadePlaces(area, step);
+    const int used = std::min(static_cast<int>(windows.size()), places);
+    const QSize size = (area - QSize((used - 1) * step, (used - 1) * step)).expandedTo(QSize(1, 1));
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        const int place = static_cast<int>(i) % places;
+        if (windows[i]->isMaximized())
+            windows[i]->showNormal();
+        windows[i]->setGeometry(QRect(QPoint(place * step, place * step), size));
+    }
+    if (QMdiSubWindow* active = m_pMdiArea->activeSubWindow())
+        active->raise();
 }
 
 void CMDIFrameWnd::OnWindowTile()
