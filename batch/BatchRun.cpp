@@ -12,26 +12,26 @@ void BatchRunner::Drag(CPoint from, CPoint to)
     m_gestures.LButtonUp(0, to);
 }
 
-void BatchRunner::Run(const BatchStep& step)
+void BatchRunner::Run(const GestureStep& step)
 {
     const std::vector<int>& c = step.coords;
     switch (step.kind) {
-    case BatchStep::pointA:
+    case GestureStep::pointA:
         m_gestures.SetTool(ToolGestures::modePointA);
         Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
         break;
-    case BatchStep::pointB:
+    case GestureStep::pointB:
         m_gestures.SetTool(ToolGestures::modePointB);
         Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
         break;
-    case BatchStep::curve:
+    case GestureStep::curve:
         m_gestures.SetTool(ToolGestures::modeCurve);
         Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
         // The pointer travels to the second press without a button.
         m_gestures.MouseMove(0, CPoint(c[4], c[5]));
         Drag(CPoint(c[4], c[5]), CPoint(c[6], c[7]));
         break;
-    case BatchStep::scale:
+    case GestureStep::scale:
         m_gestures.SetTool(ToolGestures::modeScale);
         Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
         for (char click : step.clicks) {
@@ -41,7 +41,7 @@ void BatchRunner::Run(const BatchStep& step)
                 m_gestures.ScaleShrink();
         }
         break;
-    case BatchStep::undo:
+    case GestureStep::undo:
         m_gestures.EditUndo();
         break;
     }

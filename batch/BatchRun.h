@@ -2,14 +2,14 @@
 // stand-in for the view's window: capture is a flag, repainting does nothing.
 #pragma once
 
-#include "BatchSteps.h"
+#include "GestureSteps.h"
 #include "ToolGestures.h"
 
 class BatchRunner : public GestureHost {
 public:
     explicit BatchRunner(CMorvaneDoc& doc);
 
-    void Run(const BatchStep& step);
+    void Run(const GestureStep& step);
 
     CMorvaneDoc* GestureDocument() override { return &m_doc; }
     void GestureSetCapture() override { m_capture = true; }

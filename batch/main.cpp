@@ -31,7 +31,8 @@ const char* const helpText =
     "    dieselben Regeln wie im Fenster, Pixel für Pixel.\n"
     "\n"
     "    Koordinaten sind die des Fensters: Pixel ab der linken oberen Bildecke,\n"
-    "    y nach unten. Sie dürfen außerhalb des Bildes liegen.\n"
+    "    y nach unten, ganze Zahlen von -1000000 bis 1000000. Sie dürfen außerhalb\n"
+    "    des Bildes liegen.\n"
     "\n"
     "    Das Format folgt der Endung wie im Editor: .TGA, .BMP und .JPG ohne\n"
     "    Rücksicht auf Groß- und Kleinschreibung, jede andere Endung ist TARGA.\n"
@@ -111,11 +112,12 @@ int main(int argc, char** argv)
         return usage("EINGABE, AUSGABE und mindestens ein SCHRITT fehlen");
     const std::string input = argv[i];
     const std::string output = argv[i + 1];
-    std::vector<BatchStep> steps;
+    std::vector<GestureStep> steps;
     for (int s = i + 2; s < argc; ++s) {
-        const std::optional<BatchStep> step = ParseBatchStep(argv[s]);
+        std::string problem;
+        const std::optional<GestureStep> step = ParseGestureStep(argv[s], &problem);
         if (!step)
-            return usage(std::string("ungültiger Schritt ") + argv[s]);
+            return usage(std::string("ungültiger Schritt ") + argv[s] + " (" + problem + ")");
         steps.push_back(*step);
     }
 
@@ -135,7 +137,7 @@ int main(int argc, char** argv)
     if (!doc->OnOpenDocument(input.c_str()))
         return 1;
     BatchRunner runner(*doc);
-    for (const BatchStep& step : steps)
+    for (const GestureStep& step : steps)
         runner.Run(step);
 
     std::unique_ptr<CMorvaneDoc> target = CreateDocumentOfType(DocumentTypeOfPath(output));

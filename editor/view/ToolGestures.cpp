@@ -4,6 +4,27 @@
 #include "MorvaneDoc.h"
 #include "QuadCurve.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+// A curve point's coordinate as a pixel of the outline: + 0.5 truncated,
+// then limited to at most extent − 1 and at least 0. The value is limited
+// in doubles first, as one far outside the picture would not fit an int.
+int FeedbackPixel(double value, int extent)
+{
+    int pixel = static_cast<int>(std::clamp(value + 0.5, -1.0, static_cast<double>(extent)));
+    if (pixel > extent - 1)
+        pixel = extent - 1;
+    if (pixel < 0)
+        pixel = 0;
+    return pixel;
+}
+
+} // namespace
+
 ToolGestures::ToolGestures(GestureHost& host) : m_host(host) {}
 
 ToolGestures::~ToolGestures() = default;
@@ -62,7 +83,10 @@ void ToolGestures::Clamp(CPoint& p) const
 
 CPoint ToolGestures::ToImagePoint(CPoint p) const
 {
-    return CPoint(p.x, PictureSize().cy - p.y);
+    // H − y leaves int for a point far above or below the picture; the
+    // engine then gets the nearest int, which it treats as any point outside.
+    const std::int64_t y = static_cast<std::int64_t>(PictureSize().cy) - p.y;
+    return CPoint(p.x, static_cast<int>(std::clamp<std::int64_t>(y, INT_MIN, INT_MAX)));
 }
 
 void ToolGestures::LButtonDown(UINT, CPoint point)
@@ -290,17 +314,7 @@ std::vector<CPoint> ToolGestures::FeedbackPath() const
     for (double t = 0.1; t <= 1.0; t += 0.1) {
         double x, y;
         curve.Evaluate(t, x, y);
-        int ix = static_cast<int>(x + 0.5);
-        int iy = static_cast<int>(y + 0.5);
-        if (ix > size.cx - 1)
-            ix = size.cx - 1;
-        if (ix < 0)
-            ix = 0;
-        if (iy > size.cy - 1)
-            iy = size.cy - 1;
-        if (iy < 0)
-            iy = 0;
-        path.push_back(CPoint(ix, iy));
+        path.push_back(CPoint(FeedbackPixel(x, size.cx), FeedbackPixel(y, size.cy)));
     }
     return path;
 }

@@ -1,4 +1,4 @@
-#include "BatchSteps.h"
+#include "GestureSteps.h"
 #include "TestDocs.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +8,15 @@
 
 namespace {
 
-TEST(BatchStepTest, ParsesEveryStepAndRefusesMalformedOnes)
+TEST(GestureStepTest, ParsesEveryStepAndRefusesMalformedOnes)
 {
-    struct Case { const char* text; bool ok; BatchStep::Kind kind; std::size_t coords; const char* clicks; } cases[] = {
-        {"a:1,2,3,4", true, BatchStep::pointA, 4, ""},
-        {"b:-1,-2,300,4", true, BatchStep::pointB, 4, ""},
-        {"curve:1,2,3,4,5,6,7,8", true, BatchStep::curve, 8, ""},
-        {"scale:1,2,3,4,+-+", true, BatchStep::scale, 4, "+-+"},
-        {"scale:1,2,3,4,", true, BatchStep::scale, 4, ""},
-        {"undo", true, BatchStep::undo, 0, ""},
+    struct Case { const char* text; bool ok; GestureStep::Kind kind; std::size_t coords; const char* clicks; } cases[] = {
+        {"a:1,2,3,4", true, GestureStep::pointA, 4, ""},
+        {"b:-1,-2,300,4", true, GestureStep::pointB, 4, ""},
+        {"curve:1,2,3,4,5,6,7,8", true, GestureStep::curve, 8, ""},
+        {"scale:1,2,3,4,+-+", true, GestureStep::scale, 4, "+-+"},
+        {"scale:1,2,3,4,", true, GestureStep::scale, 4, ""},
+        {"undo", true, GestureStep::undo, 0, ""},
         {"a:1,2,3", false, {}, 0, ""},
         {"a:1,2,3,4,5", false, {}, 0, ""},
         {"a:1,2,x,4", false, {}, 0, ""},
@@ -28,9 +28,16 @@ TEST(BatchStepTest, ParsesEveryStepAndRefusesMalformedOnes)
         {"c:1,2,3,4", false, {}, 0, ""},
         {"undo:1", false, {}, 0, ""},
         {"A:1,2,3,4", false, {}, 0, ""},
+        // Coordinates reach one million either way, and no further.
+        {"b:1000000,-1000000,0,0", true, GestureStep::pointB, 4, ""},
+        {"b:1000001,0,0,0", false, {}, 0, ""},
+        {"b:0,-1000001,0,0", false, {}, 0, ""},
+        {"curve:0,0,0,0,0,0,-2147483648,0", false, {}, 0, ""},
+        {"a:0,0,0,2147483647", false, {}, 0, ""},
+        {"a:0,0,0,-9223372036854775809", false, {}, 0, ""},
     };
     for (const Case& c : cases) {
-        const auto step = ParseBatchStep(c.text);
+        const auto step = ParseGestureStep(c.text);
         ASSERT_EQ(step.has_value(), c.ok) << c.text;
         if (!step)
             continue;
@@ -38,7 +45,11 @@ TEST(BatchStepTest, ParsesEveryStepAndRefusesMalformedOnes)
         EXPECT_EQ(step->coords.size(), c.coords) << c.text;
         EXPECT_EQ(step->clicks, c.clicks) << c.text;
     }
-    EXPECT_EQ(ParseBatchStep("b:-1,-2,300,4")->coords, (std::vector<int>{-1, -2, 300, 4}));
+    EXPECT_EQ(ParseGestureStep("b:-1,-2,300,4")->coords, (std::vector<int>{-1, -2, 300, 4}));
+
+    std::string problem;
+    EXPECT_FALSE(ParseGestureStep("a:0,0,1000001,0", &problem));
+    EXPECT_EQ(problem, "Koordinate 1000001 außerhalb von -1000000 bis 1000000");
 }
 
 struct BatchTest : ::testing::Test {
@@ -87,6 +98,11 @@ TEST_F(BatchTest, EachStepEqualsTheEngineWithConvertedPoints)
         {"b:10,5,60,-4", [](WorkImage& w) { w.MovePointB(10, H - 5, 60, H + 4); }},
         {"curve:2,10,40,12,20,30,22,20", [](WorkImage& w) { w.MoveCurve(2, H - 10, 40, H - 12, 20, H - 30, 22, H - 20); }},
         {"scale:5,5,30,25,++-", [](WorkImage& w) { w.ScaleRegion(5, H - 5, 30, H - 25, 1.0 + 0.1 + 0.1 - 0.1); }},
+        // The farthest points a call may give, where only the unclamped ones
+        // stay as far out.
+        {"b:10,5,1000000,-1000000", [](WorkImage& w) { w.MovePointB(10, H - 5, 1000000, H + 1000000); }},
+        {"curve:-1000000,0,40,1000000,-1000000,1000000,1000000,-1000000",
+         [](WorkImage& w) { w.MoveCurve(0, H, 40, 1, -1000000, H - 1000000, 1000000, H + 1000000); }},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(run({input, output, c.step}), 0) << c.step << ": " << errors;
@@ -149,6 +165,8 @@ TEST_F(BatchTest, MalformedCallsExitTwoWithUsage)
         {"--quality", "101", input, output, "undo"},
         {"--quality", input, output, "undo"},
         {"--frob", input, output, "undo"},
+        {input, output, "a:0,0,1000001,0"},
+        {input, output, "undo", "b:-2147483648,5,10,10"},
     };
     for (const auto& call : calls) {
         EXPECT_EQ(run(call), 2) << call.back();

@@ -38,7 +38,7 @@ struct ViewToolTest : GuiFixture {
         EXPECT_TRUE(doc.OnOpenDocument(path.c_str()));
         BatchRunner runner(doc);
         for (const std::string& s : steps)
-            runner.Run(*ParseBatchStep(s));
+            runner.Run(*ParseGestureStep(s));
         const WorkImage* w = doc.GetWorkImage();
         return {w->bits, w->bits + w->BufferSize()};
     }

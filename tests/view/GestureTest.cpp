@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -78,6 +79,37 @@ TEST_F(GestureTest, EngineRowIsHeightMinusViewRow)
 {
     EXPECT_EQ(gestures.ToImagePoint({3, 0}), CPoint(3, H));
     EXPECT_EQ(gestures.ToImagePoint({3, H - 1}), CPoint(3, 1));
+}
+
+TEST_F(GestureTest, PointsFarOutsideThePictureDoNotOverflow)
+{
+    // H − y beyond the int range becomes the nearest int.
+    struct Case { int y; int engineY; } cases[] = {
+        {INT_MIN, INT_MAX}, {INT_MIN + H - 1, INT_MAX}, {INT_MIN + H, INT_MAX}, {-1000000, H + 1000000},
+        {1000000, H - 1000000}, {INT_MAX, H - INT_MAX}, {INT_MAX - 1, H - INT_MAX + 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gestures.ToImagePoint({INT_MIN, c.y}), CPoint(INT_MIN, c.engineY)) << c.y;
+
+    // The unclamped points of tool B and of the curve reach the engine and
+    // the outline as they are.
+    for (const CPoint far : {CPoint(INT_MIN, INT_MIN), CPoint(INT_MAX, INT_MAX), CPoint(INT_MIN, INT_MAX)}) {
+        gestures.SetTool(ToolGestures::modePointB);
+        gestures.LButtonDown(MK_LBUTTON, {10, 10});
+        gestures.MouseMove(MK_LBUTTON, far);
+        gestures.LButtonUp(0, far);
+        gestures.SetTool(ToolGestures::modeCurve);
+        gestures.LButtonDown(MK_LBUTTON, {2, 2});
+        gestures.LButtonUp(0, {30, 20});
+        gestures.MouseMove(0, far);
+        for (const CPoint& p : gestures.FeedbackPath()) {
+            EXPECT_TRUE(p.x >= 0 && p.x < W && p.y >= 0 && p.y < H) << p.x << "," << p.y;
+        }
+        gestures.LButtonDown(MK_LBUTTON, far);
+        gestures.MouseMove(MK_LBUTTON, CPoint(far.y, far.x));
+        gestures.LButtonUp(0, far);
+    }
+    EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(GestureTest, DragAppliesOnceFromTheSourceAndMatchesTheEngineCalledDirectly)

@@ -1,0 +1,112 @@
+#include "GestureSteps.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+enum class Number { ok, notANumber, outOfRange };
+
+Number ParseCoordinate(const std::string& text, int& out)
+{
+    if (text.empty())
+        return Number::notANumber;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (*end != '\0')
+        return Number::notANumber;
+    if (errno != 0 || value < -kGestureCoordinateLimit || value > kGestureCoordinateLimit)
+        return Number::outOfRange;
+    out = static_cast<int>(value);
+    return Number::ok;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos)
+            return parts;
+        from = comma + 1;
+    }
+}
+
+std::optional<GestureStep> Refuse(std::string* problem, const std::string& why)
+{
+    if (problem)
+        *problem = why;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string* problem)
+{
+    if (text == "undo")
+        return GestureStep{GestureStep::undo, {}, {}};
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return Refuse(problem, "unbekannter Schritt");
+    const std::string name = text.substr(0, colon);
+    std::vector<std::string> parts = SplitCommas(text.substr(colon + 1));
+
+    GestureStep step{GestureStep::pointA, {}, {}};
+    std::size_t count = 4;
+    if (name == "a") {
+        step.kind = GestureStep::pointA;
+    } else if (name == "b") {
+        step.kind = GestureStep::pointB;
+    } else if (name == "curve") {
+        step.kind = GestureStep::curve;
+        count = 8;
+    } else if (name == "scale") {
+        step.kind = GestureStep::scale;
+        if (parts.size() != 5)
+            return Refuse(problem, "scale braucht vier Koordinaten und die Klicks");
+        if (parts.back().find_first_not_of("+-") != std::string::npos)
+            return Refuse(problem, "Klicks sind + und -");
+        step.clicks = parts.back();
+        parts.pop_back();
+    } else {
+        return Refuse(problem, "unbekannter Schritt");
+    }
+    if (parts.size() != count)
+        return Refuse(problem, name + " braucht " + std::to_string(count) + " Koordinaten");
+    for (const std::string& part : parts) {
+        int value;
+        switch (ParseCoordinate(part, value)) {
+        case Number::notANumber:
+            return Refuse(problem, "keine ganze Zahl: \"" + part + "\"");
+        case Number::outOfRange:
+            return Refuse(problem, "Koordinate " + part + " außerhalb von -1000000 bis 1000000");
+        case Number::ok:
+            break;
+        }
+        step.coords.push_back(value);
+    }
+    return step;
+}
+
+std::string FormatGestureStep(const GestureStep& step)
+{
+    std::string text;
+    switch (step.kind) {
+    case GestureStep::pointA: text = "a:"; break;
+    case GestureStep::pointB: text = "b:"; break;
+    case GestureStep::curve: text = "curve:"; break;
+    case GestureStep::scale: text = "scale:"; break;
+    case GestureStep::undo: return "undo";
+    }
+    for (std::size_t i = 0; i < step.coords.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        text += std::to_string(step.coords[i]);
+    }
+    if (step.kind == GestureStep::scale)
+        text += ',' + step.clicks;
+    return text;
+}
