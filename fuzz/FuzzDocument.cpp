@@ -10,19 +10,21 @@ namespace {
 
 std::unique_ptr<CMorvaneDoc> DocumentOfType(std::uint8_t selector)
 {
-    switch (selector % 3) {
+    switch (selector % 4) {
     case 0: return std::make_unique<CMorvaneDoc>();
     case 1: return std::make_unique<CMorvaneDocBmp>();
-    default: return std::make_unique<CMorvaneDocJpg>();
+    case 2: return std::make_unique<CMorvaneDocJpg>();
+    default: return std::make_unique<CMorvaneDocPng>();
     }
 }
 
 bool TooBig(std::uint8_t selector, const std::uint8_t* data, std::size_t size)
 {
-    switch (selector % 3) {
+    switch (selector % 4) {
     case 0: return TgaDeclaresTooManyPixels(data, size);
     case 1: return BmpDeclaresTooManyPixels(data, size);
-    default: return JpegDeclaresTooManyPixels(data, size);
+    case 2: return JpegDeclaresTooManyPixels(data, size);
+    default: return PngDeclaresTooManyPixels(data, size);
     }
 }
 

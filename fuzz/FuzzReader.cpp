@@ -5,6 +5,7 @@
 #include "BmpImage.h"
 #include "FuzzSupport.h"
 #include "JpgImage.h"
+#include "PngImage.h"
 #include "TgaImage.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)

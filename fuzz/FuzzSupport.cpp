@@ -51,6 +51,14 @@ bool JpegDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
     return false;
 }
 
+bool PngDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
+{
+    const auto be32 = [data](std::size_t at) {
+        return std::uint64_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
+    };
+    return size >= 24 && be32(16) * be32(20) > maxFuzzPixels;
+}
+
 void SilenceMessageBoxes()
 {
     AfxSetMessageBoxHandler([](const MessageBoxRequest& request) { return AfxDefaultButton(request.style); });

@@ -19,6 +19,8 @@ bool TgaDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
 bool BmpDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
 // Looks at every start-of-frame marker, wherever it stands.
 bool JpegDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
+// The header chunk follows the signature.
+bool PngDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
 
 // Every message box answers with its first button, silently.
 void SilenceMessageBoxes();

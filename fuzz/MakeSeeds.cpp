@@ -4,9 +4,11 @@
 //
 //   morvane-fuzz-seeds CORPUS_DIR OUT_DIR
 //
-// OUT_DIR/{tga,bmp,jpg,document} are replaced. The document target's inputs
-// start with a byte choosing the document type (0 TARGA, 1 BMP, 2 JPEG).
+// OUT_DIR/{tga,bmp,jpg,png,document} are replaced. The document target's
+// inputs start with a byte choosing the document type (0 TARGA, 1 BMP,
+// 2 JPEG, 3 PNG).
 #include "JpgImage.h"
+#include "PngImage.h"
 #include "PictureFiles.h"
 
 #include <algorithm>
@@ -24,7 +26,8 @@ struct Format {
 };
 
 const std::map<std::string, Format> formats = {
-    {".tga", {"tga", 0}}, {".bmp", {"bmp", 1}}, {".jpg", {"jpg", 2}}, {".jpeg", {"jpg", 2}}};
+    {".tga", {"tga", 0}}, {".bmp", {"bmp", 1}}, {".jpg", {"jpg", 2}}, {".jpeg", {"jpg", 2}},
+    {".png", {"png", 3}}};
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HandMadeTga()
 {
@@ -70,6 +73,20 @@ std::vector<std::uint8_t> HandMadeJpeg(const fs::path& scratch, std::uint32_t wi
     return readFile(scratch.string());
 }
 
+// Writes an 8-bit RGB PNG of the given size through the program's own writer.
+std::vector<std::uint8_t> HandMadePng(const fs::path& scratch, std::uint32_t width, std::uint32_t height)
+{
+    PngImage image(width, height);
+    const auto pixels = patternRows(static_cast<int>(width), static_cast<int>(height));
+    std::copy(pixels.begin(), pixels.end(), image.GetBits());
+    CFile file(scratch.c_str(), CFile::modeCreate | CFile::modeWrite);
+    CArchive ar(&file, CArchive::store);
+    image.Write(ar, 0, nullptr);
+    ar.Close();
+    file.Close();
+    return readFile(scratch.string());
+}
+
 void Put(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes, std::uint8_t documentType,
          const fs::path& out)
 {
@@ -89,7 +106,7 @@ int main(int argc, char** argv)
     }
     const fs::path corpus = argv[1];
     const fs::path out = argv[2];
-    for (const char* folder : {"tga", "bmp", "jpg", "document"}) {
+    for (const char* folder : {"tga", "bmp", "jpg", "png", "document"}) {
         fs::remove_all(out / folder);
         fs::create_directories(out / folder);
     }
@@ -103,9 +120,12 @@ int main(int argc, char** argv)
         Put(out / "jpg", "baseline.jpg", HandMadeJpeg(scratch, 9, 7, FALSE), 2, out);
         Put(out / "jpg", "progressive.jpg", HandMadeJpeg(scratch, 17, 5, TRUE), 2, out);
         fs::remove(scratch);
+        const fs::path pngScratch = out / "png" / "scratch";
+        Put(out / "png", "rgb.png", HandMadePng(pngScratch, 5, 3), 3, out);
+        fs::remove(pngScratch);
     } catch (CException* e) {
         e->Delete();
-        std::fprintf(stderr, "could not write the hand-made JPEG seeds\n");
+        std::fprintf(stderr, "could not write the hand-made JPEG and PNG seeds\n");
         return 1;
     }
 

@@ -4,7 +4,7 @@
 MORVANE_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
-  libjpeg62-turbo-dev
+  libjpeg62-turbo-dev libpng-dev
   qt6-base-dev qt6-translations-l10n
 )
 MORVANE_TEST_PACKAGES=(

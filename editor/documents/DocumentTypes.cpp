@@ -8,10 +8,11 @@
 
 namespace {
 
-const std::array<DocumentType, 3> documentTypes{{
+const std::array<DocumentType, 4> documentTypes{{
     {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA},
     {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP},
     {".JPG", "JPEG-Grafik (*.jpg)", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG},
+    {".PNG", "PNG-Grafik (*.png)", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG},
 }};
 
 bool endsWithIgnoringCase(const std::string& text, const std::string& end)

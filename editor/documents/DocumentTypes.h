@@ -16,6 +16,7 @@ class CMorvaneDoc;
 constexpr UINT IDR_MORVATYPE_TGA = 129;
 constexpr UINT IDR_MORVATYPE_BMP = 130;
 constexpr UINT IDR_MORVATYPE_JPG = 131;
+constexpr UINT IDR_MORVATYPE_PNG = 132;
 
 struct DocumentType {
     const char* extension;   // ".TGA"; a path matches it without regard to case

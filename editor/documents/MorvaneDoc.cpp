@@ -3,6 +3,7 @@
 #include "BmpImage.h"
 #include "ImageException.h"
 #include "JpgImage.h"
+#include "PngImage.h"
 #include "TgaImage.h"
 #include "afxmsgbox.h"
 
@@ -11,6 +12,7 @@
 IMPLEMENT_DYNCREATE(CMorvaneDoc, CDocument)
 IMPLEMENT_DYNCREATE(CMorvaneDocBmp, CMorvaneDoc)
 IMPLEMENT_DYNCREATE(CMorvaneDocJpg, CMorvaneDoc)
+IMPLEMENT_DYNCREATE(CMorvaneDocPng, CMorvaneDoc)
 
 CMorvaneDoc::~CMorvaneDoc() = default;
 
@@ -171,4 +173,17 @@ BOOL CMorvaneDocJpg::SaveJpeg(const char* lpszPathName, const JpegSaveOptions& o
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+void CMorvaneDocPng::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        LoadPicture(ar, std::make_unique<PngImage>());
+    else
+        SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<PngImage>(w, h); }, nullptr);
+}
+
+void CMorvaneDocPng::PrepareLoadedImage(Image&)
+{
+    // The reader always delivers 24 bits.
 }

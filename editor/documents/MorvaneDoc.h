@@ -1,5 +1,5 @@
-// The documents of the three file types. CMorvaneDoc is the TARGA document
-// and the base of the other two; each owns the WorkImage of its picture.
+// The documents of the four file types. CMorvaneDoc is the TARGA document
+// and the base of the others; each owns the WorkImage of its picture.
 #pragma once
 
 #include "Image.h"
@@ -75,6 +75,15 @@ public:
     // Saves with the given settings through the same temporary-file path as
     // every other save; TRUE when the file was written.
     BOOL SaveJpeg(const char* lpszPathName, const JpegSaveOptions& options);
+
+protected:
+    void PrepareLoadedImage(Image& image) override;
+};
+
+class CMorvaneDocPng : public CMorvaneDoc {
+    DECLARE_DYNCREATE(CMorvaneDocPng)
+public:
+    void Serialize(CArchive& ar) override;
 
 protected:
     void PrepareLoadedImage(Image& image) override;

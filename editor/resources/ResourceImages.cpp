@@ -236,7 +236,8 @@ void RegisterMorvaneImages()
     // Each document type's icon carries its extension's first letter.
     const std::map<UINT, QColor> frames{{IDR_MORVATYPE_TGA, QColor(30, 140, 60)},
                                         {IDR_MORVATYPE_BMP, QColor(180, 110, 20)},
-                                        {IDR_MORVATYPE_JPG, QColor(170, 40, 40)}};
+                                        {IDR_MORVATYPE_JPG, QColor(170, 40, 40)},
+                                        {IDR_MORVATYPE_PNG, QColor(120, 60, 170)}};
     for (const DocumentType& type : DocumentTypes()) {
         const QColor frame = frames.at(type.resourceId);
         const QString label(QChar(type.extension[1]));

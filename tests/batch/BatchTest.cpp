@@ -139,8 +139,14 @@ TEST_F(BatchTest, FormatsFollowTheExtensions)
     const std::string bmp = dir.file("out.Bmp");
     ASSERT_EQ(run({jpeg, bmp, "undo"}), 0) << errors;
     EXPECT_EQ(readFile(bmp).at(0), 'B');
-    const std::string other = dir.file("out.png");
-    ASSERT_EQ(run({bmp, other, "undo"}), 0) << errors;
+    const std::string png = dir.file("out.PnG");
+    ASSERT_EQ(run({bmp, png, "undo"}), 0) << errors;
+    const auto pngBytes = readFile(png);
+    ASSERT_GE(pngBytes.size(), 8u);
+    EXPECT_EQ(std::vector<std::uint8_t>(pngBytes.begin(), pngBytes.begin() + 8),
+              (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    const std::string other = dir.file("out.gif");
+    ASSERT_EQ(run({png, other, "undo"}), 0) << errors;
     EXPECT_EQ(readFile(other).size(), 18u + 3 * W * H) << "any other extension is TARGA";
 }
 

@@ -47,7 +47,7 @@ const std::set<std::string> outcomes = {"load", "empty", "refuse:variant", "refu
 
 bool knownReference(const std::string& reference)
 {
-    for (const char* kind : {"djpeg", "convert", "tga", "none"})
+    for (const char* kind : {"djpeg", "convert", "convert-white", "tga", "none"})
         if (reference == kind)
             return true;
     return reference.starts_with("png:") || reference.starts_with("png-flipped:");
@@ -114,6 +114,9 @@ std::unique_ptr<CMorvaneDoc> DocumentFor(const std::string& file)
         return std::make_unique<CMorvaneDocBmp>();
     if (ext == ".jpg" || ext == ".jpeg")
         return std::make_unique<CMorvaneDocJpg>();
+    // Elsewhere PNG files are the reference decodings of other pictures.
+    if (ext == ".png" && file.starts_with("png/"))
+        return std::make_unique<CMorvaneDocPng>();
     return nullptr;
 }
 
@@ -164,6 +167,11 @@ std::optional<RgbPicture> ReferenceOf(const CorpusEntry& entry, const fs::path& 
         return Decode(MORVANE_DJPEG, "libjpeg-turbo-progs", {"-pnm", "-outfile", out, file}, out, dir, {0, 2});
     if (entry.reference == "convert")
         return imageMagick(file);
+    if (entry.reference == "convert-white")
+        return Decode(MORVANE_CONVERT, "imagemagick",
+                      {file, "-set", "colorspace", "sRGB", "-background", "white", "-alpha", "remove", "-alpha", "off",
+                       "-depth", "16", "ppm:" + out},
+                      out, dir, {0});
     if (entry.reference == "tga") {
         auto picture = DecodeTargaAsStored(readFile(file));
         if (!picture)

@@ -71,21 +71,21 @@ std::optional<RgbPicture> ParsePnm(const std::vector<std::uint8_t>& bytes)
     const auto width = header.Number();
     const auto height = header.Number();
     const auto maxval = header.Number();
-    if (!width || !height || maxval != 255)
+    if (!width || !height || (maxval != 255 && maxval != 65535))
         return std::nullopt;
     header.Advance();  // the one white-space byte before the samples
+    const std::size_t sampleBytes = maxval == 255 ? 1 : 2;
     const std::size_t samples = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * channels;
-    if (bytes.size() - std::min(bytes.size(), header.Position()) < samples)
+    if (bytes.size() - std::min(bytes.size(), header.Position()) < samples * sampleBytes)
         return std::nullopt;
 
     RgbPicture picture{static_cast<int>(*width), static_cast<int>(*height), {}};
+    picture.rgb.reserve(3 * samples / channels);
     const auto* in = bytes.data() + header.Position();
-    if (channels == 3) {
-        picture.rgb.assign(in, in + samples);
-    } else {
-        picture.rgb.reserve(3 * samples);
-        for (std::size_t i = 0; i < samples; ++i)
-            picture.rgb.insert(picture.rgb.end(), 3, in[i]);
+    for (std::size_t i = 0; i < samples; ++i, in += sampleBytes) {
+        // Most significant byte first; rounded as libpng scales 16 bits to 8.
+        const auto sample = static_cast<std::uint8_t>(sampleBytes == 1 ? in[0] : ((in[0] << 8 | in[1]) + 128) / 257);
+        picture.rgb.insert(picture.rgb.end(), 4 - channels, sample);
     }
     return picture;
 }

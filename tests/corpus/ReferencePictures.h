@@ -17,8 +17,9 @@ struct RgbPicture {
     friend bool operator==(const RgbPicture&, const RgbPicture&) = default;
 };
 
-// Parses a binary PPM (P6) or PGM (P5) with maxval 255; grey becomes equal
-// red, green and blue. Empty on anything else.
+// Parses a binary PPM (P6) or PGM (P5) with maxval 255 or 65535; grey
+// becomes equal red, green and blue, 16-bit samples are rounded to 8 bits.
+// Empty on anything else.
 std::optional<RgbPicture> ParsePnm(const std::vector<std::uint8_t>& bytes);
 
 // Runs program with the arguments (no shell) and returns its exit status, or

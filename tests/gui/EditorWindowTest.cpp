@@ -44,21 +44,48 @@ TEST_F(EditorWindowTest, OpensByExtensionWithTheTemplatesMenu)
 
     // Any other extension is read as TARGA, and a file that is none fails
     // with the TARGA reader's error.
-    writeFile(dir.file("bild.png"), tgaHeader(3, 2, 2, 8).repeat(0, 4));
-    EXPECT_EQ(app->OpenDocumentFile(dir.file("bild.png").c_str()), nullptr);
+    writeFile(dir.file("bild.gif"), tgaHeader(3, 2, 2, 8).repeat(0, 4));
+    EXPECT_EQ(app->OpenDocumentFile(dir.file("bild.gif").c_str()), nullptr);
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Dieses Format wird nicht unterstützt",
                                                        "Das Dokument konnte nicht geöffnet werden."}));
     EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
 }
 
-TEST_F(EditorWindowTest, OpenDialogListsTheThreeFiltersInOrder)
+TEST_F(EditorWindowTest, APngOpensInItsOwnTypeAndSavesWithoutAsking)
+{
+    CMorvaneDoc tga;
+    ASSERT_TRUE(tga.OnOpenDocument(writeTga("seed.tga", 9, 5).c_str()));
+    CMorvaneDocPng seed;
+    seed.TakePictureFrom(tga);
+    const std::string path = dir.file("bild.PNG");
+    ASSERT_TRUE(seed.OnSaveDocument(path.c_str()));
+
+    CDocument* doc = app->OpenDocumentFile(path.c_str());
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->IsKindOf(RUNTIME_CLASS(CMorvaneDocPng)));
+    ASSERT_EQ(frame()->GetChildFrames().size(), 1u);
+    EXPECT_EQ(frame()->GetChildFrames()[0]->GetMenuResourceId(), IDR_MORVATYPE_PNG);
+    EXPECT_EQ(menuTitles(), (std::vector<std::string>{"&Datei", "&Bearbeiten", "&Ansicht", "&Fenster", "&?"}));
+
+    const auto before = readFile(path);
+    std::filesystem::remove(path);
+    doc->SetModifiedFlag();
+    frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(script.dialogs.empty()) << "no settings to ask for";
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST_F(EditorWindowTest, OpenDialogListsTheFourFiltersInOrder)
 {
     modals.answers.push_back({true, writeTga("a.tga", 4, 4), 0, {}});
     ASSERT_TRUE(frame()->SendCommand(ID_FILE_OPEN));
     ASSERT_EQ(modals.asked.size(), 1u);
     EXPECT_EQ(modals.asked[0].kind, ModalRequest::openFile);
     EXPECT_EQ(modals.asked[0].filters,
-              (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg)"}));
+              (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg)",
+                                        "PNG-Grafik (*.png)"}));
     EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
 }
 

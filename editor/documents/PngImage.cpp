@@ -1,0 +1,273 @@
+#include "PngImage.h"
+
+#include "JpgImage.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <png.h>
+
+// libpng reports fatal errors by printing them on standard error and jumping
+// back to png_jmpbuf. As in the JPEG code, every function that holds a jump
+// point keeps only trivially destructible objects in its frame and touches no
+// local after setjmp, so the jump skips no destructor. No C++ exception
+// crosses the library either: the archive callbacks catch the archive's
+// exception, keep it, and end the library's work with png_error.
+
+namespace {
+
+// The archive as libpng's data source or sink, with the exception the archive
+// threw, if any, to be thrown again once the library is out of the way.
+struct PngStream {
+    CArchive* archive;
+    CException* pending;
+};
+
+struct PngReader {
+    png_structp png;
+    png_infop info;
+    PngStream stream;
+    std::uint32_t width;
+    std::uint32_t height;
+    int channels;   // 3, or 4 with alpha, after the transformations
+    int bitDepth;   // 8 or 16 after the transformations
+    bool interlaced;
+    int xPelsPerMeter;
+    int yPelsPerMeter;
+};
+
+struct PngWriter {
+    png_structp png;
+    png_infop info;
+    PngStream stream;
+};
+
+extern "C" void PngReadData(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    bool complete = true;
+    try {
+        while (complete && length > 0) {
+            const UINT piece = static_cast<UINT>(std::min<std::size_t>(length, 1u << 30));
+            complete = stream->archive->Read(data, piece) == piece;
+            data += piece;
+            length -= piece;
+        }
+    } catch (CException* e) {
+        stream->pending = e;
+        complete = false;
+    }
+    if (!complete)
+        png_error(png, stream->pending ? "read error" : "unexpected end of file");
+}
+
+extern "C" void PngWriteData(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    bool written = true;
+    try {
+        WriteAll(*stream->archive, data, length);
+    } catch (CException* e) {
+        stream->pending = e;
+        written = false;
+    }
+    if (!written)
+        png_error(png, "write error");
+}
+
+extern "C" void PngFlushData(png_structp)
+{
+    // The save path flushes the archive and the file when the picture is complete.
+}
+
+// Signature, header and the transformations to blue, green, red (and alpha)
+// in 8 or 16 bits; false after a libpng error.
+bool readHeader(PngReader& r)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_read_fn(r.png, &r.stream, PngReadData);
+    png_read_info(r.png, r.info);
+    // Palette to RGB, grey below 8 bits to 8, a transparent colour to alpha.
+    png_set_expand(r.png);
+    png_set_gray_to_rgb(r.png);
+    png_set_bgr(r.png);
+    const bool alpha = (png_get_color_type(r.png, r.info) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                       png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
+    // With alpha, 16-bit samples are composited before they are rounded to 8 bits.
+    if (png_get_bit_depth(r.png, r.info) == 16 && !alpha)
+        png_set_scale_16(r.png);
+    r.interlaced = png_set_interlace_handling(r.png) > 1;
+    png_read_update_info(r.png, r.info);
+
+    r.width = png_get_image_width(r.png, r.info);
+    r.height = png_get_image_height(r.png, r.info);
+    r.channels = png_get_channels(r.png, r.info);
+    r.bitDepth = png_get_bit_depth(r.png, r.info);
+    png_uint_32 x = 0, y = 0;
+    int unit = PNG_RESOLUTION_UNKNOWN;
+    if (png_get_pHYs(r.png, r.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x <= PNG_UINT_31_MAX &&
+        y <= PNG_UINT_31_MAX) {
+        r.xPelsPerMeter = static_cast<int>(x);
+        r.yPelsPerMeter = static_cast<int>(y);
+    }
+    return true;
+}
+
+// All rows through the row pointers, every pass of an interlaced file, then
+// the chunks after the pixel data.
+bool readImage(PngReader& r, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_image(r.png, rows);
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+// One row of a file without interlacing, into the caller's buffer; the chunks
+// after the pixel data follow the last row.
+bool readRow(PngReader& r, png_bytep row, bool last)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_row(r.png, row, nullptr);
+    if (last)
+        png_read_end(r.png, nullptr);
+    return true;
+}
+
+// Blue, green, red and alpha samples (8 or 16 bits, most significant byte
+// first) composited over white into one 24-bit row.
+void compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, int bitDepth)
+{
+    if (bitDepth == 8) {
+        for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+            const unsigned a = in[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = static_cast<std::uint8_t>((in[c] * a + 255 * (255 - a) + 127) / 255);
+        }
+        return;
+    }
+    for (std::uint32_t x = 0; x < width; ++x, in += 8, out += 3) {
+        const std::uint64_t a = unsigned(in[6]) << 8 | in[7];
+        for (int c = 0; c < 3; ++c) {
+            const std::uint64_t sample = unsigned(in[2 * c]) << 8 | in[2 * c + 1];
+            const auto composite = static_cast<unsigned>((sample * a + 65535 * (65535 - a) + 32767) / 65535);
+            // Rounded to 8 bits as libpng scales 16-bit samples.
+            out[c] = static_cast<std::uint8_t>((composite + 128) / 257);
+        }
+    }
+}
+
+bool writeAll(PngWriter& w, const std::uint8_t* bits, std::uint32_t width, std::uint32_t height, int xPelsPerMeter,
+              int yPelsPerMeter)
+{
+    if (setjmp(png_jmpbuf(w.png)))
+        return false;
+    png_set_write_fn(w.png, &w.stream, PngWriteData, PngFlushData);
+    png_set_IHDR(w.png, w.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (xPelsPerMeter > 0 && yPelsPerMeter > 0)
+        png_set_pHYs(w.png, w.info, static_cast<png_uint_32>(xPelsPerMeter), static_cast<png_uint_32>(yPelsPerMeter),
+                     PNG_RESOLUTION_METER);
+    png_write_info(w.png, w.info);
+    // The rows are blue, green, red, bottom row first; the file's are red,
+    // green, blue, top row first.
+    png_set_bgr(w.png);
+    const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(width);
+    for (std::int64_t y = static_cast<std::int64_t>(height) - 1; y >= 0; --y)
+        png_write_row(w.png, bits + y * rowBytes);
+    png_write_end(w.png, w.info);
+    return true;
+}
+
+// Ends a read or write whose library object is gone: the archive's own
+// exception goes on as it was, any other failure as the format's.
+[[noreturn]] void throwFailure(CException* pending, int cause)
+{
+    if (pending)
+        throw pending;
+    throw new JpgException(cause);
+}
+
+} // namespace
+
+void PngImage::Read(CArchive& ar)
+{
+    PngReader r{};
+    r.stream.archive = &ar;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (r.png)
+        r.info = png_create_info_struct(r.png);
+    if (!r.png || !r.info) {
+        png_destroy_read_struct(&r.png, nullptr, nullptr);
+        AfxThrowMemoryException();
+    }
+    const auto fail = [&r]() {
+        png_destroy_read_struct(&r.png, &r.info, nullptr);
+        throwFailure(r.stream.pending, JpgException::readFailed);
+    };
+    if (!readHeader(r))
+        fail();
+
+    bool read = false;
+    try {
+        Create24(r.width, r.height);
+        xPelsPerMeter = r.xPelsPerMeter;
+        yPelsPerMeter = r.yPelsPerMeter;
+        // The first row of the file is the top of the picture, the last row
+        // of bits.
+        const auto rowOf = [this](std::uint32_t fileRow) { return bits.get() + (height - 1 - fileRow) * rowBytes; };
+        if (r.channels == 3 && r.bitDepth == 8) {
+            // The library's rows are the picture's rows.
+            std::vector<png_bytep> rows(height);
+            for (std::uint32_t y = 0; y < height; ++y)
+                rows[y] = rowOf(y);
+            read = readImage(r, rows.data());
+        } else if (r.channels == 4 && (r.bitDepth == 8 || r.bitDepth == 16)) {
+            // Alpha rows are composited into the picture's; an interlaced
+            // file needs all of them at once, the others one at a time.
+            const std::uint64_t sourceRowBytes = png_get_rowbytes(r.png, r.info);
+            const std::uint32_t heldRows = r.interlaced ? height : 1;
+            ByteBuffer source = AfxAllocBytes(sourceRowBytes * heldRows);
+            if (r.interlaced) {
+                std::vector<png_bytep> rows(height);
+                for (std::uint32_t y = 0; y < height; ++y)
+                    rows[y] = source.get() + y * sourceRowBytes;
+                read = readImage(r, rows.data());
+                for (std::uint32_t y = 0; read && y < height; ++y)
+                    compositeRow(rows[y], rowOf(y), width, r.bitDepth);
+            } else {
+                read = true;
+                for (std::uint32_t y = 0; read && y < height; ++y) {
+                    read = readRow(r, source.get(), y + 1 == height);
+                    if (read)
+                        compositeRow(source.get(), rowOf(y), width, r.bitDepth);
+                }
+            }
+        }
+    } catch (...) {
+        png_destroy_read_struct(&r.png, &r.info, nullptr);
+        throw;
+    }
+    if (!read)
+        fail();
+    png_destroy_read_struct(&r.png, &r.info, nullptr);
+}
+
+void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)
+{
+    PngWriter w{};
+    w.stream.archive = &ar;
+    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (w.png)
+        w.info = png_create_info_struct(w.png);
+    if (!w.png || !w.info) {
+        png_destroy_write_struct(&w.png, nullptr);
+        AfxThrowMemoryException();
+    }
+    const bool written = writeAll(w, bits.get(), width, height, xPelsPerMeter, yPelsPerMeter);
+    png_destroy_write_struct(&w.png, &w.info);
+    if (!written)
+        throwFailure(w.stream.pending, JpgException::writeFailed);
+}
