@@ -2,6 +2,12 @@
 # Builds the suite, renders the sample picture and opens it in the editor.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+# Without a display Qt can only abort; say so before building anything.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run.sh: the editor needs a graphical session (no DISPLAY is set); without one, try it in a virtual X server: xvfb-run ./run.sh (Debian package xvfb)" >&2
+  exit 1
+fi
 source scripts/packages.sh
 morvane_ensure_packages "${MORVANE_BUILD_PACKAGES[@]}"
 
