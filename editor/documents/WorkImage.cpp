@@ -1,5 +1,6 @@
 #include "WorkImage.h"
 
+#include <algorithm>
 #include <cstring>
 
 WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
@@ -57,4 +58,25 @@ void WorkImage::GetDib(BITMAPINFOHEADER* out, std::uint8_t** outBits) const
 {
     std::memcpy(out, &header, sizeof header);
     *outBits = bits;
+}
+
+void WorkImage::PixelRect::Unite(const PixelRect& other)
+{
+    if (other.Empty())
+        return;
+    if (Empty()) {
+        *this = other;
+        return;
+    }
+    left = std::min(left, other.left);
+    bottom = std::min(bottom, other.bottom);
+    right = std::max(right, other.right);
+    top = std::max(top, other.top);
+}
+
+WorkImage::PixelRect WorkImage::TakeWrittenRect()
+{
+    const PixelRect written = m_written;
+    m_written = PixelRect{0, 0, -1, -1};
+    return written;
 }

@@ -59,8 +59,14 @@ public:
     struct PixelRect {
         int left, bottom, right, top;
         bool Empty() const { return left > right; }
+        // The smallest rectangle holding both.
+        void Unite(const PixelRect& other);
     };
     PixelRect ChangedRect() const { return m_changed; }
+    // The rectangle of bits written since the last call, which empties it:
+    // what a view must show again. Every write that grows the changed
+    // rectangle grows it too, and so does RestoreWorking.
+    PixelRect TakeWrittenRect();
     // The source copy is reserved with the picture but filled only when it
     // is first needed: until then it is the picture itself, and a picture
     // that is only looked at never pays for a second full copy.
@@ -78,6 +84,7 @@ public:
     {
         EnsureSource();
         m_allChanged = true;
+        m_written = WholeRect();
     }
     // Reference behaviour for tests and benchmarks: every SaveSource and
     // RestoreWorking copies the whole buffer, the plain way.
@@ -102,7 +109,9 @@ private:
     // --- engine ---
     void GrowChanged(int left, int right, int y);
     void CopyChanged(std::uint8_t* to, const std::uint8_t* from);
+    PixelRect WholeRect() const { return PixelRect{0, 0, width - 1, height - 1}; }
     PixelRect m_changed{0, 0, -1, -1};
+    PixelRect m_written{0, 0, -1, -1};
     bool m_allChanged = false;
     mutable bool m_sourcePending = true;  // sourceBits not yet filled: it equals bits
 };

@@ -51,14 +51,9 @@ void WorkImage::WritePixel(int x, int y, const std::uint8_t in[3])
 
 void WorkImage::GrowChanged(int left, int right, int y)
 {
-    if (m_changed.Empty()) {
-        m_changed = PixelRect{left, y, right, y};
-        return;
-    }
-    m_changed.left = std::min(m_changed.left, left);
-    m_changed.right = std::max(m_changed.right, right);
-    m_changed.bottom = std::min(m_changed.bottom, y);
-    m_changed.top = std::max(m_changed.top, y);
+    const PixelRect row{left, y, right, y};
+    m_changed.Unite(row);
+    m_written.Unite(row);
 }
 
 // Outside the changed rectangle the two buffers are equal, so copying the
@@ -66,6 +61,8 @@ void WorkImage::GrowChanged(int left, int right, int y)
 // they are equal everywhere and the rectangle is empty again.
 void WorkImage::CopyChanged(std::uint8_t* to, const std::uint8_t* from)
 {
+    if (to == bits)
+        m_written.Unite(m_allChanged ? WholeRect() : m_changed);
     if (wholeBufferCopies || m_allChanged) {
         std::memcpy(to, from, BufferSize());
     } else if (!m_changed.Empty()) {

@@ -3,6 +3,8 @@
 #include "MorvaneDoc.h"
 #include "Resource.h"
 
+#include <algorithm>
+
 IMPLEMENT_DYNCREATE(CMorvaneView, CScrollView)
 
 BEGIN_MESSAGE_MAP(CMorvaneView, CScrollView)
@@ -76,7 +78,17 @@ void CMorvaneView::OnDraw(CDC* pDC)
     }
     if (pDC->IsPrinting())
         return;
-    const std::vector<CPoint> path = m_gestures.FeedbackPath();
+    std::vector<CPoint> path = m_gestures.FeedbackPath();
+    DrawFeedback(pDC, path);
+    if (pDC->GetImage() == &Surface()) {
+        if (!pDC->IsClipped())
+            m_outdated = CRect();
+        m_shownPath = std::move(path);
+    }
+}
+
+void CMorvaneView::DrawFeedback(CDC* pDC, const std::vector<CPoint>& path)
+{
     if (path.empty())
         return;
     pDC->SetROP2(R2_NOT);
@@ -170,9 +182,68 @@ bool CMorvaneView::GestureHasCapture()
     return GetCapture() == this;
 }
 
+namespace {
+
+bool IsEmpty(const CRect& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+void Unite(CRect& into, const CRect& r)
+{
+    if (IsEmpty(r))
+        return;
+    if (IsEmpty(into)) {
+        into = r;
+        return;
+    }
+    into.left = std::min(into.left, r.left);
+    into.top = std::min(into.top, r.top);
+    into.right = std::max(into.right, r.right);
+    into.bottom = std::max(into.bottom, r.bottom);
+}
+
+} // namespace
+
+CRect CMorvaneView::TakeOutdated()
+{
+    CMorvaneDoc* doc = GetDocument();
+    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
+    if (image) {
+        // Rows are bottom-up in the work image, top-down on screen.
+        const WorkImage::PixelRect written = image->TakeWrittenRect();
+        if (!written.Empty()) {
+            const CRect rect{written.left, image->height - 1 - written.top, written.right + 1,
+                             image->height - written.bottom};
+            for (CView* other : doc->GetViews())
+                if (auto* view = dynamic_cast<CMorvaneView*>(other))
+                    Unite(view->m_outdated, rect);
+        }
+    }
+    const CRect outdated = m_outdated;
+    m_outdated = CRect();
+    return outdated;
+}
+
 void CMorvaneView::GestureRepaint()
 {
+    // Only what changed is converted and shown: the picture the step wrote
+    // and the feedback lines that come and go. The result is the surface a
+    // whole repaint would give.
+    const CRect outdated = TakeOutdated();
+    if (!IsSurfaceValid()) {
+        PresentSurface(QRegion());
+        return;
+    }
     CClientDC dc(this);
     OnPrepareDC(&dc, nullptr);
-    OnDraw(&dc);
+    const std::vector<CPoint> path = m_gestures.FeedbackPath();
+    if (path != m_shownPath) {
+        // Inverting the old lines again gives back the picture under them.
+        DrawFeedback(&dc, m_shownPath);
+        DrawFeedback(&dc, path);
+        m_shownPath = path;
+    }
+    if (!IsEmpty(outdated) && dc.IntersectClipRect(outdated.left, outdated.top, outdated.right, outdated.bottom))
+        OnDraw(&dc);
 }

@@ -53,7 +53,15 @@ public:
 private:
     // Client point to picture pixels, with the scroll position.
     CPoint PreparePoint(CPoint point);
+    static void DrawFeedback(CDC* pDC, const std::vector<CPoint>& path);
+    // The picture rectangle (logical, right and bottom excluded) whose
+    // pixels on this view's surface are older than the work image.
+    CRect TakeOutdated();
 
     HDRAWDIB m_hDrawDib = nullptr;
     ToolGestures m_gestures;
+    // The feedback lines as they stand on the surface, and the picture
+    // written by steps in another window on the same document.
+    std::vector<CPoint> m_shownPath;
+    CRect m_outdated;
 };

@@ -18,7 +18,8 @@ public:
     virtual void GestureSetCapture() = 0;
     virtual void GestureReleaseCapture() = 0;
     virtual bool GestureHasCapture() = 0;
-    // Repaints the whole view at once: picture, then feedback lines.
+    // Shows at once what the last step changed: the picture the work
+    // image wrote, then the feedback lines as they now stand.
     virtual void GestureRepaint() = 0;
 
 protected:

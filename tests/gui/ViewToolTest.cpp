@@ -2,6 +2,8 @@
 #include "GuiFixture.h"
 #include "Resource.h"
 
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -214,6 +216,7 @@ TEST_F(ViewToolTest, ADragRepaintsOnlyItsOwnWindow)
     frame()->SendCommand(ID_WINDOW_NEW);
     CMorvaneView* second = activeView();
     ASSERT_NE(first, second);
+    QApplication::processEvents();  // the new window's first paint
     second->PaintAll();
     const QImage before = second->Surface().copy();
     drag(QPoint(100, 60), QPoint(130, 90));  // in the first window's viewport
@@ -221,6 +224,89 @@ TEST_F(ViewToolTest, ADragRepaintsOnlyItsOwnWindow)
     second->PaintAll();
     EXPECT_NE(second->Surface(), before) << "and then shows the shared picture";
     EXPECT_EQ(first->Surface().pixel(120, 80), second->Surface().pixel(120, 80));
+}
+
+// The regions the viewport paints, as the window system shows them.
+struct PaintRecorder : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST_F(ViewToolTest, EachStepShowsWhatAWholeRepaintShows)
+{
+    open(QSize(260, 170));
+    auto* area = static_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
+    area->horizontalScrollBar()->setValue(20);
+    area->verticalScrollBar()->setValue(12);
+    QApplication::processEvents();
+    QWidget* window = frame()->GetMainWindow();
+    // What the window shows of the view, from the window system's buffer.
+    auto shown = [&] {
+        const QPoint at = viewport->mapTo(window, QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(window->winId(), at.x(), at.y(), viewport->width(), viewport->height())
+            .toImage();
+    };
+    auto expectAsWhole = [&](const char* what) {
+        const QImage step = shown();
+        viewport->repaint();
+        EXPECT_EQ(step, shown()) << what;
+    };
+    auto moves = [&](std::initializer_list<QPoint> points) {
+        for (const QPoint p : points)
+            QTest::mouseMove(viewport, p);
+    };
+    ASSERT_FALSE(shown().isNull());
+
+    PaintRecorder recorder;
+    viewport->installEventFilter(&recorder);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 60));
+    EXPECT_EQ(recorder.paints, 0) << "a press only converts its point";
+    moves({QPoint(108, 66)});
+    EXPECT_LT(recorder.painted.boundingRect().width() * recorder.painted.boundingRect().height(), 60 * 60)
+        << "one small move shows its own change";
+    viewport->removeEventFilter(&recorder);
+    moves({QPoint(130, 90), QPoint(80, 40)});
+    expectAsWhole("tool A while dragging");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(90, 50));
+    expectAsWhole("tool A released");
+
+    frame()->SendCommand(ID_TOOL_SCALE);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 30));
+    moves({QPoint(60, 50), QPoint(150, 120), QPoint(40, 100), QPoint(25, 35)});
+    expectAsWhole("scale rectangle");
+    moves({QPoint(200, 140)});
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 140));
+    frame()->GetToolBarControl().GetButton(ID_SCALE_GROW)->trigger();
+    expectAsWhole("grown, rectangle gone");
+
+    frame()->SendCommand(ID_TOOL_CURVE);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(30, 100));
+    moves({QPoint(120, 110), QPoint(220, 60)});
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(230, 110));
+    moves({QPoint(120, 40), QPoint(140, 160)});
+    expectAsWhole("curve bent");
+    moves({QPoint(130, 20)});
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(130, 20));
+    moves({QPoint(140, 50), QPoint(120, 70)});
+    expectAsWhole("curve dragged");
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(120, 70));
+
+    frame()->SendCommand(ID_EDIT_UNDO);
+    expectAsWhole("undone");
+    frame()->SendCommand(ID_TOOL_SCALE);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(10, 10));
+    moves({QPoint(90, 80)});
+    frame()->SendCommand(ID_TOOL_POINT_A);
+    expectAsWhole("rectangle dropped with its tool");
 }
 
 TEST_F(ViewToolTest, PrintingScalesToThePageWithoutFeedback)

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -157,6 +158,29 @@ CPoint CDC::MoveTo(int x, int y)
     return old;
 }
 
+BOOL CDC::IntersectClipRect(int x1, int y1, int x2, int y2)
+{
+    CPoint corners[2] = {CPoint(x1, y1), CPoint(x2, y2)};
+    LPtoDP(corners, 2);
+    const QRect rect(QPoint(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)),
+                     QPoint(std::max(corners[0].x, corners[1].x) - 1, std::max(corners[0].y, corners[1].y) - 1));
+    m_clip = m_bClipped ? (m_clip & rect) : rect;
+    m_bClipped = true;
+    return !m_clip.isEmpty();
+}
+
+QRect CDC::ClipBox() const
+{
+    const QRect all = m_pImage ? m_pImage->rect() : QRect();
+    return m_bClipped ? (all & m_clip) : all;
+}
+
+void CDC::AddDrawn(const QRect& rect)
+{
+    if (!rect.isEmpty())
+        m_drawn += rect;
+}
+
 BOOL CDC::LineTo(int x, int y)
 {
     CPoint from = m_current;
@@ -168,8 +192,7 @@ BOOL CDC::LineTo(int x, int y)
         // Device pixels from the start up to, not including, the end: a
         // closed outline touches every pixel once.
         QImage& image = *m_pImage;
-        const int w = image.width();
-        const int h = image.height();
+        const QRect box = ClipBox();
         int px = from.x;
         int py = from.y;
         const int dx = std::abs(to.x - px);
@@ -177,10 +200,21 @@ BOOL CDC::LineTo(int x, int y)
         const int stepX = px < to.x ? 1 : -1;
         const int stepY = py < to.y ? 1 : -1;
         int error = dx + dy;
+        // What was drawn, in pieces of a few pixels, so that a slanting line
+        // is shown as a thin band rather than as its whole bounding box.
+        constexpr int kPiece = 16;
+        QRect piece;
+        int inPiece = 0;
         while (px != to.x || py != to.y) {
-            if (px >= 0 && py >= 0 && px < w && py < h) {
+            if (box.contains(px, py)) {
                 auto* pixel = reinterpret_cast<QRgb*>(image.scanLine(py)) + px;
                 *pixel = m_nROP2 == R2_NOT ? (*pixel ^ 0x00FFFFFFu) : 0xFF000000u;
+                piece |= QRect(px, py, 1, 1);
+                if (++inPiece == kPiece) {
+                    AddDrawn(piece);
+                    piece = QRect();
+                    inPiece = 0;
+                }
             }
             const int e2 = 2 * error;
             if (e2 >= dy) {
@@ -192,6 +226,7 @@ BOOL CDC::LineTo(int x, int y)
                 py += stepY;
             }
         }
+        AddDrawn(piece);
         return TRUE;
     }
     if (m_pPainter) {
@@ -214,8 +249,8 @@ CClientDC::CClientDC(CWnd* pWnd) : m_pView(dynamic_cast<CView*>(pWnd))
 
 CClientDC::~CClientDC()
 {
-    if (m_pView)
-        m_pView->PresentSurface();
+    if (m_pView && !GetDrawn().isEmpty())
+        m_pView->PresentSurface(GetDrawn());
 }
 
 CPaintDC::CPaintDC(CWnd* pWnd)

@@ -4,6 +4,9 @@
 
 #include "afxtypes.h"
 
+#include <QRect>
+#include <QRegion>
+
 class QImage;
 class QPainter;
 class QPaintDevice;
@@ -50,6 +53,17 @@ public:
     CPoint MoveTo(int x, int y);
     // Draws to (x, y), leaving out the end point as the platform does.
     BOOL LineTo(int x, int y);
+    // Narrows drawing onto an image to the logical rectangle (right and
+    // bottom excluded); FALSE when nothing is left to draw on.
+    BOOL IntersectClipRect(int x1, int y1, int x2, int y2);
+    BOOL IsClipped() const { return m_bClipped; }
+    // The device clip rectangle; the whole image when not clipped.
+    QRect ClipBox() const;
+
+    // The device pixels drawn onto the image so far: what a client device
+    // context shows when it ends.
+    void AddDrawn(const QRect& rect);
+    const QRegion& GetDrawn() const { return m_drawn; }
 
     // Logical to device, as a transform for drawing through a painter.
     void LogicalToDevice(double& sx, double& sy, double& dx, double& dy) const;
@@ -72,9 +86,14 @@ private:
     CSize m_viewportExtAsked{1, 1};
     int m_nROP2 = R2_COPYPEN;
     CPoint m_current;
+    bool m_bClipped = false;
+    QRect m_clip;
+    QRegion m_drawn;
 };
 
-// Draws at once on a view: onto its surface, shown when the object ends.
+// Draws at once on a view: onto its surface. When the object ends, the
+// pixels it drew are shown, and only those: a context that only converts
+// points shows nothing.
 class CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* pWnd);

@@ -56,10 +56,11 @@ BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDs
         // land inside it, straight from the picture's rows.
         const int left = static_cast<int>(ox) + xDst;
         const int top = static_cast<int>(oy) + yDst;
-        const int x0 = std::max(0, left);
-        const int y0 = std::max(0, top);
-        const int x1 = std::min(image->width(), left + dxDst);
-        const int y1 = std::min(image->height(), top + dyDst);
+        const QRect box = pDC->ClipBox();
+        const int x0 = std::max(box.left(), left);
+        const int y0 = std::max(box.top(), top);
+        const int x1 = std::min(box.right() + 1, left + dxDst);
+        const int y1 = std::min(box.bottom() + 1, top + dyDst);
         for (int y = y0; y < y1; ++y) {
             // Source row counted from the top of the section, bottom-up in memory.
             const int fromTop = ySrc + (y - top);
@@ -75,6 +76,8 @@ BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDs
                 out[x] = 0xFF000000u | (static_cast<QRgb>(p[2]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[0];
             }
         }
+        if (x0 < x1 && y0 < y1)
+            pDC->AddDrawn(QRect(x0, y0, x1 - x0, y1 - y0));
         return TRUE;
     }
 

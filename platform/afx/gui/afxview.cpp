@@ -96,7 +96,7 @@ QImage& CView::Surface()
     return m_surface;
 }
 
-void CView::PresentSurface()
+void CView::PresentSurface(const QRegion& region)
 {
     auto* widget = dynamic_cast<CViewWidget*>(m_pWidget.data());
     if (!widget)
@@ -107,7 +107,7 @@ void CView::PresentSurface()
         return;
     }
     widget->presenting(true);
-    widget->viewport()->repaint();
+    widget->viewport()->repaint(region);
     widget->presenting(false);
 }
 
@@ -159,7 +159,8 @@ void CViewWidget::paintEvent(QPaintEvent* event)
     if (!m_present || !m_view->m_bSurfaceValid)
         AfxCallReporting([this] { m_view->PaintAll(); });
     QPainter painter(viewport());
-    painter.drawImage(event->rect(), m_view->m_surface, event->rect());
+    for (const QRect& rect : event->region())
+        painter.drawImage(rect, m_view->m_surface, rect);
 }
 
 void CViewWidget::resizeEvent(QResizeEvent* event)

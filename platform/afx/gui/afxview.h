@@ -66,8 +66,12 @@ public:
     QWidget* GetViewport() const;
     // The client-sized surface that device contexts draw on.
     QImage& Surface();
-    // Shows the surface at once.
-    void PresentSurface();
+    // Shows that part of the surface at once (all of it when the surface is
+    // older than the window).
+    void PresentSurface(const QRegion& region);
+    // Whether the surface holds the last paint: otherwise the next paint
+    // draws it in full.
+    bool IsSurfaceValid() const { return m_bSurfaceValid; }
     // An ordinary paint: background, OnPrepareDC, OnDraw.
     void PaintAll();
     bool PrintToPainter(QPainter& painter, QPrinter& printer, CPrintInfo& info);

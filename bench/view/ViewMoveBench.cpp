@@ -1,0 +1,142 @@
+// What one mouse move of a "Punkt verschieben, Typ A" drag costs in the real
+// editor window: the gesture, the warp and the repaint, from the mouse event
+// to the pixels handed to the window system. The picture is 10000 × 10000
+// pixels; the view's client area is 1600 × 1000 or 400 × 300. The drag runs
+// back and forth over 100 pixels in the visible part. The CPU column is the
+// editor's (the process's) CPU time per move.
+//
+//   QT_QPA_PLATFORM=offscreen taskset -c 2 build/bench/view/view_move_bench
+//       --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+#include "MainFrm.h"
+#include "MorvaneApp.h"
+#include "MorvaneDoc.h"
+#include "MorvaneView.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 10000;
+
+// A 24-bit TARGA file of kSide × kSide pixels with a busy pattern.
+std::string WritePicture(const std::filesystem::path& folder)
+{
+    const std::string path = (folder / "gross.tga").string();
+    std::ofstream out(path, std::ios::binary);
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      kSide & 0xFF, kSide >> 8, kSide & 0xFF, kSide >> 8, 24, 0};
+    out.write(reinterpret_cast<const char*>(header), sizeof header);
+    std::vector<char> row(3 * static_cast<std::size_t>(kSide));
+    for (int y = 0; y < kSide; ++y) {
+        for (std::size_t i = 0; i < row.size(); ++i)
+            row[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(y) * 13) ^ (i >> 5));
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    return path;
+}
+
+// The editor with the picture open in one child window.
+struct Editor {
+    std::filesystem::path folder;
+    std::unique_ptr<CMorvaneApp> app;
+    CMorvaneView* view = nullptr;
+
+    Editor()
+    {
+        static int argc = 1;
+        static char name[] = "morvane";
+        static char* argv[] = {name, nullptr};
+        char pattern[] = "/tmp/morvane-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("MORVANE_PROFILE", (folder / "Morvane.ini").c_str(), 1);
+        // The offscreen platform's notes on grabbing would drown the table.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
+        AfxInitQt(argc, argv);
+        app = std::make_unique<CMorvaneApp>();
+        if (!app->InitInstance())
+            std::abort();
+        const std::string path = WritePicture(folder);
+        if (!app->OpenDocumentFile(path.c_str()))
+            std::abort();
+        std::filesystem::remove(path);
+        auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+        frame->GetMainWindow()->resize(2000, 1400);
+        view = dynamic_cast<CMorvaneView*>(frame->GetActiveView());
+        QApplication::processEvents();
+    }
+
+    ~Editor()
+    {
+        if (auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd)) {
+            for (CDocument* doc : app->GetOpenDocuments())
+                doc->SetModifiedFlag(FALSE);
+            frame->CloseMainWindow();
+            delete frame;
+        }
+        app.reset();
+        std::filesystem::remove_all(folder);
+    }
+
+    // Sizes the child window so that the view's client area is `client`.
+    void SizeClient(QSize client)
+    {
+        auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
+        QMdiSubWindow* sub = frame->GetChildFrames()[0]->GetSubWindow();
+        QWidget* viewport = view->GetViewport();
+        for (int i = 0; i < 4 && viewport->size() != client; ++i) {
+            sub->resize(sub->size() + client - viewport->size());
+            QApplication::processEvents();
+        }
+        if (viewport->size() != client)
+            std::abort();
+        view->GetViewport()->repaint();
+    }
+};
+
+Editor& TheEditor()
+{
+    static Editor editor;
+    return editor;
+}
+
+void BM_DragMove(benchmark::State& state)
+{
+    Editor& editor = TheEditor();
+    const QSize client(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    editor.SizeClient(client);
+    QWidget* viewport = editor.view->GetViewport();
+    const QPoint start(client.width() / 2 - 50, client.height() / 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    int step = 0;
+    for (auto _ : state) {
+        // Back and forth over 100 pixels, one pixel per move.
+        const int offset = step < 100 ? step : 200 - step;
+        step = (step + 1) % 200;
+        QTest::mouseMove(viewport, start + QPoint(offset + 1, offset / 4));
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start);
+    state.counters["view_px"] = static_cast<double>(client.width()) * client.height();
+}
+
+}  // namespace
+
+BENCHMARK(BM_DragMove)->Args({1600, 1000})->Args({400, 300})->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+BENCHMARK_MAIN();
