@@ -535,10 +535,17 @@ namespace {
 
 TEST(CommandLineTest, FilesAndPrintSwitches)
 {
-    struct Case { std::vector<std::string> args; int command; const char* file; const char* printer; } cases[] = {
+    struct Case {
+        std::vector<std::string> args;
+        int command;
+        const char* file;
+        const char* printer;
+        std::vector<std::string> more = {};
+    } cases[] = {
         {{}, CCommandLineInfo::FileNew, "", ""},
         {{"/tmp/bild.tga"}, CCommandLineInfo::FileOpen, "/tmp/bild.tga", ""},
         {{"bild.jpg"}, CCommandLineInfo::FileOpen, "bild.jpg", ""},
+        {{"a.png", "b c.jpg", "d.bmp"}, CCommandLineInfo::FileOpen, "a.png", "", {"b c.jpg", "d.bmp"}},
         {{"/p", "bild.bmp"}, CCommandLineInfo::FilePrint, "bild.bmp", ""},
         {{"-P", "bild.bmp"}, CCommandLineInfo::FilePrint, "bild.bmp", ""},
         {{"/pt", "bild.tga", "Laser", "treiber", "port"}, CCommandLineInfo::FilePrintTo, "bild.tga", "Laser"},
@@ -551,7 +558,26 @@ TEST(CommandLineTest, FilesAndPrintSwitches)
         EXPECT_EQ(info.m_nShellCommand, c.command) << c.args.size();
         EXPECT_EQ(info.m_strFileName, c.file);
         EXPECT_EQ(info.m_strPrinterName, c.printer);
+        EXPECT_EQ(info.m_moreFileNames, c.more);
     }
+}
+
+TEST_F(EditorWindowTest, EveryFileOfTheCommandLineOpensAndOneThatFailsDoesNotEndTheProgram)
+{
+    CCommandLineInfo info;
+    info.m_nShellCommand = CCommandLineInfo::FileOpen;
+    info.m_strFileName = writeTga("a.tga", 4, 3);
+    writeFile(dir.file("kaputt.tga"), {1, 2, 3});
+    info.m_moreFileNames = {dir.file("kaputt.tga"), writeTga("c.tga", 5, 2)};
+    EXPECT_TRUE(app->ProcessShellCommand(info));
+    EXPECT_EQ(frame()->GetChildFrames().size(), 2u);
+    EXPECT_FALSE(boxes.shown.empty()) << "the broken file says why";
+
+    CCommandLineInfo none;
+    none.m_nShellCommand = CCommandLineInfo::FileOpen;
+    none.m_strFileName = dir.file("kaputt.tga");
+    none.m_moreFileNames = {dir.file("fehlt.tga")};
+    EXPECT_FALSE(app->ProcessShellCommand(none)) << "nothing opened";
 }
 
 } // namespace

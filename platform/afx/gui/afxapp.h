@@ -56,6 +56,9 @@ public:
     virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
 
     std::string m_strFileName;
+    // Files named after the first one (a desktop hands over every file it
+    // opens with the program): opened too, after it.
+    std::vector<std::string> m_moreFileNames;
     std::string m_strPrinterName;
     std::string m_strDriverName;
     std::string m_strPortName;

@@ -36,6 +36,8 @@ void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
         m_strFileName = param;
         if (m_nShellCommand == FileNew)
             m_nShellCommand = FileOpen;
+    } else if (m_nShellCommand == FileOpen) {
+        m_moreFileNames.push_back(param);
     }
 }
 
@@ -56,8 +58,14 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     case CCommandLineInfo::FileNew:
         OnFileNew();
         return TRUE;
-    case CCommandLineInfo::FileOpen:
-        return OpenDocumentFile(rCmdInfo.m_strFileName.c_str()) != nullptr;
+    case CCommandLineInfo::FileOpen: {
+        // Each file that cannot be opened reports why; the program goes on
+        // while any of them opened.
+        bool opened = OpenDocumentFile(rCmdInfo.m_strFileName.c_str()) != nullptr;
+        for (const std::string& file : rCmdInfo.m_moreFileNames)
+            opened = OpenDocumentFile(file.c_str()) != nullptr || opened;
+        return opened;
+    }
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
         CDocument* doc = OpenDocumentFile(rCmdInfo.m_strFileName.c_str());
