@@ -18,7 +18,7 @@ display=:$((RANDOM % 100 + 150))
 Xvfb "$display" -screen 0 1100x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 sleep 1
-export DISPLAY=$display MORVANE_PROFILE="$work/Morvane.ini" QT_QPA_PLATFORM=xcb
+export DISPLAY=$display XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
 
 layout=$("$build/tests/e2e/e2e_layout_probe" "$work/Test.jpg")
 at() { grep "^$1 " <<<"$layout" | cut -d' ' -f2-; }

@@ -34,6 +34,8 @@ CMorvaneDoc* CMorvaneView::GetDocument() const
 void CMorvaneView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    // A new window is as large as its picture, within most of the frame.
+    ResizeParentToFit();
     m_hDrawDib = DrawDibOpen();
     if (!m_hDrawDib)
         AfxMessageBox("Konnte Video für Windows nicht öffnen", MB_ICONEXCLAMATION);

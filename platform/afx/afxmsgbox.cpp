@@ -10,9 +10,10 @@ MessageBoxHandler& currentHandler()
     return handler;
 }
 
+// The program sets it at start-up from its own title string.
 std::string& appTitle()
 {
-    static std::string title = "Morvane";
+    static std::string title;
     return title;
 }
 
@@ -44,6 +45,9 @@ int AfxMessageBox(const std::string& text, UINT nType, UINT nIDHelp)
     const MessageBoxRequest request{text, appTitle(), nType, nIDHelp};
     if (const MessageBoxHandler& handler = currentHandler())
         return handler(request);
-    std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), text.c_str());
+    if (request.caption.empty())
+        std::fprintf(stderr, "%s\n", text.c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), text.c_str());
     return AfxDefaultButton(nType);
 }

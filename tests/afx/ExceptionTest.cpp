@@ -12,6 +12,8 @@ namespace {
 TEST(ExceptionTest, ReportErrorShowsTheMessageCaptionedWithTheAppTitle)
 {
     ScriptedMessageBoxes boxes;
+    const std::string previousTitle = AfxGetAppTitle();
+    AfxSetAppTitle("Morvane");
     boxes.answers.push_back(IDCANCEL);
     CArchiveException e(CArchiveException::endOfFile, "bild.tga");
     EXPECT_EQ(e.ReportError(MB_OKCANCEL | MB_ICONEXCLAMATION), IDCANCEL);
@@ -20,6 +22,7 @@ TEST(ExceptionTest, ReportErrorShowsTheMessageCaptionedWithTheAppTitle)
     EXPECT_EQ(boxes.shown[0].caption, "Morvane");
     EXPECT_EQ(boxes.shown[0].buttons(), MB_OKCANCEL);
     EXPECT_EQ(boxes.shown[0].icon(), MB_ICONEXCLAMATION);
+    AfxSetAppTitle(previousTitle);
 }
 
 TEST(ExceptionTest, ExceptionWithoutTextReportsThatThereIsNone)

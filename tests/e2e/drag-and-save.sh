@@ -28,7 +28,7 @@ done
 Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do xdotool -v >/dev/null 2>&1 && DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display MORVANE_PROFILE="$work/Morvane.ini" QT_QPA_PLATFORM=xcb
+export DISPLAY=$display XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
 
 layout=$("$probe" "$work/bild.tga")
 read -r _ bx by <<<"$(grep '^32775 ' <<<"$layout")"

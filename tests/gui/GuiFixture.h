@@ -10,6 +10,7 @@
 #include "MorvaneView.h"
 #include "PictureFiles.h"
 #include "afxtesting.h"
+#include "winlocations.h"
 #include "winscript.h"
 
 #include <QApplication>
@@ -65,7 +66,8 @@ struct GuiFixture : ::testing::Test {
         static char name[] = "morvane";
         static char* argv[] = {name, nullptr};
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("MORVANE_PROFILE", dir.file("Morvane.ini").c_str(), 1);
+        // The profile file with the recent-file list lies in the Windows directory.
+        Win32OverrideLocation(Win32Location::WindowsDirectory, dir.path().string());
         AfxInitQt(argc, argv);
         app = std::make_unique<CMorvaneApp>();
         AfxSetAppTitle("Morvane");
@@ -85,6 +87,7 @@ struct GuiFixture : ::testing::Test {
             delete main;
         }
         app.reset();
+        Win32ResetLocations();
     }
 
     CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app ? app->m_pMainWnd : nullptr); }

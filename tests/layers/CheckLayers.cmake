@@ -7,7 +7,8 @@
 #     and, of the operating-system layer, only its types;
 #   - the picture core (editor/documents, editor/engine) includes no Qt and
 #     nothing of the windowed framework or the operating-system layer but its
-#     types.
+#     types;
+#   - the framework names no program: no "Morvane", no MORVANE_ variable.
 # Run as: cmake -DSOURCE_DIR=<repository> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -81,6 +82,14 @@ check("the framework core is display-free" "${afx_core_sources}" "${afx_gui_head
 sources_of(picture_core_sources editor/documents editor/engine)
 check("the picture core is display-free" "${picture_core_sources}" "${afx_gui_headers};${win32_headers}"
       NO_QT ALLOW wintypes.h)
+
+sources_of(afx_sources platform/afx)
+foreach(f IN LISTS afx_sources)
+  file(STRINGS "${SOURCE_DIR}/${f}" named REGEX "Morvane|MORVANE_")
+  foreach(line IN LISTS named)
+    list(APPEND violations "the framework names no program: ${f}: ${line}")
+  endforeach()
+endforeach()
 
 if(violations)
   list(JOIN violations "\n" text)

@@ -2,7 +2,6 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTimer>
 
 // ---------------------------------------------------------------------------
 // CDocTemplate
@@ -62,21 +61,8 @@ void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument*, BOOL bMa
         pFrame->GetSubWindow()->show();
         pFrame->MDIActivate();
     }
-    // A new window is as large as its picture, within the window area, at
-    // the next cascade place. It is placed again once the frame has its own
-    // size, which it may not have yet when the file comes from the command
-    // line.
-    QMdiSubWindow* sub = pFrame->GetSubWindow();
-    auto* scroll = dynamic_cast<CScrollView*>(pFrame->GetActiveView());
-    CMDIFrameWnd* main = pFrame->GetMDIFrame();
-    if (sub && scroll && main) {
-        const QSize total(scroll->GetTotalSize().cx, scroll->GetTotalSize().cy);
-        main->PlaceNewChild(sub, total);
-        QTimer::singleShot(0, sub, [main, sub, total]() {
-            if (AfxGetMDIFrame() == main)
-                main->PlaceNewChild(sub, total);
-        });
-    }
+    // The view may have asked for its window to fit it.
+    pFrame->PlaceFittingView();
 }
 
 CDocument* CDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible)

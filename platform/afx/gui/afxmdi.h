@@ -41,10 +41,16 @@ public:
     BOOL Create(CMDIFrameWnd* pParent, CView* pView, UINT nIDResource, CDocument* pDoc);
     void DestroyWindow();
 
+    // A scroll view asks for its window to be as large as its scroll area
+    // (ResizeParentToFit); the window is placed so as it is first shown.
+    void RequestFitToView() { m_bFitToView = true; }
+    void PlaceFittingView();
+
 protected:
     CMDIFrameWnd* m_pMDIFrame = nullptr;
     UINT m_nIDResource = 0;
     CDocument* m_pDocument = nullptr;
+    bool m_bFitToView = false;
 };
 
 class CMDIFrameWnd : public CFrameWnd {
@@ -126,6 +132,7 @@ public:
 protected:
     void BuildMenuBar(UINT nIDResource);
     void AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>& items);
+    void AddWindowList(QMenu* menu);
     void ApplyAccelerators(UINT nIDResource);
     void RegisterStatusTips(QAction* action, UINT nID);
     void HandleContextHelp(UINT nID);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 // ---------------------------------------------------------------------------
 // CMDIChildWnd
@@ -66,6 +67,26 @@ void CMDIChildWnd::OnUpdateFrameTitle()
         siblings[i]->SetWindowText(title);
     }
     m_pMDIFrame->OnUpdateFrameTitle();
+}
+
+void CMDIChildWnd::PlaceFittingView()
+{
+    // A new window is as large as its picture, within the window area, at
+    // the next cascade place. It is placed again once the frame has its own
+    // size, which it may not have yet when the file comes from the command
+    // line.
+    QMdiSubWindow* sub = GetSubWindow();
+    auto* scroll = dynamic_cast<CScrollView*>(GetActiveView());
+    CMDIFrameWnd* main = m_pMDIFrame;
+    if (!m_bFitToView || !sub || !scroll || !main)
+        return;
+    m_bFitToView = false;
+    const QSize total(scroll->GetTotalSize().cx, scroll->GetTotalSize().cy);
+    main->PlaceNewChild(sub, total);
+    QTimer::singleShot(0, sub, [main, sub, total]() {
+        if (AfxGetMDIFrame() == main)
+            main->PlaceNewChild(sub, total);
+    });
 }
 
 void CMDIChildWnd::CloseFrame()

@@ -89,6 +89,26 @@ void CMDIFrameWnd::UpdateMenuState(QMenu* menu)
     }
 }
 
+namespace {
+
+bool isWindowCommand(UINT nID)
+{
+    return nID >= ID_WINDOW_NEW && nID <= ID_WINDOW_SPLIT;
+}
+
+// The Window menu is the last popup, counted from the right, that holds a
+// window command; the menu without documents has none.
+const MenuItemResource* windowMenuOf(const std::vector<MenuItemResource>& menuBar)
+{
+    for (auto top = menuBar.rbegin(); top != menuBar.rend(); ++top)
+        for (const MenuItemResource& item : top->items)
+            if (isWindowCommand(item.id))
+                return &*top;
+    return nullptr;
+}
+
+} // namespace
+
 void CMDIFrameWnd::BuildMenuBar(UINT nIDResource)
 {
     QMainWindow* window = GetMainWindow();
@@ -96,31 +116,37 @@ void CMDIFrameWnd::BuildMenuBar(UINT nIDResource)
     if (!window || it == AfxResources().menus.end())
         return;
     auto* bar = new QMenuBar(window);
+    const MenuItemResource* windowMenu = windowMenuOf(it->second);
     for (const MenuItemResource& top : it->second) {
         QMenu* menu = bar->addMenu(AfxQt(top.text));
         AddMenuItems(menu, top.items);
-        if (top.text == "&Fenster") {
-            // The open windows follow the window commands.
-            QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu]() {
-                for (QAction* a : menu->actions())
-                    if (a->property("afxWindowList").toBool())
-                        delete a;
-                const auto windows = m_pMdiArea->subWindowList();
-                if (!windows.isEmpty())
-                    menu->addSeparator()->setProperty("afxWindowList", true);
-                int n = 1;
-                for (QMdiSubWindow* sub : windows) {
-                    auto* a = menu->addAction(QString("&%1 %2").arg(n++).arg(sub->windowTitle()));
-                    a->setProperty("afxWindowList", true);
-                    a->setCheckable(true);
-                    a->setChecked(sub == m_pMdiArea->activeSubWindow());
-                    QObject::connect(a, &QAction::triggered, m_pMdiArea, [this, sub]() { m_pMdiArea->setActiveSubWindow(sub); });
-                }
-            });
-        }
+        if (&top == windowMenu)
+            AddWindowList(menu);
     }
     window->setMenuBar(bar);
     m_nMenuShown = nIDResource;
+}
+
+void CMDIFrameWnd::AddWindowList(QMenu* menu)
+{
+    // The open windows follow the window commands, listed anew each time the
+    // menu opens.
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu]() {
+        for (QAction* a : menu->actions())
+            if (a->property("afxWindowList").toBool())
+                delete a;
+        const auto windows = m_pMdiArea->subWindowList();
+        if (!windows.isEmpty())
+            menu->addSeparator()->setProperty("afxWindowList", true);
+        int n = 1;
+        for (QMdiSubWindow* sub : windows) {
+            auto* a = menu->addAction(QString("&%1 %2").arg(n++).arg(sub->windowTitle()));
+            a->setProperty("afxWindowList", true);
+            a->setCheckable(true);
+            a->setChecked(sub == m_pMdiArea->activeSubWindow());
+            QObject::connect(a, &QAction::triggered, m_pMdiArea, [this, sub]() { m_pMdiArea->setActiveSubWindow(sub); });
+        }
+    });
 }
 
 QMenuBar* CMDIFrameWnd::GetMenuBar() const

@@ -1,20 +1,19 @@
 // The recent-file list and the profile file it is kept in.
 #include "afxwidgets.h"
+#include "winlocations.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdlib>
 
 std::string CWinApp::GetProfilePath() const
 {
-    // The program's private profile file: the user's configuration folder,
-    // or MORVANE_PROFILE for tests.
-    if (const char* override = std::getenv("MORVANE_PROFILE"); override && *override)
-        return override;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return (folder + "/" + AfxQt(m_pszExeName.empty() ? m_pszAppName : m_pszExeName) + ".ini").toStdString();
+    // A private profile file named after the program lies in the Windows
+    // directory, as the platform keeps them; empty when there is none.
+    const std::optional<std::string> folder = Win32GetLocation(Win32Location::WindowsDirectory);
+    if (!folder)
+        return {};
+    return *folder + PATH_SEPARATOR + (m_pszExeName.empty() ? m_pszAppName : m_pszExeName) + ".ini";
 }
 
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
@@ -26,7 +25,10 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
 void CWinApp::LoadRecentFiles()
 {
     m_recentFiles.clear();
-    QSettings settings(AfxQt(GetProfilePath()), QSettings::IniFormat);
+    const std::string profile = GetProfilePath();
+    if (profile.empty())
+        return;
+    QSettings settings(AfxQt(profile), QSettings::IniFormat);
     const int n = settings.beginReadArray("Recent File List");
     for (int i = 0; i < n && m_recentFiles.size() < m_nMaxMRU; ++i) {
         settings.setArrayIndex(i);
@@ -39,9 +41,10 @@ void CWinApp::LoadRecentFiles()
 
 void CWinApp::SaveRecentFiles() const
 {
-    if (m_nMaxMRU == 0)
+    const std::string profile = GetProfilePath();
+    if (m_nMaxMRU == 0 || profile.empty())
         return;
-    QSettings settings(AfxQt(GetProfilePath()), QSettings::IniFormat);
+    QSettings settings(AfxQt(profile), QSettings::IniFormat);
     settings.remove("Recent File List");
     settings.beginWriteArray("Recent File List", static_cast<int>(m_recentFiles.size()));
     for (std::size_t i = 0; i < m_recentFiles.size(); ++i) {

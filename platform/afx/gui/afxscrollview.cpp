@@ -54,6 +54,12 @@ void CScrollView::ScrollToPosition(CPoint pt)
     }
 }
 
+void CScrollView::ResizeParentToFit()
+{
+    if (m_pFrame)
+        m_pFrame->RequestFitToView();
+}
+
 void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
     pDC->SetMapMode(m_nMapMode);

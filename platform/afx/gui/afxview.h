@@ -98,6 +98,9 @@ public:
                         const CSize& sizeLine = sizeDefault);
     CPoint GetScrollPosition() const;
     void ScrollToPosition(CPoint pt);
+    // Asks for the document window to be as large as the scroll sizes,
+    // within the main window.
+    void ResizeParentToFit();
     CSize GetTotalSize() const { return m_totalLog; }
     CSize GetPageSize() const { return m_pageDev; }
     CSize GetLineSize() const { return m_lineDev; }
