@@ -10,7 +10,8 @@ MORVANE_BUILD_PACKAGES=(
 MORVANE_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg-turbo-progs imagemagick
-  xvfb xauth xdotool
+  xvfb xauth xdotool openbox
+  desktop-file-utils python3-xdg
 )
 
 # Installs what is missing when run as root; otherwise prints the one

@@ -1,5 +1,6 @@
 #include "winfiles.h"
 
+#include "winlink.h"
 #include "winlocations.h"
 
 #include <cerrno>
@@ -85,6 +86,16 @@ bool publish(const std::string& temp, const char* destination, bool failIfExists
 
 } // namespace
 
+bool Win32IsValidPath(LPCSTR path)
+{
+    if (!path || !*path)
+        return false;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(path); *c; ++c)
+        if (*c < 0x20 || *c == 0x7F)
+            return false;
+    return true;
+}
+
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return reportDirectory(Win32Location::SystemDirectory, buffer, size); }
 
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return reportDirectory(Win32Location::WindowsDirectory, buffer, size); }
@@ -108,20 +119,43 @@ BOOL PathJoinA(LPSTR buffer, UINT size, LPCSTR directory, LPCSTR name)
 
 BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES*)
 {
-    return path && mkdir(path, 0777) == 0;
+    if (!Win32IsValidPath(path) || !Win32PrepareLocationFor(path) || mkdir(path, 0777) != 0)
+        return FALSE;
+    Win32UpdateMenuFolder(path);
+    return TRUE;
 }
 
-BOOL RemoveDirectoryA(LPCSTR path) { return path && rmdir(path) == 0; }
+BOOL RemoveDirectoryA(LPCSTR path)
+{
+    if (!Win32IsValidPath(path) || rmdir(path) != 0)
+        return FALSE;
+    Win32RemoveMenuFolder(path);
+    return TRUE;
+}
 
-BOOL DeleteFileA(LPCSTR path) { return path && unlink(path) == 0; }
+BOOL DeleteFileA(LPCSTR path)
+{
+    if (!Win32IsValidPath(path))
+        return FALSE;
+    if (unlink(path) == 0)
+        return TRUE;
+    // A shell link is kept as its desktop entry.
+    const std::string entry = Win32LinkEntryPath(path);
+    if (errno != ENOENT || entry == path || unlink(entry.c_str()) != 0)
+        return FALSE;
+    const std::size_t slash = entry.find_last_of(PATH_SEPARATOR);
+    if (slash != std::string::npos)
+        Win32UpdateMenuFolder(entry.substr(0, slash));
+    return TRUE;
+}
 
 BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists)
 {
-    if (!source || !destination || !*destination)
+    if (!Win32IsValidPath(source) || !Win32IsValidPath(destination))
         return FALSE;
     FileDescriptor in(open(source, O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (in.get() < 0 || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (in.get() < 0 || fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode) || !Win32PrepareLocationFor(destination))
         return FALSE;
 
     const char* slash = std::strrchr(destination, PATH_SEPARATOR);
@@ -150,7 +184,7 @@ struct FindHandle {
 HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data)
 {
     struct stat st {};
-    if (!path || !data || lstat(path, &st) != 0)
+    if (!Win32IsValidPath(path) || !data || lstat(path, &st) != 0)
         return INVALID_HANDLE_VALUE;
     const char* slash = std::strrchr(path, PATH_SEPARATOR);
     const char* name = slash ? slash + 1 : path;

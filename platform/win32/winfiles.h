@@ -13,6 +13,10 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
 // result would not fit, so that nothing is ever cut into another path.
 BOOL PathJoinA(LPSTR buffer, UINT size, LPCSTR directory, LPCSTR name);
 
+// The file functions refuse a path holding a control character (a line
+// break, a tab…), as the platform refuses such names: nothing is made of it.
+bool Win32IsValidPath(LPCSTR path);
+
 struct SECURITY_ATTRIBUTES;
 BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
 BOOL RemoveDirectoryA(LPCSTR path);

@@ -78,5 +78,7 @@ QWidget* ParentWidget(HWND owner);
 
 // Shows the window's content now, without handling user input.
 void PaintNow();
+// The same for a window just shown: waits until it is on the screen first.
+void PaintShownWindow(QWidget* widget);
 
 } // namespace Win32Internal

@@ -1,10 +1,9 @@
 #include "winlink.h"
 
+#include "winfiles.h"
 #include "winlocations.h"
 
-#include <QString>
-#include <QUrl>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +12,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,13 +58,31 @@ std::string execArgument(std::string_view program)
     return quoted;
 }
 
-std::string entryName(LPCSTR linkFile)
+bool endsWithNoCase(const std::string& text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() &&
+           strcasecmp(text.c_str() + text.size() - suffix.size(), std::string(suffix).c_str()) == 0;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const auto slash = path.find_last_of(PATH_SEPARATOR);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of(PATH_SEPARATOR);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string entryName(const std::string& linkFile)
 {
     std::string name = linkFile;
     if (const auto slash = name.find_last_of(PATH_SEPARATOR); slash != std::string::npos)
         name.erase(0, slash + 1);
-    if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".lnk") == 0)
-        name.resize(name.size() - 4);
+    if (endsWithNoCase(name, ".desktop"))
+        name.resize(name.size() - 8);
     return name;
 }
 
@@ -86,11 +104,119 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// Written beside its final name and renamed into place: never half a file.
+bool writeReplacing(const std::string& path, const std::string& text)
+{
+    std::string temp = folderOf(path);
+    if (!temp.empty())
+        temp += PATH_SEPARATOR;
+    temp += ".link-XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, text) && fchmod(fd, 0644) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        unlink(temp.c_str());
+    return ok;
+}
+
+std::string escapeXml(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c; break;
+        }
+    }
+    return out;
+}
+
+// A folder directly in the "Programs" folder, and the files that make it a
+// menu: the merged menu file and the directory entry, both named after it.
+struct MenuFolder {
+    std::string name;
+    std::string menuFile;
+    std::string directoryEntry;
+};
+
+std::optional<MenuFolder> menuFolderOf(const std::string& folder)
+{
+    const std::optional<std::string> programs = Win32GetLocation(Win32Location::Programs);
+    const std::optional<std::string> menus = Win32GetLocation(Win32Location::MergedMenus);
+    const std::optional<std::string> directories = Win32GetLocation(Win32Location::DirectoryEntries);
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == PATH_SEPARATOR)
+        path.pop_back();
+    const std::string name = fileNameOf(path);
+    if (!programs || !menus || !directories || name.empty() || folderOf(path) != *programs)
+        return std::nullopt;
+    return MenuFolder{name, *menus + PATH_SEPARATOR + name + ".menu",
+                      *directories + PATH_SEPARATOR + name + ".directory"};
+}
+
 } // namespace
+
+std::string Win32LinkEntryPath(const std::string& linkFile)
+{
+    if (endsWithNoCase(linkFile, ".desktop"))
+        return linkFile;
+    if (endsWithNoCase(linkFile, ".lnk"))
+        return linkFile.substr(0, linkFile.size() - 4) + ".desktop";
+    return linkFile + ".desktop";
+}
+
+void Win32UpdateMenuFolder(const std::string& folder)
+{
+    const std::optional<MenuFolder> menu = menuFolderOf(folder);
+    if (!menu)
+        return;
+    // The entries by desktop-file id: the path below "Programs", "/" as "-".
+    std::vector<std::string> ids;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file(error) && name.ends_with(".desktop") && !name.starts_with("."))
+            ids.push_back(menu->name + "-" + name);
+    }
+    std::sort(ids.begin(), ids.end());
+
+    std::string text = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
+                       " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+                       "<Menu>\n"
+                       "  <Name>Applications</Name>\n"
+                       "  <Menu>\n"
+                       "    <Name>" + escapeXml(menu->name) + "</Name>\n"
+                       "    <Directory>" + escapeXml(fileNameOf(menu->directoryEntry)) + "</Directory>\n"
+                       "    <Include>\n";
+    for (const std::string& id : ids)
+        text += "      <Filename>" + escapeXml(id) + "</Filename>\n";
+    text += "    </Include>\n"
+            "  </Menu>\n"
+            "</Menu>\n";
+    const std::string directory = "[Desktop Entry]\nType=Directory\nName=" + escapeValue(menu->name) + "\n";
+    if (Win32PrepareLocationFor(menu->directoryEntry))
+        writeReplacing(menu->directoryEntry, directory);
+    if (Win32PrepareLocationFor(menu->menuFile))
+        writeReplacing(menu->menuFile, text);
+}
+
+void Win32RemoveMenuFolder(const std::string& folder)
+{
+    if (const std::optional<MenuFolder> menu = menuFolderOf(folder)) {
+        unlink(menu->menuFile.c_str());
+        unlink(menu->directoryEntry.c_str());
+    }
+}
 
 HRESULT ShellLink::SetPath(LPCSTR target)
 {
-    if (!target || !*target)
+    if (!Win32IsValidPath(target))
         return E_INVALIDARG;
     m_target = absolute(target);
     return S_OK;
@@ -106,7 +232,7 @@ HRESULT ShellLink::SetDescription(LPCSTR description)
 
 HRESULT ShellLink::SetWorkingDirectory(LPCSTR directory)
 {
-    if (!directory)
+    if (!directory || (*directory && !Win32IsValidPath(directory)))
         return E_INVALIDARG;
     m_workingDirectory = *directory ? absolute(directory) : std::string();
     return S_OK;
@@ -114,44 +240,26 @@ HRESULT ShellLink::SetWorkingDirectory(LPCSTR directory)
 
 HRESULT ShellLink::Save(LPCSTR linkFile)
 {
-    if (!linkFile || !*linkFile || m_target.empty())
+    if (!Win32IsValidPath(linkFile) || m_target.empty())
         return E_INVALIDARG;
-    std::string entry = "[Desktop Entry]\n";
-    if (isExecutableFile(m_target)) {
-        entry += "Type=Application\n";
-        entry += "Name=" + escapeValue(entryName(linkFile)) + "\n";
-        if (!m_description.empty())
-            entry += "Comment=" + escapeValue(m_description) + "\n";
-        entry += "Exec=" + escapeValue(execArgument(m_target)) + "\n";
-        if (!m_workingDirectory.empty())
-            entry += "Path=" + escapeValue(m_workingDirectory) + "\n";
-    } else {
-        entry += "Type=Link\n";
-        entry += "Name=" + escapeValue(entryName(linkFile)) + "\n";
-        if (!m_description.empty())
-            entry += "Comment=" + escapeValue(m_description) + "\n";
-        entry += "URL=" + escapeValue(QUrl::fromLocalFile(QString::fromStdString(m_target)).toEncoded().toStdString()) + "\n";
-        // Links have no working directory of their own; keep it anyway.
-        if (!m_workingDirectory.empty())
-            entry += "X-Morvane-Path=" + escapeValue(m_workingDirectory) + "\n";
-    }
+    const std::string entryFile = Win32LinkEntryPath(linkFile);
+    // A document opens with the program the desktop has for it, as the
+    // shell opens a link to one.
+    const std::string command = isExecutableFile(m_target) ? execArgument(m_target)
+                                                           : "xdg-open " + execArgument(m_target);
+    const std::string name = entryName(entryFile);
+    std::string entry = "[Desktop Entry]\n"
+                        "Type=Application\n"
+                        "Name=" + escapeValue(name) + "\n";
+    // A comment that repeats the name tells nothing; desktops warn of it.
+    if (!m_description.empty() && m_description != name)
+        entry += "Comment=" + escapeValue(m_description) + "\n";
+    entry += "Exec=" + escapeValue(command) + "\n";
+    if (!m_workingDirectory.empty())
+        entry += "Path=" + escapeValue(m_workingDirectory) + "\n";
 
-    // Written beside the link and renamed into place: never half a link.
-    std::string temp = linkFile;
-    if (const auto slash = temp.find_last_of(PATH_SEPARATOR); slash != std::string::npos)
-        temp.resize(slash + 1);
-    else
-        temp.clear();
-    temp += ".link-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
+    if (!writeReplacing(entryFile, entry))
         return E_FAIL;
-    bool ok = writeAll(fd, entry) && fchmod(fd, 0644) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), linkFile) == 0;
-    if (!ok) {
-        unlink(temp.c_str());
-        return E_FAIL;
-    }
+    Win32UpdateMenuFolder(folderOf(entryFile));
     return S_OK;
 }

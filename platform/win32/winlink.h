@@ -1,6 +1,11 @@
-// Shell links, saved as freedesktop desktop entries under the link's given
-// file name. An executable target becomes an application entry started in
-// the working directory; any other target a link to the file.
+// Shell links, saved as freedesktop desktop entries that a desktop lists:
+// the link "NAME.LNK" is kept as "NAME.desktop". An executable target becomes
+// an application started in the working directory, any other target an
+// application that opens the file with the desktop's program for it.
+//
+// A folder directly in the "Programs" folder is a folder of the applications
+// menu: beside it the layer keeps a merged menu file naming the entries it
+// holds and a directory entry with its name, and takes both away with it.
 #pragma once
 
 #include "wintypes.h"
@@ -12,7 +17,7 @@ public:
     HRESULT SetPath(LPCSTR target);
     HRESULT SetDescription(LPCSTR description);
     HRESULT SetWorkingDirectory(LPCSTR directory);
-    // Writes the entry; an existing file of that name is replaced whole.
+    // Writes the entry; an existing one of that name is replaced whole.
     HRESULT Save(LPCSTR linkFile);
 
 private:
@@ -20,3 +25,12 @@ private:
     std::string m_description;
     std::string m_workingDirectory;
 };
+
+// Where the link of that file name is kept.
+std::string Win32LinkEntryPath(const std::string& linkFile);
+
+// After a change in folder: when it is a menu folder, its menu file and
+// directory entry are brought up to date (made when missing).
+void Win32UpdateMenuFolder(const std::string& folder);
+// After folder is removed: its menu file and directory entry go too.
+void Win32RemoveMenuFolder(const std::string& folder);

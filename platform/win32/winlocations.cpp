@@ -49,6 +49,14 @@ std::optional<std::string> defaultLocation(Win32Location location)
         if (auto d = Win32AbsoluteEnv("XDG_DATA_HOME")) return *d + "/applications";
         if (h) return *h + "/.local/share/applications";
         break;
+    case Win32Location::MergedMenus:
+        if (auto c = Win32AbsoluteEnv("XDG_CONFIG_HOME")) return *c + "/menus/applications-merged";
+        if (h) return *h + "/.config/menus/applications-merged";
+        break;
+    case Win32Location::DirectoryEntries:
+        if (auto d = Win32AbsoluteEnv("XDG_DATA_HOME")) return *d + "/desktop-directories";
+        if (h) return *h + "/.local/share/desktop-directories";
+        break;
     case Win32Location::ShellFoldersKey:
         return std::string();
     }
@@ -79,11 +87,33 @@ std::optional<std::string> Win32GetLocation(Win32Location location)
         path = defaultLocation(location);
     if (!path || location == Win32Location::ShellFoldersKey)
         return path;
-    *path = withoutTrailingSeparators(*path);
-    if (location != Win32Location::UserRoot && !ensureDirectory(*path))
-        return std::nullopt;
-    return path;
+    return withoutTrailingSeparators(*path);
 }
+
+bool Win32PrepareLocationFor(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of(PATH_SEPARATOR);
+    if (slash == std::string::npos || slash == 0)
+        return true;
+    const std::string parent = withoutTrailingSeparators(path.substr(0, slash));
+    for (Win32Location location : {Win32Location::SystemDirectory, Win32Location::Programs,
+                                   Win32Location::MergedMenus, Win32Location::DirectoryEntries}) {
+        if (Win32GetLocation(location) == parent)
+            return ensureDirectory(parent);
+    }
+    return true;
+}
+
+namespace {
+
+bool isInside(const std::string& path, const std::string& folder)
+{
+    const std::size_t n = folder.size();
+    return folder != std::string(1, PATH_SEPARATOR) && path.compare(0, n, folder) == 0 &&
+           (path.size() == n || path[n] == PATH_SEPARATOR);
+}
+
+} // namespace
 
 UINT GetDriveRootA(LPCSTR path, LPSTR buffer, UINT size)
 {
@@ -93,9 +123,11 @@ UINT GetDriveRootA(LPCSTR path, LPSTR buffer, UINT size)
     const std::optional<std::string> root = Win32GetLocation(Win32Location::UserRoot);
     if (!root)
         return 0;
+    // The user's own folders are on the user's drive wherever they lie: the
+    // Windows directory may be set outside the home.
+    const std::optional<std::string> windows = Win32GetLocation(Win32Location::WindowsDirectory);
     std::string drive(1, PATH_SEPARATOR);
-    const std::size_t n = root->size();
-    if (*root != drive && std::strncmp(path, root->c_str(), n) == 0 && (path[n] == '\0' || path[n] == PATH_SEPARATOR))
+    if (*root != drive && (isInside(path, *root) || (windows && isInside(path, *windows))))
         drive = *root + PATH_SEPARATOR;
     if (drive.size() + 1 > size)
         return 0;

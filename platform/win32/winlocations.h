@@ -7,9 +7,12 @@
 //   Windows directory  $XDG_CONFIG_HOME or $HOME/.config
 //   drive root         $HOME                         (the per-user root)
 //   "Programs"         $XDG_DATA_HOME/applications or $HOME/.local/share/applications
-// A folder that the platform reports is created when it is missing, as the
-// real one always exists. Tests can move every location and make asking for
-// it fail.
+// and, for the menu folders the "Programs" folder holds, the merged menu
+// files ($XDG_CONFIG_HOME/menus/applications-merged) and their directory
+// entries ($XDG_DATA_HOME/desktop-directories).
+// The real folders always exist; ours are made only when something is put
+// into them (Win32PrepareLocationFor), so that asking creates nothing. Tests
+// can move every location and make asking for it fail.
 #pragma once
 
 #include "wintypes.h"
@@ -22,17 +25,24 @@ enum class Win32Location {
     WindowsDirectory,
     UserRoot,
     Programs,
+    MergedMenus,
+    DirectoryEntries,
     ShellFoldersKey,  // only its failure means anything: the key cannot be opened
 };
 
 // The location, or nothing when it is unavailable.
 std::optional<std::string> Win32GetLocation(Win32Location location);
 
+// Creates the location that path is to be put into, when it is one of the
+// per-user folders and still missing; false when it cannot be made.
+bool Win32PrepareLocationFor(const std::string& path);
+
 // The native path separator.
 constexpr char PATH_SEPARATOR = '/';
 
 // The root of the drive that holds path, with its separator: the per-user
-// root when the path lies in it, otherwise the file-system root. Returns the
+// root when the path lies in it or in the Windows directory, otherwise the
+// file-system root. Returns the
 // length, or 0 when the root is unknown or does not fit.
 UINT GetDriveRootA(LPCSTR path, LPSTR buffer, UINT size);
 

@@ -5,12 +5,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
 
 #include <map>
 #include <memory>
@@ -161,6 +165,12 @@ int showMessageBox(HWND owner, const QString& text, const QString& caption, UINT
         if (id == IDCANCEL || buttons.size() == 1)
             box.setEscapeButton(button);
     }
+    // Centred on the screen, not on the owner: a backdrop that the window
+    // manager has not maximised yet would put it in a corner.
+    box.adjustSize();
+    const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        box.move(screen->availableGeometry().center() - box.rect().center());
     box.exec();
     const auto found = ids.find(box.clickedButton());
     return found != ids.end() ? found->second : IDCANCEL;
@@ -192,6 +202,26 @@ void PaintNow()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void PaintShownWindow(QWidget* widget)
+{
+    if (!QCoreApplication::instance())
+        return;
+    // A window manager maps a new window a moment later; until then nothing
+    // can be drawn. The program is about to block (copying, deleting), so
+    // wait for the window, within reason, and paint it now.
+    if (QWindow* handle = widget->windowHandle()) {
+        QDeadlineTimer deadline(2000);
+        while (!handle->isExposed() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(2);
+        }
+    }
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (widget->isVisible())
+        widget->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void Destroy(HWND window)
@@ -305,7 +335,10 @@ BOOL ShowWindow(HWND window, int command)
     case SW_RESTORE: widget->showNormal(); break;
     default: widget->show(); break;
     }
-    Win32Internal::PaintNow();
+    if (command != SW_HIDE && widget->isWindow())
+        Win32Internal::PaintShownWindow(widget);
+    else
+        Win32Internal::PaintNow();
     return wasVisible;
 }
 

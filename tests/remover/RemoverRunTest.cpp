@@ -4,13 +4,14 @@
 
 #include "Remover.h"
 #include "Setup.h"
+#include "winlink.h"
 
 #include <functional>
 
 namespace {
 
 const std::set<std::string> kInstalled = {"Morvane.exe", "Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"};
-const std::set<std::string> kAllLinks = {kLinkFiles.begin(), kLinkFiles.end()};
+const std::set<std::string> kAllLinks = {kLinkEntries.begin(), kLinkEntries.end()};
 constexpr const char* kClosing = "Desinstallation abgeschlossen. Einige Dateien konnten nicht entfernt werden.";
 
 void runRemover()
@@ -29,8 +30,9 @@ protected:
         for (const std::string& name : kInstalled)
             writeText(box.target() / name, name);
         fs::create_directories(box.startMenu());
-        for (const std::string& name : kLinkFiles)
+        for (const std::string& name : kLinkEntries)
             writeText(box.startMenu() / name, name);
+        Win32UpdateMenuFolder(box.startMenu().string());  // the folder's menu, as the links left it
         fs::create_directories(box.systemDir());
         for (const std::string& name : kDistLibraries)
             writeText(box.systemDir() / name, name);
@@ -79,6 +81,8 @@ TEST_F(RemoverRun, DeletesProgramFilesLinksAndTheirFolder)
     EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Remover.exe"}));
     EXPECT_FALSE(fs::exists(box.startMenu()));
     EXPECT_TRUE(fs::is_directory(box.programsDir()));
+    EXPECT_FALSE(fs::exists(box.menuFile()));
+    EXPECT_FALSE(fs::exists(box.directoryEntry()));
     expectLibrariesUntouched();
 }
 
@@ -132,10 +136,18 @@ TEST_P(RemoverFailure, LeavesWhatItCouldNotDeleteAndTheRestOfItsTable)
     runRemover();
     expectQuestionThenClosing();
     EXPECT_EQ(namesIn(box.target()), GetParam().programFilesLeft);
-    if (GetParam().linksLeft.empty())
+    if (GetParam().linksLeft.empty()) {
         EXPECT_FALSE(fs::exists(box.startMenu()));
-    else
+        EXPECT_FALSE(fs::exists(box.menuFile()));
+    } else {
         EXPECT_EQ(namesIn(box.startMenu()), GetParam().linksLeft);
+        // The menu names what the folder still holds, nothing deleted.
+        const std::string menu = readText(box.menuFile());
+        for (const std::string& entry : kLinkEntries) {
+            const bool left = GetParam().linksLeft.contains(entry);
+            EXPECT_EQ(menu.find("<Filename>Morvane-" + entry + "</Filename>") != std::string::npos, left) << entry;
+        }
+    }
     expectLibrariesUntouched();
 }
 
@@ -161,10 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const InstallSandbox&) { Win32FailLocation(Win32Location::ShellFoldersKey); }, {"Remover.exe"},
                     kAllLinks},
         FailureCase{"HelpLinkAlreadyDeleted",
-                    [](const InstallSandbox& b) { fs::remove(b.startMenu() / "Morvane Hilfe.LNK"); }, {"Remover.exe"},
-                    {"Morvane Uninstaller.LNK"}},
-        FailureCase{"EditorLinkLocked", [](const InstallSandbox& b) { lock(b.startMenu() / "Morvane.LNK"); },
-                    {"Remover.exe"}, {"Morvane.LNK", "Morvane Hilfe.LNK", "Morvane Uninstaller.LNK"}},
+                    [](const InstallSandbox& b) { fs::remove(b.startMenu() / "Morvane Hilfe.desktop"); }, {"Remover.exe"},
+                    {"Morvane Uninstaller.desktop"}},
+        FailureCase{"EditorLinkLocked", [](const InstallSandbox& b) { lock(b.startMenu() / "Morvane.desktop"); },
+                    {"Remover.exe"}, {"Morvane.desktop", "Morvane Hilfe.desktop", "Morvane Uninstaller.desktop"}},
         FailureCase{"FolderHoldsMore", [](const InstallSandbox& b) { writeText(b.startMenu() / "eigene.txt", "x"); },
                     {"Remover.exe"}, {"eigene.txt"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
@@ -188,37 +200,106 @@ TEST_F(RemoverRun, LinkPathTooLongCountsAsALinkThatCannotBeDeleted)
     // "…/Morvane Hilfe.LNK" fits the buffer, "…/Morvane Uninstaller.LNK" does not.
     const std::string programs = pathOfLength(box.home(), 230);
     fs::create_directories(programs + "/Morvane");
-    for (const std::string& name : kLinkFiles)
+    for (const std::string& name : kLinkEntries)
         writeText(programs + "/Morvane/" + name, name);
     Win32OverrideLocation(Win32Location::Programs, programs);
     runRemover();
     expectQuestionThenClosing();
-    EXPECT_EQ(namesIn(programs + "/Morvane"), (std::set<std::string>{"Morvane Uninstaller.LNK"}));
+    EXPECT_EQ(namesIn(programs + "/Morvane"), (std::set<std::string>{"Morvane Uninstaller.desktop"}));
 }
 
-TEST(RoundTrip, SetupThenRemoverLeavesTheRemoverItsFolderAndTheLibraries)
+TEST_F(RemoverRun, ProgramsPathWithAControlCharacterCountsAsLinksThatCannotBeDeleted)
 {
+    const std::string programs = (box.home() / "Pro\ngramme").string();
+    fs::create_directories(programs + "/Morvane");
+    for (const std::string& name : kLinkEntries)
+        writeText(programs + "/Morvane/" + name, name);
+    Win32OverrideLocation(Win32Location::Programs, programs);
+    runRemover();
+    expectQuestionThenClosing();
+    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Remover.exe"}));
+    EXPECT_EQ(namesIn(programs + "/Morvane"), kAllLinks);
+}
+
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+        char chunk[4096];
+        while (std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe))
+            output.append(chunk, n);
+        if (pclose(pipe) != 0)
+            output += "<failed>";
+    }
+    return output;
+}
+
+// The applications menu of the sandbox's user, as a freedesktop menu parser
+// reads it (tests/support/list-menu.py).
+std::string applicationsMenu(const InstallSandbox& box)
+{
+    return commandOutput("env HOME='" + box.home().string() +
+                         "' XDG_DATA_DIRS=/nonexistent XDG_CONFIG_DIRS=/nonexistent /usr/bin/python3 '" +
+                         MORVANE_LIST_MENU + "'");
+}
+
+// Setup installs, then Remover removes, both answered by the script.
+class RoundTrip : public ::testing::Test {
+protected:
+    void install()
+    {
+        box.writeDistribution();
+        script.dialogAnswers = {{IDOK, {}}, {IDOK, {}}};
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        ASSERT_EQ(script.messageBoxes[0].text, "Morvane wurde erfolgreich installiert");
+    }
+    void remove(const fs::path& folder)
+    {
+        box.enter(folder);
+        char commandLine[] = "";
+        Remover::WinMain(&Remover::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+        ASSERT_EQ(script.messageBoxes.size(), 3u);
+        EXPECT_EQ(script.messageBoxes[2].text, kClosing);
+    }
+
     InstallSandbox box;
     ModalScript script;
-    box.writeDistribution();
-    script.dialogAnswers = {{IDOK, {}}, {IDOK, {}}};
-    char commandLine[] = "";
-    Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
-    ASSERT_EQ(script.messageBoxes.size(), 1u);
-    ASSERT_EQ(script.messageBoxes[0].text, "Morvane wurde erfolgreich installiert");
+};
 
+TEST_F(RoundTrip, SetupThenRemoverLeavesTheRemoverItsFolderAndTheLibraries)
+{
+    ASSERT_NO_FATAL_FAILURE(install());
     // As the uninstaller link starts it: in its working directory.
-    const auto link = readDesktopEntry(box.startMenu() / "Morvane Uninstaller.LNK");
-    box.enter(link.at("Path"));
-    Remover::WinMain(&Remover::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
-    ASSERT_EQ(script.messageBoxes.size(), 3u);
-    EXPECT_EQ(script.messageBoxes[2].text, kClosing);
+    ASSERT_NO_FATAL_FAILURE(remove(readDesktopEntry(box.startMenu() / "Morvane Uninstaller.desktop").at("Path")));
 
     EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Remover.exe"}));
     EXPECT_EQ(readText(box.target() / "Remover.exe"), InstallSandbox::contentOf("Remover.exe"));
     EXPECT_EQ(namesIn(box.systemDir()), (std::set<std::string>{kDistLibraries.begin(), kDistLibraries.end()}));
     EXPECT_FALSE(fs::exists(box.startMenu()));
     EXPECT_TRUE(namesIn(box.programsDir()).empty());
+    EXPECT_FALSE(fs::exists(box.menuFile()));
+    EXPECT_FALSE(fs::exists(box.directoryEntry()));
+}
+
+TEST_F(RoundTrip, TheLinksAreAFolderOfTheApplicationsMenuUntilRemoved)
+{
+    ASSERT_NO_FATAL_FAILURE(install());
+    for (const fs::path& entry : {box.startMenu() / "Morvane.desktop", box.startMenu() / "Morvane Hilfe.desktop",
+                                  box.startMenu() / "Morvane Uninstaller.desktop", box.directoryEntry()})
+        EXPECT_EQ(commandOutput("desktop-file-validate '" + entry.string() + "'"), "") << entry;
+
+    const std::string target = box.target().string();
+    EXPECT_EQ(applicationsMenu(box), "folder\tMorvane\tMorvane\n"
+                                     "Morvane\tMorvane\t\"" + target + "/Morvane.exe\"\t" + target + "\n"
+                                     "Morvane\tMorvane Hilfe\txdg-open \"" + target + "/Morvane.hlp\"\t" + target + "\n"
+                                     "Morvane\tMorvane Uninstaller\t\"" + target + "/Remover.exe\"\t" + target + "\n");
+
+    ASSERT_NO_FATAL_FAILURE(remove(box.target()));
+    EXPECT_EQ(applicationsMenu(box), "");
+    EXPECT_FALSE(fs::exists(box.menuFile()));
+    EXPECT_FALSE(fs::exists(box.directoryEntry()));
 }
 
 } // namespace

@@ -26,6 +26,9 @@ namespace fs = std::filesystem;
 inline const std::vector<std::string> kDistProgramFiles = {"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"};
 inline const std::vector<std::string> kDistLibraries = {"Mfc40.dll", "Msvcrt40.dll", "Ctl3d32.dll", "Mfc40loc.dll"};
 inline const std::vector<std::string> kLinkFiles = {"Morvane.LNK", "Morvane Hilfe.LNK", "Morvane Uninstaller.LNK"};
+// The same links as the platform keeps them: desktop entries.
+inline const std::vector<std::string> kLinkEntries = {"Morvane.desktop", "Morvane Hilfe.desktop",
+                                                      "Morvane Uninstaller.desktop"};
 
 inline std::string readText(const fs::path& path)
 {
@@ -77,9 +80,9 @@ public:
     InstallSandbox()
         : m_home(m_temp.path() / "home"), m_dist(m_temp.path() / "dist")
     {
-        // A home as every user has it; the platform makes these when missing.
-        for (const char* folder : {".config", ".local/lib", ".local/share/applications"})
-            fs::create_directories(m_home / folder);
+        // A new user's home: empty. The platform makes its folders when
+        // something is put into them.
+        fs::create_directories(m_home);
         fs::create_directories(m_dist);
         remember("HOME");
         remember("XDG_CONFIG_HOME");
@@ -115,6 +118,9 @@ public:
     fs::path systemDir() const { return m_home / ".local/lib"; }
     fs::path programsDir() const { return m_home / ".local/share/applications"; }
     fs::path startMenu() const { return programsDir() / "Morvane"; }
+    // What makes the folder a folder of the applications menu.
+    fs::path menuFile() const { return m_home / ".config/menus/applications-merged/Morvane.menu"; }
+    fs::path directoryEntry() const { return m_home / ".local/share/desktop-directories/Morvane.directory"; }
 
     // The files Setup copies, each with its own content; programs executable.
     void writeDistribution(const std::set<std::string>& leaveOut = {}, const std::string& version = "1")

@@ -109,21 +109,22 @@ TEST_F(SetupRun, InstallsEverythingAndReportsSuccess)
     for (const std::string& name : kDistLibraries)
         EXPECT_EQ(readText(box.systemDir() / name), InstallSandbox::contentOf(name));
 
-    ASSERT_EQ(namesIn(box.startMenu()), (std::set<std::string>{kLinkFiles.begin(), kLinkFiles.end()}));
+    ASSERT_EQ(namesIn(box.startMenu()), (std::set<std::string>{kLinkEntries.begin(), kLinkEntries.end()}));
     const std::string target = box.target().string();
-    auto editor = readDesktopEntry(box.startMenu() / "Morvane.LNK");
+    auto editor = readDesktopEntry(box.startMenu() / "Morvane.desktop");
     EXPECT_EQ(editor["Type"], "Application");
     EXPECT_EQ(editor["Name"], "Morvane");
-    EXPECT_EQ(editor["Comment"], "Morvane");
+    EXPECT_FALSE(editor.contains("Comment"));  // the description only repeats the name
     EXPECT_EQ(unquoteExec(editor["Exec"]), target + "/Morvane.exe");
     EXPECT_EQ(editor["Path"], target);
-    auto help = readDesktopEntry(box.startMenu() / "Morvane Hilfe.LNK");
-    EXPECT_EQ(help["Type"], "Link");
+    auto help = readDesktopEntry(box.startMenu() / "Morvane Hilfe.desktop");
+    EXPECT_EQ(help["Type"], "Application");
     EXPECT_EQ(help["Name"], "Morvane Hilfe");
     EXPECT_EQ(help["Comment"], "MorvaneHilfe");
-    EXPECT_EQ(help["URL"], "file://" + target + "/Morvane.hlp");
-    EXPECT_EQ(help["X-Morvane-Path"], target);
-    auto remover = readDesktopEntry(box.startMenu() / "Morvane Uninstaller.LNK");
+    ASSERT_TRUE(help["Exec"].starts_with("xdg-open ")) << help["Exec"];
+    EXPECT_EQ(unquoteExec(help["Exec"].substr(9)), target + "/Morvane.hlp");
+    EXPECT_EQ(help["Path"], target);
+    auto remover = readDesktopEntry(box.startMenu() / "Morvane Uninstaller.desktop");
     EXPECT_EQ(remover["Type"], "Application");
     EXPECT_FALSE(remover.contains("Comment"));
     EXPECT_EQ(unquoteExec(remover["Exec"]), target + "/Remover.exe");
@@ -224,8 +225,8 @@ TEST_F(SetupRun, OneTrailingSeparatorIsRemoved)
         EXPECT_EQ(run.messageBoxes[0].text, "Morvane wurde erfolgreich installiert");
         EXPECT_EQ(namesIn(target).size(), 4u);
         const std::string kept = target + typed.substr(1);
-        EXPECT_EQ(readDesktopEntry(sandbox.startMenu() / "Morvane.LNK")["Path"], kept);
-        EXPECT_EQ(unquoteExec(readDesktopEntry(sandbox.startMenu() / "Morvane.LNK")["Exec"]), kept + "/Morvane.exe");
+        EXPECT_EQ(readDesktopEntry(sandbox.startMenu() / "Morvane.desktop")["Path"], kept);
+        EXPECT_EQ(unquoteExec(readDesktopEntry(sandbox.startMenu() / "Morvane.desktop")["Exec"]), kept + "/Morvane.exe");
     }
 }
 
@@ -324,7 +325,7 @@ TEST_F(SetupRun, LinkPathTooLongIsRefused)
     run();
 
     expectMessage("Konnte Links nicht erstellen");
-    EXPECT_EQ(namesIn(programs + "/Morvane"), (std::set<std::string>{"Morvane.LNK", "Morvane Hilfe.LNK"}));
+    EXPECT_EQ(namesIn(programs + "/Morvane"), (std::set<std::string>{"Morvane.desktop", "Morvane Hilfe.desktop"}));
 }
 
 TEST_F(SetupRun, ProgramsValueLongerThanTheBufferIsRefused)
@@ -340,6 +341,63 @@ TEST_F(SetupRun, ProgramsValueLongerThanTheBufferIsRefused)
     EXPECT_TRUE(namesIn(programs).empty());
     for (std::size_t cut = box.home().string().size() + 2; cut < programs.size(); ++cut)
         EXPECT_FALSE(fs::exists(programs.substr(0, cut) + "/Morvane")) << cut;
+}
+
+} // namespace
+
+namespace {
+
+// The default target is the folder in the user's home, wherever the
+// configuration folder (the Windows directory) is set.
+TEST_F(SetupRun, DefaultTargetIsInTheHomeWhereverTheConfigurationLies)
+{
+    TempDir elsewhere;
+    setenv("XDG_CONFIG_HOME", (elsewhere.path() / "config").c_str(), 1);
+    box.writeDistribution();
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
+    ASSERT_EQ(script.dialogs.size(), 3u);
+    EXPECT_EQ(script.dialogs[1].texts(1000), std::vector<std::string>{box.target().string()});
+    expectProgramFiles({"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"});
+    EXPECT_FALSE(fs::exists("/Morvane/Remover.exe"));
+}
+
+// A typed or pasted line break, carriage return or tab makes no folder or
+// file of that name: each path is refused by the step that needs it.
+TEST_F(SetupRun, PathsWithControlCharactersAreRefusedByTheStepThatNeedsThem)
+{
+    for (const std::string bad : {"\n", "\r", "\t"}) {
+        SCOPED_TRACE(static_cast<int>(bad[0]));
+        {
+            InstallSandbox sandbox;
+            ModalScript typed;
+            sandbox.writeDistribution();
+            typed.dialogAnswers = {{IDOK, {}}, {IDOK, {{1000, (sandbox.home() / ("Mor" + bad + "vane")).string()}}}};
+            char commandLine[] = "";
+            Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+            ASSERT_EQ(typed.messageBoxes.size(), 1u);
+            EXPECT_EQ(typed.messageBoxes[0].text, "Fehler beim Kopieren der Programm-Dateien");
+            EXPECT_TRUE(namesIn(sandbox.home()).empty());
+        }
+        {
+            InstallSandbox sandbox;
+            ModalScript links;
+            sandbox.writeDistribution();
+            const std::string programs = (sandbox.home() / ("Pro" + bad + "gramme")).string();
+            Win32OverrideLocation(Win32Location::Programs, programs);
+            links.dialogAnswers = {{IDOK, {}}, {IDOK, {}}};
+            char commandLine[] = "";
+            Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+            ASSERT_EQ(links.messageBoxes.size(), 1u);
+            EXPECT_EQ(links.messageBoxes[0].text, "Konnte Links nicht erstellen");
+            EXPECT_EQ(namesIn(sandbox.target()).size(), 4u);
+            EXPECT_EQ(namesIn(sandbox.home()), (std::set<std::string>{".local", "Morvane"}));
+            EXPECT_FALSE(fs::exists(sandbox.home() / ".config"));  // no menu for it either
+        }
+    }
 }
 
 } // namespace

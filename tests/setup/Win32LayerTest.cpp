@@ -80,13 +80,27 @@ TEST(Win32Locations, DefaultsFollowTheBaseDirectoryConventions)
 {
     InstallSandbox box;
     const std::string home = box.home().string();
-    fs::remove_all(home + "/.local");
     EXPECT_EQ(Win32GetLocation(Win32Location::SystemDirectory), home + "/.local/lib");
     EXPECT_EQ(Win32GetLocation(Win32Location::WindowsDirectory), home + "/.config");
     EXPECT_EQ(Win32GetLocation(Win32Location::UserRoot), home);
     EXPECT_EQ(Win32GetLocation(Win32Location::Programs), home + "/.local/share/applications");
-    EXPECT_TRUE(fs::is_directory(box.programsDir()));  // reported folders exist
-    EXPECT_TRUE(fs::is_directory(box.systemDir()));
+    EXPECT_EQ(Win32GetLocation(Win32Location::MergedMenus), home + "/.config/menus/applications-merged");
+    EXPECT_EQ(Win32GetLocation(Win32Location::DirectoryEntries), home + "/.local/share/desktop-directories");
+    char buffer[MAX_PATH];
+    EXPECT_GT(GetSystemDirectoryA(buffer, MAX_PATH), 0u);
+    EXPECT_TRUE(namesIn(home).empty());  // asking makes nothing
+
+    // A folder is made when a file is put into it, and only then.
+    EXPECT_FALSE(CopyFileA((home + "/fehlt").c_str(), (box.systemDir() / "Ctl3d32.dll").c_str(), TRUE));
+    EXPECT_FALSE(fs::exists(box.systemDir()));
+    writeText(home + "/Ctl3d32.dll", "x");
+    EXPECT_TRUE(CopyFileA((home + "/Ctl3d32.dll").c_str(), (box.systemDir() / "Ctl3d32.dll").c_str(), TRUE));
+    EXPECT_TRUE(fs::is_regular_file(box.systemDir() / "Ctl3d32.dll"));
+    EXPECT_TRUE(CreateDirectoryA(box.startMenu().c_str(), nullptr));
+    EXPECT_TRUE(fs::is_directory(box.startMenu()));
+    // Any other missing folder stays missing.
+    EXPECT_FALSE(CreateDirectoryA((home + "/a/b").c_str(), nullptr));
+    EXPECT_FALSE(fs::exists(home + "/a"));
 
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", "relative/config", 1);  // not absolute: ignored
@@ -96,7 +110,6 @@ TEST(Win32Locations, DefaultsFollowTheBaseDirectoryConventions)
     Win32OverrideLocation(Win32Location::SystemDirectory, home + "/sys/");
     EXPECT_EQ(Win32GetLocation(Win32Location::SystemDirectory), home + "/sys");
     Win32FailLocation(Win32Location::SystemDirectory);
-    char buffer[MAX_PATH];
     EXPECT_EQ(GetSystemDirectoryA(buffer, MAX_PATH), 0u);
 }
 
@@ -124,7 +137,12 @@ TEST(Win32Locations, DriveRootIsTheUserRootForPathsInsideIt)
         {home, home + "/"},
         {home + "x/other", "/"},
         {"/etc", "/"},
+        // The Windows directory is the user's wherever it is set.
+        {"/srv/config/user", home + "/"},
+        {"/srv/config/user/sub", home + "/"},
+        {"/srv/config/username", "/"},
     };
+    setenv("XDG_CONFIG_HOME", "/srv/config/user", 1);
     for (const auto& c : cases) {
         char root[MAX_PATH];
         EXPECT_EQ(GetDriveRootA(c.path.c_str(), root, MAX_PATH), c.root.size()) << c.path;
@@ -159,9 +177,8 @@ TEST(Win32Registry, YieldsOnlyTheProgramsValueOfTheShellFoldersKey)
 TEST(Win32ShellLink, AnyTargetPathStaysOneQuotedArgument)
 {
     TempDir dir;
-    // Quotes, shell characters, a field code and a line break that would
-    // start a key of its own if it got through.
-    const fs::path folder = dir.path() / "a \"b\" $HOME `x` 50% \\ c\nExec=evil";
+    // Quotes, shell characters and a field code.
+    const fs::path folder = dir.path() / "a \"b\" $HOME `x` 50% \\ c=evil";
     fs::create_directories(folder);
     const std::string program = (folder / "Morvane.exe").string();
     writeText(program, "#!/bin/sh\n");
@@ -173,9 +190,10 @@ TEST(Win32ShellLink, AnyTargetPathStaysOneQuotedArgument)
     ASSERT_EQ(link.SetWorkingDirectory(folder.c_str()), S_OK);
     ASSERT_EQ(link.Save(dir.file("Morvane.LNK").c_str()), S_OK);
 
-    const std::string text = readText(dir.file("Morvane.LNK"));
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Morvane.desktop", folder.filename().string()}));
+    const std::string text = readText(dir.file("Morvane.desktop"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
-    auto entry = readDesktopEntry(dir.file("Morvane.LNK"));
+    auto entry = readDesktopEntry(dir.file("Morvane.desktop"));
     EXPECT_EQ(unquoteExec(entry["Exec"]), program);
     EXPECT_EQ(entry["Path"], folder.string());
     EXPECT_EQ(entry["Comment"], "Zeile\nzwei");
@@ -479,3 +497,26 @@ TEST(Win32MessageBox, RealBoxHasGermanButtonsAndAnswersWithThePressedOne)
 }
 
 } // namespace
+
+// A line break, carriage return or tab in a path would start a key or a name
+// of its own: every file function and the link refuse it, and make nothing.
+TEST(Win32Files, PathsWithControlCharactersAreRefused)
+{
+    TempDir dir;
+    const std::string program = dir.file("Morvane.exe");
+    writeText(program, "#!/bin/sh\n");
+    chmod(program.c_str(), 0755);
+    for (const std::string bad : {"\n", "\r", "\t", "\x7f", "\x01"}) {
+        SCOPED_TRACE(static_cast<int>(bad[0]));
+        const std::string path = dir.file("Ziel" + bad + "Morvane");
+        EXPECT_FALSE(CreateDirectoryA(path.c_str(), nullptr));
+        EXPECT_FALSE(CopyFileA(program.c_str(), path.c_str(), TRUE));
+        EXPECT_EQ(FindFirstFileA(path.c_str(), nullptr), INVALID_HANDLE_VALUE);
+        ShellLink link;
+        EXPECT_EQ(link.SetPath(path.c_str()), E_INVALIDARG);
+        EXPECT_EQ(link.SetWorkingDirectory(path.c_str()), E_INVALIDARG);
+        ASSERT_EQ(link.SetPath(program.c_str()), S_OK);
+        EXPECT_EQ(link.Save((path + ".LNK").c_str()), E_INVALIDARG);
+    }
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Morvane.exe"}));
+}
