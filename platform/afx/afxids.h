@@ -56,5 +56,6 @@ constexpr UINT AFX_IDS_PREVIEW_CLOSE = 61445;
 constexpr UINT AFX_IDS_APP_TITLE = 57344;
 constexpr UINT AFX_IDS_IDLEMESSAGE = 57345;
 constexpr UINT AFX_IDS_HELPMODEMESSAGE = 57346;
+constexpr UINT AFX_IDS_MDICHILD = 61215;  // the prompt of the window list's entries
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
 constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;

@@ -407,6 +407,45 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaWhenOpenedCascadedAndTiled)
     }
 }
 
+// The prompt of what the mouse rests on in an open menu.
+std::string promptOver(GuiFixture& f, QMenu* menu, const QString& text)
+{
+    menu->popup(QPoint(10, 10));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+    f.frame()->ShowIdleMessage();
+    for (QAction* a : menu->actions())
+        if (a->text() == text) {
+            const QPoint at = menu->actionGeometry(a).center();
+            QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &move);
+            QApplication::processEvents();
+            const std::string prompt = f.frame()->GetStatusBarControl().GetPaneText(0);
+            menu->hide();
+            return prompt;
+        }
+    ADD_FAILURE() << "no item " << text.toStdString();
+    menu->hide();
+    return {};
+}
+
+TEST_F(EditorWindowTest, DisabledItemsAndTheWindowListShowTheirPrompts)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 8, 8).c_str()));
+    QMenu* edit = menu("&Bearbeiten");
+    frame()->UpdateMenuState(edit);
+    const struct { const char* item; const char* prompt; } cases[] = {
+        {"&Ausschneiden\tStrg+X", "Entfernt die Markierung und überträgt sie in die Zwischenablage."},
+        {"&Kopieren\tStrg+C", "Kopiert die Markierung und überträgt sie in die Zwischenablage."},
+        {"E&infügen\tStrg+V", "Fügt den Inhalt der Zwischenablage ein."},
+        {"&Rückgängig\tStrg+Z", "Macht die letzte Aktion rückgängig."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(promptOver(*this, edit, QString::fromUtf8(c.item)), c.prompt) << c.item;
+    QMenu* windows = menu("&Fenster");
+    emit windows->aboutToShow();
+    EXPECT_EQ(promptOver(*this, windows, "&1 a.tga"), "Aktiviert dieses Fenster.");
+}
+
 TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
 {
     script.dialogAnswers.push_back({IDOK});
@@ -495,6 +534,20 @@ TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
     EXPECT_TRUE(frame()->GetChildFrames().empty()) << "the command itself did not run";
     QTest::keyClick(frame()->GetMainWindow(), Qt::Key_F1);
     EXPECT_EQ(topics.back(), 0u) << "F1 without a document: the contents";
+
+    // Escape leaves the mode, from the main window or a document window,
+    // and opens no help.
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 8, 8).c_str()));
+    for (QWidget* target : {static_cast<QWidget*>(frame()->GetMainWindow()), activeView()->GetViewport()}) {
+        QTest::keyClick(frame()->GetMainWindow(), Qt::Key_F1, Qt::ShiftModifier);
+        ASSERT_TRUE(frame()->IsInContextHelpMode());
+        const std::size_t shown = topics.size();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(frame()->IsInContextHelpMode());
+        EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0), "Drücken Sie F1, um Hilfe zu erhalten");
+        EXPECT_EQ(topics.size(), shown);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the help cursor goes too";
+    }
     AfxSetHelpHandler({});
 }
 

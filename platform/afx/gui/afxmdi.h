@@ -15,6 +15,7 @@ class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
 class QSize;
+class QStyle;
 
 class CControlBar;
 class CMDIFrameWnd;
@@ -133,6 +134,7 @@ protected:
     void BuildMenuBar(UINT nIDResource);
     void AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>& items);
     void AddWindowList(QMenu* menu);
+    void StyleMenu(QMenu* menu);
     void ApplyAccelerators(UINT nIDResource);
     void RegisterStatusTips(QAction* action, UINT nID);
     void HandleContextHelp(UINT nID);
@@ -144,6 +146,8 @@ protected:
     std::vector<QAction*> m_accelerators;
     std::vector<CControlBar*> m_bars;
     bool m_bHelpMode = false;
+    QPointer<QObject> m_pHelpModeKeys;  // ends the help mode on Escape
+    QPointer<QStyle> m_pMenuStyle;
     DWORD m_dwStyle = 0;
     std::string m_strTitle;  // the main window's title as this frame made it
 };

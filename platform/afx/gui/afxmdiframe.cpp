@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -207,15 +208,50 @@ void CMDIFrameWnd::ShowIdleMessage()
     SetMessageText(AfxLoadString(m_bHelpMode ? AFX_IDS_HELPMODEMESSAGE : AFX_IDS_IDLEMESSAGE));
 }
 
+namespace {
+
+// While the help mode lasts, Escape anywhere in the program ends it.
+class CHelpModeKeys : public QObject {
+public:
+    CHelpModeKeys(CMDIFrameWnd* frame, QObject* parent) : QObject(parent), m_frame(frame) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                if (event->type() == QEvent::KeyPress)
+                    m_frame->SetContextHelpMode(false);  // deletes this filter later
+                event->accept();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    CMDIFrameWnd* m_frame;
+};
+
+} // namespace
+
 void CMDIFrameWnd::SetContextHelpMode(bool on)
 {
     if (on == m_bHelpMode)
         return;
     m_bHelpMode = on;
-    if (on)
+    if (on) {
         QApplication::setOverrideCursor(Qt::WhatsThisCursor);
-    else
+        m_pHelpModeKeys = new CHelpModeKeys(this, m_pWidget);
+        qApp->installEventFilter(m_pHelpModeKeys);
+    } else {
         QApplication::restoreOverrideCursor();
+        if (m_pHelpModeKeys) {
+            qApp->removeEventFilter(m_pHelpModeKeys);
+            m_pHelpModeKeys->deleteLater();
+        }
+        m_pHelpModeKeys = nullptr;
+    }
     ShowIdleMessage();
 }
 

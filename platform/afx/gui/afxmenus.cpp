@@ -2,6 +2,8 @@
 #include "afxwidgets.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,6 +24,33 @@ std::string AfxAbbreviatePath(const std::string& path, std::size_t maxLength)
         tail = longer;
     }
     return AfxStd(QString::fromUtf8("…/") + tail);
+}
+
+namespace {
+
+// Menus whose greyed items can be highlighted, as the platform's are: the
+// mouse or the arrow keys resting on one show its prompt.
+class CMenuStyle : public QProxyStyle {
+public:
+    explicit CMenuStyle(const QString& base) : QProxyStyle(base) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Menu_AllowActiveAndDisabled)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void CMDIFrameWnd::StyleMenu(QMenu* menu)
+{
+    if (!m_pMenuStyle) {
+        m_pMenuStyle = new CMenuStyle(QApplication::style()->name());
+        m_pMenuStyle->setParent(m_pWidget);
+    }
+    menu->setStyle(m_pMenuStyle);
 }
 
 QAction* CMDIFrameWnd::ActionFor(UINT nID, const std::string& text)
@@ -54,6 +83,7 @@ void CMDIFrameWnd::AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>
             menu->addSeparator();
         } else if (!item.items.empty()) {
             QMenu* sub = menu->addMenu(AfxQt(item.text));
+            StyleMenu(sub);
             AddMenuItems(sub, item.items);
         } else if (item.id == ID_FILE_MRU_FILE1) {
             // The recent-file list replaces its placeholder.
@@ -119,6 +149,7 @@ void CMDIFrameWnd::BuildMenuBar(UINT nIDResource)
     const MenuItemResource* windowMenu = windowMenuOf(it->second);
     for (const MenuItemResource& top : it->second) {
         QMenu* menu = bar->addMenu(AfxQt(top.text));
+        StyleMenu(menu);
         AddMenuItems(menu, top.items);
         if (&top == windowMenu)
             AddWindowList(menu);
@@ -142,6 +173,11 @@ void CMDIFrameWnd::AddWindowList(QMenu* menu)
         for (QMdiSubWindow* sub : windows) {
             auto* a = menu->addAction(QString("&%1 %2").arg(n++).arg(sub->windowTitle()));
             a->setProperty("afxWindowList", true);
+            a->setStatusTip(AfxQt(AfxPromptOf(AFX_IDS_MDICHILD)));
+            QObject::connect(a, &QAction::hovered, menu, [this]() {
+                if (!m_bHelpMode)
+                    SetMessageText(AfxPromptOf(AFX_IDS_MDICHILD));
+            });
             a->setCheckable(true);
             a->setChecked(sub == m_pMdiArea->activeSubWindow());
             QObject::connect(a, &QAction::triggered, m_pMdiArea, [this, sub]() { m_pMdiArea->setActiveSubWindow(sub); });
