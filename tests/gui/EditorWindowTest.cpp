@@ -401,9 +401,11 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaWhenOpenedCascadedAndTiled)
     QApplication::processEvents();
     for (QMdiSubWindow* sub : windows) {
         EXPECT_TRUE(inside.contains(sub->geometry()));
-        for (QMdiSubWindow* other : windows)
-            if (other != sub)
+        for (QMdiSubWindow* other : windows) {
+            if (other != sub) {
                 EXPECT_FALSE(sub->geometry().intersects(other->geometry()));
+            }
+        }
     }
 }
 
