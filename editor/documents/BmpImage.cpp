@@ -32,50 +32,88 @@ int paletteEntriesOf(WORD bitCount, DWORD clrUsed)
     return (clrUsed >= 1 && clrUsed < static_cast<DWORD>(full)) ? static_cast<int>(clrUsed) : full;
 }
 
+// The file header and the 40-byte info header, field by field.
+struct BmpHeader {
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1, bfReserved2;
+    DWORD bfOffBits;
+    BITMAPINFOHEADER info;
+};
+
+// A file that does not start with "BM" is refused as soon as its first
+// bytes show it, whatever length it has.
+BmpHeader readBmpHeader(CArchive& ar)
+{
+    BmpHeader h;
+    ar >> h.bfType >> h.bfSize >> h.bfReserved1 >> h.bfReserved2 >> h.bfOffBits;
+    if (h.bfType != signatureBM)
+        ThrowImageException(ImageException::unsupportedFormat);
+    BITMAPINFOHEADER& bi = h.info;
+    ar >> bi.biSize >> bi.biWidth >> bi.biHeight >> bi.biPlanes >> bi.biBitCount >> bi.biCompression
+       >> bi.biSizeImage >> bi.biXPelsPerMeter >> bi.biYPelsPerMeter >> bi.biClrUsed >> bi.biClrImportant;
+    return h;
+}
+
+bool readable(const BITMAPINFOHEADER& bi)
+{
+    switch (bi.biBitCount) {
+    case 24:
+    case 4: return bi.biCompression == BI_RGB;
+    case 8: return bi.biCompression == BI_RGB || bi.biCompression == BI_RLE8;
+    default: return false;
+    }
+}
+
+// Throws why the picture cannot be read: the format's exception for what
+// the reader does not take (other header versions, top-down rows, empty
+// pictures, other depths and compressions), the memory exception for a
+// picture the system cannot hold. Nothing is reserved before it has passed.
+void validateBmpHeader(const BmpHeader& h)
+{
+    const BITMAPINFOHEADER& bi = h.info;
+    if (bi.biSize != 40 || bi.biWidth <= 0 || bi.biHeight <= 0 || !readable(bi))
+        ThrowImageException(ImageException::unsupportedVariant);
+    Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), static_cast<std::uint32_t>(bi.biHeight), bi.biBitCount);
+}
+
+// The escape codes that follow a zero count byte in RLE8 data; any higher
+// value starts an absolute run of that many pixels.
+enum Rle8Escape : BYTE { rle8EndOfLine = 0, rle8EndOfBitmap = 1, rle8Delta = 2 };
+
 } // namespace
 
 void BmpImage::Read(CArchive& ar)
 {
-    WORD bfType, bfReserved1, bfReserved2;
-    DWORD bfSize, bfOffBits;
-    ar >> bfType >> bfSize >> bfReserved1 >> bfReserved2 >> bfOffBits;
-    if (bfType != signatureBM)
-        ThrowImageException(ImageException::unsupportedFormat);
-
-    BITMAPINFOHEADER bi;
-    ar >> bi.biSize >> bi.biWidth >> bi.biHeight >> bi.biPlanes >> bi.biBitCount >> bi.biCompression
-       >> bi.biSizeImage >> bi.biXPelsPerMeter >> bi.biYPelsPerMeter >> bi.biClrUsed >> bi.biClrImportant;
-    // Other header versions, top-down rows and empty pictures are not read.
-    if (bi.biSize != 40 || bi.biWidth <= 0 || bi.biHeight <= 0)
-        ThrowImageException(ImageException::unsupportedVariant);
+    const BmpHeader header = readBmpHeader(ar);
+    validateBmpHeader(header);
+    const BITMAPINFOHEADER& bi = header.info;
 
     const int entries = paletteEntriesOf(bi.biBitCount, bi.biClrUsed);
-    std::vector<BYTE> filePalette(4 * static_cast<std::size_t>(entries));
-    ReadExact(ar, filePalette.data(), filePalette.size());
+    BYTE filePalette[4 * 256];
+    const std::uint64_t paletteBytes = 4 * static_cast<std::uint64_t>(entries);
+    ReadExact(ar, filePalette, paletteBytes);
 
     // The rows start at bfOffBits when that leaves room for the palette;
     // otherwise right after the palette.
-    const std::uint64_t afterPalette = headersSize + filePalette.size();
-    if (bfOffBits > afterPalette)
-        SkipExact(ar, bfOffBits - afterPalette);
+    const std::uint64_t afterPalette = headersSize + paletteBytes;
+    if (header.bfOffBits > afterPalette)
+        SkipExact(ar, header.bfOffBits - afterPalette);
 
     xPelsPerMeter = bi.biXPelsPerMeter;
     yPelsPerMeter = bi.biYPelsPerMeter;
 
     const auto w = static_cast<std::uint32_t>(bi.biWidth);
     const auto h = static_cast<std::uint32_t>(bi.biHeight);
-    if (bi.biBitCount == 24 && bi.biCompression == BI_RGB)
-        Create24(w, h);
-    else if (bi.biBitCount == 8 && (bi.biCompression == BI_RGB || bi.biCompression == BI_RLE8))
-        Create8(w, h);
-    else if (bi.biBitCount == 4 && bi.biCompression == BI_RGB)
-        Create4(w, h);
-    else
-        ThrowImageException(ImageException::unsupportedVariant);
+    switch (bi.biBitCount) {
+    case 24: Create24(w, h); break;
+    case 8: Create8(w, h); break;
+    default: Create4(w, h); break;
+    }
 
     // Entries the file does not give stay black.
     for (int i = 0; i < std::min(entries, paletteSize); ++i)
-        std::memcpy(palette.get() + 4 * i, filePalette.data() + 4 * i, 3);
+        std::memcpy(palette.get() + 4 * i, filePalette + 4 * i, 3);
 
     if (bi.biCompression == BI_RLE8)
         DecodeRle8(ar);
@@ -118,12 +156,18 @@ void BmpImage::ReadRows(CArchive& ar)
 
 void BmpImage::DecodeRle8(CArchive& ar)
 {
-    // Runs, absolute blocks and deltas that would reach past the last pixel
-    // are cut off there.
+    // A row ends at the picture's width: the pixels of a run or absolute
+    // block beyond it are dropped and the position stays at the row's end,
+    // so the end-of-line that follows starts the next row. Encoders that pad
+    // each row to four bytes (ImageMagick among them) rely on that. Deltas
+    // move the position as they say. Nothing is written past the last pixel.
     const std::uint64_t size = GetBitsSize();
     const auto rb = static_cast<std::uint64_t>(rowBytes);
     std::uint8_t* out = bits.get();
     std::uint64_t pos = 0;
+    std::uint64_t x = 0;  // column of pos in its row, rb at the row's end
+    // Pixels of a run of n that still fit in the row and the picture.
+    const auto fitting = [&](std::uint64_t n) { return std::min({n, rb - x, size - pos}); };
     BYTE block[256];
     while (pos < size) {
         BYTE n;
@@ -131,24 +175,32 @@ void BmpImage::DecodeRle8(CArchive& ar)
         if (n >= 1) {
             BYTE v;
             ar >> v;
-            std::memset(out + pos, v, std::min<std::uint64_t>(n, size - pos));
-            pos += n;
+            const std::uint64_t kept = fitting(n);
+            std::memset(out + pos, v, kept);
+            pos += kept;
+            x += kept;
             continue;
         }
         BYTE e;
         ar >> e;
-        if (e == 0) {
-            pos += (rb - pos % rb) % rb;
-        } else if (e == 1) {
+        if (e == rle8EndOfLine) {
+            if (x != 0)
+                pos += rb - x;
+            x = 0;
+        } else if (e == rle8EndOfBitmap) {
             break;
-        } else if (e == 2) {
+        } else if (e == rle8Delta) {
             BYTE dx, dy;
             ar >> dx >> dy;
             pos += dx + static_cast<std::uint64_t>(dy) * rb;
+            x = pos % rb;
         } else {
+            // An absolute block, padded to a whole number of words.
             ReadExact(ar, block, e + (e & 1u));
-            std::memcpy(out + pos, block, std::min<std::uint64_t>(e, size - pos));
-            pos += e;
+            const std::uint64_t kept = fitting(e);
+            std::memcpy(out + pos, block, kept);
+            pos += kept;
+            x += kept;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "Image.h"
 
 #include "ImageException.h"
+#include "WorkImage.h"
 
 #include <algorithm>
 #include <climits>
@@ -26,43 +27,50 @@ void Image::Clear()
     warning.clear();
 }
 
-void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entries, std::int64_t rows)
+void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entries)
 {
+    // Rows are packed: no alignment beyond the byte.
+    const AfxPictureSize size = AfxPictureBytes(w, h, static_cast<unsigned>(depth), 1);
     Clear();
+    palette = entries ? AfxAllocZeroed(4 * static_cast<std::uint64_t>(entries)) : ByteBuffer();
+    bits = AfxAllocZeroed(size.bytes);
     width = w;
     height = h;
     bitsPerPixel = depth;
     paletteSize = entries;
-    palette = AfxAllocZeroed(4 * static_cast<std::uint64_t>(entries));
-    rowBytes = rows;
-    bits = AfxAllocZeroed(GetBitsSize());
+    rowBytes = static_cast<std::int64_t>(size.rowBytes);
 }
 
 void Image::Create1(std::uint32_t w, std::uint32_t h)
 {
-    CreateIndexed(w, h, 1, 2, (static_cast<std::int64_t>(w) + 7) / 8);
+    CreateIndexed(w, h, 1, 2);
     palette[4] = palette[5] = palette[6] = 255;
 }
 
 void Image::Create4(std::uint32_t w, std::uint32_t h)
 {
-    CreateIndexed(w, h, 4, 16, (static_cast<std::int64_t>(w) + 1) / 2);
+    CreateIndexed(w, h, 4, 16);
 }
 
 void Image::Create8(std::uint32_t w, std::uint32_t h)
 {
-    CreateIndexed(w, h, 8, 256, w);
+    CreateIndexed(w, h, 8, 256);
 }
 
 void Image::Create24(std::uint32_t w, std::uint32_t h)
 {
-    Clear();
-    width = w;
-    height = h;
-    bitsPerPixel = 24;
-    paletteSize = 0;
-    rowBytes = 3 * static_cast<std::int64_t>(w);
-    bits = AfxAllocZeroed(GetBitsSize());
+    CreateIndexed(w, h, 24, 0);
+}
+
+void Image::CheckRoomToOpen(std::uint64_t w, std::uint64_t h, int depth, std::uint64_t extraBytes)
+{
+    const std::uint64_t rows = AfxPictureBytes(w, h, static_cast<unsigned>(depth), 1, false).bytes;
+    const std::uint64_t work = WorkImage::BytesFor(w, h);
+    std::uint64_t need;
+    if (__builtin_add_overflow(rows, work, &need) || __builtin_add_overflow(need, work, &need)
+        || __builtin_add_overflow(need, extraBytes, &need))
+        AfxThrowMemoryException();
+    AfxCheckMemory(need);
 }
 
 void Image::Load(CArchive& ar)
@@ -78,8 +86,8 @@ void Image::ConvertTo24()
     if (bitsPerPixel != 8 && bitsPerPixel != 4)
         ThrowImageException(ImageException::notConvertible);
 
-    const std::int64_t outRowBytes = 3 * static_cast<std::int64_t>(width);
-    ByteBuffer out = AfxAllocBytes(static_cast<std::uint64_t>(outRowBytes) * height);
+    const AfxPictureSize outSize = AfxPictureBytes(width, height, 24, 1);
+    ByteBuffer out = AfxAllocBytes(outSize.bytes);
     const std::uint8_t* pal = palette.get();
     const std::uint8_t* in = bits.get();
     std::uint8_t* o = out.get();
@@ -106,7 +114,7 @@ void Image::ConvertTo24()
     bits = std::move(out);
     palette.reset();
     paletteSize = 0;
-    rowBytes = outRowBytes;
+    rowBytes = static_cast<std::int64_t>(outSize.rowBytes);
     bitsPerPixel = 24;
 }
 

@@ -32,6 +32,11 @@ public:
     void Create8(std::uint32_t width, std::uint32_t height);
     void Create24(std::uint32_t width, std::uint32_t height);
     void Load(CArchive& ar);
+    // For readers, before they create the picture: throws CMemoryException*
+    // unless the system can give its rows in the file's depth and the work
+    // image with its source copy that opening builds from them, and
+    // extraBytes that the reader needs beside them.
+    static void CheckRoomToOpen(std::uint64_t width, std::uint64_t height, int depth, std::uint64_t extraBytes = 0);
     void ConvertTo24();
 
     void SetResolution(int x, int y) { xPelsPerMeter = x; yPelsPerMeter = y; }
@@ -52,7 +57,7 @@ public:
     const std::string& GetWarning() const { return warning; }
 
 protected:
-    void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries, std::int64_t rowBytes);
+    void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries);
 
     ByteBuffer bits;
     ByteBuffer palette;  // paletteSize entries of blue, green, red, reserved

@@ -2,9 +2,11 @@
 
 #include "afxmsgbox.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
-#include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -46,12 +48,14 @@ struct JpegErrorManager {
     // than standard error; 0 while there is none.
     int warningCode;
     char warning[JMSG_LENGTH_MAX];
+    int systemError;  // errno when the library gave up: a full disk shows here
 };
 
 extern "C" {
 static void JpegErrorExit(j_common_ptr cinfo)
 {
     auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    manager->systemError = errno;
     (*cinfo->err->output_message)(cinfo);
     std::longjmp(manager->jumpBuffer, 1);
 }
@@ -144,8 +148,8 @@ std::string warningText(const JpegErrorManager& manager)
     return std::string("Die JPEG-Datei ist beschädigt (") + manager.warning + ")";
 }
 
-// Header and start of decompression; false after a libjpeg error.
-bool startReading(JpegReader& r)
+// The header, with RGB asked for; false after a libjpeg error.
+bool readHeader(JpegReader& r)
 {
     if (setjmp(r.error.jumpBuffer))
         return false;
@@ -153,9 +157,49 @@ bool startReading(JpegReader& r)
     jpeg_stdio_src(&r.cinfo, r.file);
     jpeg_read_header(&r.cinfo, TRUE);
     r.cinfo.out_color_space = JCS_RGB;
+    return true;
+}
+
+bool startDecompress(JpegReader& r)
+{
+    if (setjmp(r.error.jumpBuffer))
+        return false;
     jpeg_start_decompress(&r.cinfo);
     return true;
 }
+
+// What the library itself reserves for the picture at once: a progressive
+// file keeps every component's coefficients, 64 of 2 bytes per block.
+std::uint64_t libraryPictureBytes(const jpeg_decompress_struct& cinfo)
+{
+    if (!cinfo.progressive_mode)
+        return 0;
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        const jpeg_component_info& c = cinfo.comp_info[i];
+        const std::uint64_t across = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const std::uint64_t down = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += across * down * sizeof(JBLOCK);
+    }
+    return bytes;
+}
+
+// Destroys the decompression object and closes the file however the read
+// ends. It lives in Read, whose frame holds no jump point.
+class ReaderCleanup {
+public:
+    explicit ReaderCleanup(JpegReader& r) : m_r(r) {}
+    ~ReaderCleanup()
+    {
+        jpeg_destroy_decompress(&m_r.cinfo);
+        std::fclose(m_r.file);
+    }
+    ReaderCleanup(const ReaderCleanup&) = delete;
+    ReaderCleanup& operator=(const ReaderCleanup&) = delete;
+
+private:
+    JpegReader& m_r;
+};
 
 // Scanlines into bottom-up BGR rows, top scanline into the last row.
 bool readRows(JpegReader& r, std::uint8_t* bits, std::int64_t rowBytes)
@@ -213,36 +257,43 @@ void JpgImage::Read(CArchive& ar)
     if (!r.file)
         throw new JpgException(JpgException::fileNotOpened);
     installErrorManager(reinterpret_cast<jpeg_common_struct*>(&r.cinfo), r.error);
+    const ReaderCleanup cleanup(r);
 
-    const auto fail = [&r]() {
-        jpeg_destroy_decompress(&r.cinfo);
-        std::fclose(r.file);
+    if (!readHeader(r))
         throw new JpgException(JpgException::readFailed);
-    };
-    if (!startReading(r))
-        fail();
-    try {
-        Create24(r.cinfo.output_width, r.cinfo.output_height);
-    } catch (...) {
-        jpeg_destroy_decompress(&r.cinfo);
-        std::fclose(r.file);
-        throw;
+    // A few hundred bytes may declare 65500 x 65500 pixels: the picture must
+    // fit before the library or we reserve it.
+    const std::uint64_t libraryBytes = libraryPictureBytes(r.cinfo);
+    CheckRoomToOpen(r.cinfo.image_width, r.cinfo.image_height, 24, libraryBytes);
+    if (libraryBytes > 0) {
+        // And the library gives up rather than take more than that.
+        r.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(AfxAvailableMemory(), LONG_MAX));
     }
+    if (!startDecompress(r))
+        throw new JpgException(JpgException::readFailed);
+    Create24(r.cinfo.output_width, r.cinfo.output_height);
     // The library converts every colour space it can to RGB; three
     // components per pixel is what the rows below are built from.
     if (r.cinfo.output_components != 3 || !readRows(r, bits.get(), rowBytes))
-        fail();
+        throw new JpgException(JpgException::readFailed);
     warning = warningText(r.error);
-    jpeg_destroy_decompress(&r.cinfo);
-    std::fclose(r.file);
 }
+
+namespace {
+
+bool diskFull(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+} // namespace
 
 void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
 {
-    CFile* file = ar.GetFile();
-    const std::string path = file->GetFilePath();
-    ar.Close();
-    file->Close();
+    // The save path hands over the file to write through the archive's file:
+    // its path reaches the same file, which the save path flushes, closes and
+    // puts in place after this returns.
+    const std::string path = ar.GetFile()->GetFilePath();
 
     int quality = 80;
     bool progressive = false;
@@ -260,10 +311,15 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
         throw new JpgException(JpgException::fileNotOpened);
     const bool written = writeAll(w, bits.get(), width, height, quality, progressive, rowBuffer.get());
     jpeg_destroy_compress(&w.cinfo);
-    // A full disk may show only when the last buffer goes out; the file
-    // reaches the disk before it replaces the old one, as every save does.
-    const bool flushed = std::fflush(w.file) == 0 && std::ferror(w.file) == 0 && ::fsync(::fileno(w.file)) == 0;
+    // A full disk may show only when the last buffer goes out.
+    errno = 0;
+    const bool flushed = std::fflush(w.file) == 0 && std::ferror(w.file) == 0;
+    const int flushError = errno;
     const bool closed = std::fclose(w.file) == 0;
-    if (!written || !flushed || !closed)
+    const int error = !written ? w.error.systemError : !flushed ? flushError : errno;
+    if (!written || !flushed || !closed) {
+        if (diskFull(error))
+            AfxThrowFileException(CFileException::diskFull, error);
         throw new JpgException(JpgException::writeFailed);
+    }
 }

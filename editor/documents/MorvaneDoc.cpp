@@ -47,15 +47,33 @@ void CMorvaneDoc::PackRows(int width, int height, const std::uint8_t* padded, st
         std::memcpy(packed + i * rowBytes, padded + i * stride, rowBytes);
 }
 
-void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
+namespace {
+
+// Runs step; an ImageException leaving it is shown with its own message,
+// released, and replaced by what end throws: the generic archive exception
+// that abandons an open, or the user exception of a save already reported.
+template <typename Step>
+void ReportImageFailure(Step&& step, void (*end)())
 {
     try {
-        image->Load(ar);
+        step();
     } catch (ImageException* e) {
         e->ReportError(0, 0);
         e->Delete();
-        AfxThrowArchiveException(CArchiveException::generic);
+        end();
     }
+}
+
+[[noreturn]] void AbandonOpen()
+{
+    AfxThrowArchiveException(CArchiveException::generic);
+}
+
+} // namespace
+
+void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
+{
+    ReportImageFailure([&] { image->Load(ar); }, AbandonOpen);
     PrepareLoadedImage(*image);
     m_size = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
@@ -87,14 +105,8 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const ImageFactory& create, const Jp
     std::unique_ptr<Image> image = create(width, height);
     image->SetResolution(m_nXPelsPerMeter, m_nYPelsPerMeter);
     PackRows(header.biWidth, header.biHeight, bits, image->GetBits());
-    try {
-        image->Write(ar, 0, options);
-    } catch (ImageException* e) {
-        e->ReportError(0, 0);
-        e->Delete();
-        // Reported above; the save as a whole has failed.
-        AfxThrowUserException();
-    }
+    // Reported there; the save as a whole has failed.
+    ReportImageFailure([&] { image->Write(ar, 0, options); }, AfxThrowUserException);
 }
 
 void CMorvaneDoc::Serialize(CArchive& ar)
@@ -117,13 +129,7 @@ void CMorvaneDocBmp::PrepareLoadedImage(Image& image)
 {
     if (image.GetBitsPerPixel() == 24)
         return;
-    try {
-        image.ConvertTo24();
-    } catch (ImageException* e) {
-        e->ReportError(0, 0);
-        e->Delete();
-        AfxThrowArchiveException(CArchiveException::generic);
-    }
+    ReportImageFailure([&] { image.ConvertTo24(); }, AbandonOpen);
 }
 
 void CMorvaneDocJpg::Serialize(CArchive& ar)

@@ -4,42 +4,59 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 constexpr BYTE typeTrueColour = 2;
 constexpr BYTE typeTrueColourRle = 10;
 
+// The 18-byte file header, field by field as the file stores it.
+struct TgaHeader {
+    BYTE idLength, colourMapType, imageType;
+    WORD colourMapFirst, colourMapLength;
+    BYTE colourMapEntrySize;
+    WORD xOrigin, yOrigin, width, height;
+    BYTE pixelDepth, descriptor;
+};
+
+TgaHeader readTgaHeader(CArchive& ar)
+{
+    TgaHeader h;
+    ar >> h.idLength >> h.colourMapType >> h.imageType >> h.colourMapFirst >> h.colourMapLength
+       >> h.colourMapEntrySize >> h.xOrigin >> h.yOrigin >> h.width >> h.height >> h.pixelDepth >> h.descriptor;
+    return h;
+}
+
+// The image ID and the colour map lie between the header and the pixels.
+std::uint64_t bytesBeforePixels(const TgaHeader& h)
+{
+    return h.idLength + (h.colourMapType != 0 ? static_cast<std::uint64_t>(h.colourMapEntrySize / 8) * h.colourMapLength : 0);
+}
+
+// Throws why the picture cannot be read: the format's exception for what
+// the reader does not take, the memory exception for a picture the system
+// cannot hold. Nothing is reserved before it has passed.
+void validateTgaHeader(const TgaHeader& h)
+{
+    if (h.pixelDepth != 24 || (h.imageType != typeTrueColour && h.imageType != typeTrueColourRle))
+        ThrowImageException(ImageException::unsupportedVariant);
+    Image::CheckRoomToOpen(h.width, h.height, 24);
+}
+
 } // namespace
 
 void TgaImage::Read(CArchive& ar)
 {
-    BYTE idLength, colourMapType, imageType, colourMapEntrySize, pixelDepth, descriptor;
-    WORD colourMapFirst, colourMapLength, xOrigin, yOrigin, fileWidth, fileHeight;
-    ar >> idLength >> colourMapType >> imageType >> colourMapFirst >> colourMapLength >> colourMapEntrySize
-       >> xOrigin >> yOrigin >> fileWidth >> fileHeight >> pixelDepth >> descriptor;
-
+    const TgaHeader header = readTgaHeader(ar);
     // Image ID and colour map are read past and dropped; the origin bits of
     // the descriptor are not consulted, rows are taken bottom row first.
-    std::vector<BYTE> skipped(idLength);
-    ReadExact(ar, skipped.data(), skipped.size());
-    if (colourMapType != 0) {
-        skipped.resize(static_cast<std::size_t>(colourMapEntrySize / 8) * colourMapLength);
-        ReadExact(ar, skipped.data(), skipped.size());
-    }
-
-    if (pixelDepth != 24)
-        ThrowImageException(ImageException::unsupportedVariant);
-    if (imageType == typeTrueColour) {
-        Create24(fileWidth, fileHeight);
+    SkipExact(ar, bytesBeforePixels(header));
+    validateTgaHeader(header);
+    Create24(header.width, header.height);
+    if (header.imageType == typeTrueColour)
         ReadExact(ar, bits.get(), GetBitsSize());
-    } else if (imageType == typeTrueColourRle) {
-        Create24(fileWidth, fileHeight);
+    else
         DecodeRunLength(ar);
-    } else {
-        ThrowImageException(ImageException::unsupportedVariant);
-    }
 }
 
 namespace {
@@ -87,6 +104,19 @@ private:
     std::size_t m_end = 0;
 };
 
+// A packet's header byte: the high bit marks a run of one repeated pixel,
+// the low seven bits hold the pixel count less one.
+struct TgaPacket {
+    bool run;
+    std::uint64_t count;
+};
+
+TgaPacket readPacketHeader(PacketSource& in)
+{
+    const BYTE h = in.Byte();
+    return {(h & 0x80) != 0, (h & 0x7Fu) + 1u};
+}
+
 } // namespace
 
 void TgaImage::DecodeRunLength(CArchive& ar)
@@ -98,11 +128,9 @@ void TgaImage::DecodeRunLength(CArchive& ar)
     std::uint64_t pos = 0;
     PacketSource in(ar);
     while (pos < total) {
-        const BYTE h = in.Byte();
-        const std::uint64_t n = (h & 0x7F) + 1u;
-        const std::uint64_t room = (total - pos) / 3;
-        const std::uint64_t kept = std::min(n, room);
-        if (h & 0x80) {
+        const TgaPacket packet = readPacketHeader(in);
+        const std::uint64_t kept = std::min(packet.count, (total - pos) / 3);
+        if (packet.run) {
             BYTE pixel[3];
             in.Take(pixel, 3);
             for (std::uint64_t i = 0; i < kept; ++i, pos += 3)
@@ -111,7 +139,7 @@ void TgaImage::DecodeRunLength(CArchive& ar)
             in.Take(out + pos, 3 * kept);
             pos += 3 * kept;
         }
-        if (kept < n)
+        if (kept < packet.count)
             break;
     }
 }

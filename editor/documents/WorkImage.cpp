@@ -12,6 +12,13 @@ WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
 WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     : width(width), height(height), header{}, bits(nullptr), stride(StrideOf(width)), sourceBits(nullptr)
 {
+    // Rows without fill: the packed rows already are the picture.
+    const bool takeOver = packed && stride == 3 * static_cast<std::int64_t>(width);
+    const std::uint64_t bytes = BufferSize();
+    // Both buffers are checked before either is reserved: the source copy
+    // is touched only later, and the system would grant it now either way.
+    AfxCheckMemory(takeOver ? bytes : 2 * bytes);
+
     header.biSize = 40;
     header.biWidth = width;
     header.biHeight = height;
@@ -22,15 +29,15 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
 
     // Reserved now, so that a picture too large for memory fails while it
     // opens; its pages are touched only when the source is first filled.
-    m_sourceBits = AfxAllocZeroed(BufferSize());
+    m_sourceBits = AfxAllocZeroed(bytes);
     sourceBits = m_sourceBits.get();
-    if (packed && stride == 3 * static_cast<std::int64_t>(width)) {
-        // Rows without fill: the packed rows already are the picture.
+    m_sourcePledge.Hold(bytes);
+    if (takeOver) {
         m_bits = std::move(packed);
         bits = m_bits.get();
         return;
     }
-    m_bits = AfxAllocZeroed(BufferSize());
+    m_bits = AfxAllocZeroed(bytes);
     bits = m_bits.get();
     if (packed)
         CopyRows(packed.get());
@@ -50,6 +57,7 @@ void WorkImage::EnsureSource() const
         return;
     std::memcpy(sourceBits, bits, BufferSize());
     m_sourcePending = false;
+    m_sourcePledge.Release();
 }
 
 WorkImage::~WorkImage() = default;

@@ -33,7 +33,15 @@ public:
     void GetDib(BITMAPINFOHEADER* out, std::uint8_t** outBits) const;
 
     // Bytes per row of both buffers: 3 · width rounded up to a multiple of 4.
-    static std::int64_t StrideOf(std::int64_t width) { return ((width * 24 + 31) / 32) * 4; }
+    static std::int64_t StrideOf(std::int64_t width)
+    {
+        return static_cast<std::int64_t>(AfxPictureBytes(static_cast<std::uint64_t>(width), 1, 24, 4, false).rowBytes);
+    }
+    // The size of one of the two buffers of a picture of that size.
+    static std::uint64_t BytesFor(std::uint64_t width, std::uint64_t height)
+    {
+        return AfxPictureBytes(width, height, 24, 4, false).bytes;
+    }
 
     // --- engine (editor/engine) ---
     // x into 0 … width − 1, then y into 0 … height − 1.
@@ -114,4 +122,6 @@ private:
     PixelRect m_written{0, 0, -1, -1};
     bool m_allChanged = false;
     mutable bool m_sourcePending = true;  // sourceBits not yet filled: it equals bits
+    // The source copy's pages, spoken for until the copy is made.
+    mutable AfxMemoryPledge m_sourcePledge;
 };

@@ -2,17 +2,101 @@
 
 #include "afxexcept.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
 bool representable(std::uint64_t bytes)
 {
     return bytes <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max());
 }
+
+// a · b + c without wrapping; false when it would not fit in 64 bits.
+bool mulAdd(std::uint64_t a, std::uint64_t b, std::uint64_t c, std::uint64_t& out)
+{
+    std::uint64_t product;
+    return !__builtin_mul_overflow(a, b, &product) && !__builtin_add_overflow(product, c, &out);
+}
+
+std::atomic<std::uint64_t> pledged{0};
+std::string meminfoPath = "/proc/meminfo";
+
+// Reads a small file of /proc in one go; empty when it cannot be read.
+std::string readProcFile(const char* path)
+{
+    std::string text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+// A "Name:   123 kB" line of /proc/meminfo in bytes; false when missing.
+bool meminfoField(const std::string& text, const char* name, std::uint64_t& bytes)
+{
+    const std::string key = std::string("\n") + name + ":";
+    const std::size_t at = ("\n" + text).find(key);
+    if (at == std::string::npos)
+        return false;
+    bytes = std::strtoull(text.c_str() + at + key.size() - 1, nullptr, 10) * 1024;
+    return true;
+}
+
+// What the memory and swap can give; unlimited when the system does not say.
+std::uint64_t systemAvailable()
+{
+    const std::string text = readProcFile(meminfoPath.c_str());
+    std::uint64_t available = 0, swapFree = 0;
+    if (!meminfoField(text, "MemAvailable", available))
+        return unlimited;
+    meminfoField(text, "SwapFree", swapFree);
+    return available + swapFree;
+}
+
+// Room left under one resource limit, given what the process uses of it.
+std::uint64_t roomUnder(int resource, std::uint64_t used)
+{
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return unlimited;
+    return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+}
+
+std::uint64_t processLimitRoom()
+{
+    rlimit as{}, data{};
+    const bool limitedAs = ::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
+    const bool limitedData = ::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
+    if (!limitedAs && !limitedData)
+        return unlimited;
+    // statm: total size and data (with stack) in pages.
+    unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
+    std::sscanf(readProcFile("/proc/self/statm").c_str(), "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared,
+                &text, &lib, &dataPages);
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    return std::min(roomUnder(RLIMIT_AS, size * page), roomUnder(RLIMIT_DATA, dataPages * page));
+}
+
+// Reading the system's figures costs a few microseconds; reservations this
+// small are left to the allocator.
+constexpr std::uint64_t checkedFrom = std::uint64_t(1) << 20;
 
 // Whole-picture buffers are filled once and then walked end to end. Backing
 // them with huge pages cuts the cost of first touching them (and of giving
@@ -32,6 +116,55 @@ void preferHugePages(void* p, std::uint64_t bytes)
 }
 
 } // namespace
+
+AfxPictureSize AfxPictureBytes(std::uint64_t width, std::uint64_t height, unsigned bitsPerPixel, unsigned rowAlign,
+                               bool checkMemory)
+{
+    // Bits of a row, rounded up to whole alignment units.
+    const std::uint64_t unitBits = 8 * static_cast<std::uint64_t>(rowAlign ? rowAlign : 1);
+    std::uint64_t rowBits;
+    if (!mulAdd(width, bitsPerPixel, unitBits - 1, rowBits))
+        AfxThrowMemoryException();
+    const std::uint64_t rowBytes = rowBits / unitBits * (unitBits / 8);
+    std::uint64_t bytes;
+    if (!mulAdd(rowBytes, height, 0, bytes) || !representable(bytes))
+        AfxThrowMemoryException();
+    if (checkMemory)
+        AfxCheckMemory(bytes);
+    return {rowBytes, bytes};
+}
+
+std::uint64_t AfxAvailableMemory()
+{
+    const std::uint64_t system = systemAvailable();
+    const std::uint64_t spoken = pledged.load();
+    const std::uint64_t free = system == unlimited ? unlimited : (system > spoken ? system - spoken : 0);
+    return std::min(free, processLimitRoom());
+}
+
+void AfxCheckMemory(std::uint64_t bytes)
+{
+    if (!representable(bytes) || (bytes >= checkedFrom && bytes > AfxAvailableMemory()))
+        AfxThrowMemoryException();
+}
+
+void AfxMemoryPledge::Hold(std::uint64_t bytes)
+{
+    Release();
+    m_bytes = bytes;
+    pledged += bytes;
+}
+
+void AfxMemoryPledge::Release()
+{
+    pledged -= m_bytes;
+    m_bytes = 0;
+}
+
+void AfxSetMeminfoPathForTesting(const char* path)
+{
+    meminfoPath = path ? path : "/proc/meminfo";
+}
 
 ByteBuffer AfxAllocZeroed(std::uint64_t bytes)
 {

@@ -1,6 +1,8 @@
-// Pixel and palette buffers. Sizes are computed in 64 bits by the caller; a
-// size the machine cannot hold or allocate becomes the framework's memory
-// exception instead of a crash or a silently short buffer.
+// Pixel and palette buffers. Every picture buffer's size comes from
+// AfxPictureBytes, in 64 bits, and is checked against what the system can
+// give before anything is reserved: Linux grants almost any reservation and
+// kills the process later, when the pages are touched, so a size the machine
+// cannot hold must become the framework's memory exception up front.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,46 @@ struct AfxFreeDeleter {
 };
 
 using ByteBuffer = std::unique_ptr<std::uint8_t[], AfxFreeDeleter>;
+
+// The layout of a picture buffer: height rows of width pixels at
+// bitsPerPixel, each row rounded up to a multiple of rowAlign bytes.
+struct AfxPictureSize {
+    std::uint64_t rowBytes;
+    std::uint64_t bytes;  // rowBytes · height
+};
+
+// Computes the layout in 64 bits; throws CMemoryException* when the size
+// cannot be represented. With checkMemory, also when the system cannot give
+// that many bytes now (see AfxCheckMemory).
+AfxPictureSize AfxPictureBytes(std::uint64_t width, std::uint64_t height, unsigned bitsPerPixel, unsigned rowAlign,
+                               bool checkMemory = true);
+
+// What this process can still be given, in bytes: the available memory and
+// swap, within its address-space and data-size limits, less what pending
+// reservations (AfxMemoryPledge) have already spoken for.
+std::uint64_t AfxAvailableMemory();
+// Throws CMemoryException* when bytes more cannot be had.
+void AfxCheckMemory(std::uint64_t bytes);
+
+// Memory reserved now but touched only later (a copy made on first use):
+// while the pledge lives, AfxAvailableMemory counts it as taken.
+class AfxMemoryPledge {
+public:
+    AfxMemoryPledge() = default;
+    ~AfxMemoryPledge() { Release(); }
+    AfxMemoryPledge(const AfxMemoryPledge&) = delete;
+    AfxMemoryPledge& operator=(const AfxMemoryPledge&) = delete;
+    // Speaks for bytes (in place of what the pledge held before).
+    void Hold(std::uint64_t bytes);
+    void Release();
+
+private:
+    std::uint64_t m_bytes = 0;
+};
+
+// Tests: read the available memory from a file in /proc/meminfo's format
+// instead; null restores the real one.
+void AfxSetMeminfoPathForTesting(const char* path);
 
 // Zero-filled buffer of the given size; throws CMemoryException*.
 ByteBuffer AfxAllocZeroed(std::uint64_t bytes);

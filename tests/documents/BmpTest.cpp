@@ -136,9 +136,10 @@ TEST_F(BmpTest, RunLengthEightBit)
 
 TEST_F(BmpTest, RunLengthNeverWritesPastTheLastPixel)
 {
+    // In the last row, where a row's end is the picture's end.
     const std::vector<Bytes> overruns = {
-        Bytes().u8(255).u8(4),                              // run of 255 into 4 pixels
-        Bytes().u8(0).u8(9).repeat(4, 9).u8(0),             // absolute block of 9
+        Bytes().u8(0).u8(2).u8(0).u8(1).u8(255).u8(4),                   // run of 255 into 2 pixels
+        Bytes().u8(0).u8(2).u8(0).u8(1).u8(0).u8(9).repeat(4, 9).u8(0),  // absolute block of 9
         Bytes().u8(2).u8(4).u8(0).u8(2).u8(255).u8(255).u8(1).u8(4)};  // delta far beyond the end
     for (const Bytes& rle : overruns) {
         const auto doc = open<CMorvaneDocBmp>(bmpHeaders(2, 2, 8, 1).raw(palette(256)).raw(rle.get()));

@@ -1,5 +1,7 @@
 #include "afxdrawdib.h"
 
+#include "afxmem.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -41,7 +43,7 @@ BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDs
         return FALSE;
     const int width = header->biWidth;
     const int height = header->biHeight;
-    const std::int64_t stride = ((static_cast<std::int64_t>(width) * 24 + 31) / 32) * 4;
+    const auto stride = static_cast<std::int64_t>(AfxPictureBytes(width, height, 24, 4, false).rowBytes);
     const auto* rows = static_cast<const std::uint8_t*>(bits);
     if (dxDst < 0)
         dxDst = dxSrc;
