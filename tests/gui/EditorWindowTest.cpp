@@ -584,6 +584,32 @@ TEST(HelpFileTest, EveryCommandOfTheMenusAndToolbarHasATopic)
     EXPECT_EQ(AfxFindHelpTopic(topics, 12345)->id, 0u) << "unknown ids show the contents";
 }
 
+TEST(HelpFileTest, FoundBesideTheProgramElseInItsPackagesDataFolder)
+{
+    TempDir dir;
+    const std::filesystem::path root = dir.path();
+    for (const char* folder : {"usr/bin", "usr/share/morvane", "opt/Morvane", "opt/share/Morvane"})
+        std::filesystem::create_directories(root / folder);
+    writeFile((root / "usr/share/morvane/morvane.hlp").string(), {'#'});
+    writeFile((root / "opt/share/Morvane/Morvane.hlp").string(), {'#'});
+    const struct {
+        const char* program;
+        const char* help;
+    } cases[] = {
+        {"usr/bin/morvane", "usr/share/morvane/morvane.hlp"},
+        // Only a "bin" folder has a data folder beside it.
+        {"opt/Morvane/Morvane.exe", "opt/Morvane/Morvane.hlp"},
+        // Nothing anywhere: the name beside the program, for the viewer's message.
+        {"usr/bin/morvane-other", "usr/bin/morvane-other.hlp"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AfxHelpFilePathFor((root / c.program).string()), (root / c.help).string());
+
+    writeFile((root / "usr/bin/morvane.hlp").string(), {'#'});
+    EXPECT_EQ(AfxHelpFilePathFor((root / "usr/bin/morvane").string()), (root / "usr/bin/morvane.hlp").string())
+        << "the file beside the program comes first";
+}
+
 } // namespace
 
 namespace {

@@ -8,7 +8,20 @@
 #include <QPointer>
 #include <QTextBrowser>
 
+#include <filesystem>
 #include <fstream>
+
+std::string AfxHelpFilePathFor(const std::string& programPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path program(programPath);
+    const fs::path beside = program.parent_path() / (program.stem().string() + ".hlp");
+    std::error_code error;
+    if (fs::exists(beside, error) || program.parent_path().filename() != "bin")
+        return beside.string();
+    const fs::path shared = program.parent_path().parent_path() / "share" / program.stem() / beside.filename();
+    return fs::exists(shared, error) ? shared.string() : beside.string();
+}
 
 std::vector<HelpTopic> AfxReadHelpFile(const std::string& path)
 {

@@ -19,5 +19,12 @@ struct HelpTopic {
 std::vector<HelpTopic> AfxReadHelpFile(const std::string& path);
 // The topic to show for an id: its own, else the contents, else the first.
 const HelpTopic* AfxFindHelpTopic(const std::vector<HelpTopic>& topics, UINT id);
+// The help file of a program: beside it under its name ("/opt/x/morvane" has
+// "/opt/x/morvane.hlp"). Where that file is missing and the program lies in a
+// "bin" folder, as a packaged one does, the help is looked for in the data
+// folder of the same prefix instead ("/usr/bin/morvane" has
+// "/usr/share/morvane/morvane.hlp"). Either way the path depends only on
+// where the program is, never on where it was built.
+std::string AfxHelpFilePathFor(const std::string& programPath);
 // Shows the help viewer at a topic (the default help handler).
 void AfxHelpViewer(const std::string& helpFile, UINT topic);

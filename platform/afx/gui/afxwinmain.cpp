@@ -101,7 +101,7 @@ int AfxWinMain(int argc, char** argv)
     if (app->m_pszAppName.empty())
         app->m_pszAppName = AfxLoadString(AFX_IDS_APP_TITLE);
     AfxSetAppTitle(app->m_pszAppName);
-    app->m_pszHelpFilePath = (exe.absolutePath() + "/" + exe.completeBaseName() + ".hlp").toStdString();
+    app->m_pszHelpFilePath = AfxHelpFilePathFor(exe.absoluteFilePath().toStdString());
     if (!app->InitInstance()) {
         app->ExitInstance();
         return 0;
