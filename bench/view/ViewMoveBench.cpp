@@ -3,7 +3,9 @@
 // to the pixels handed to the window system. The picture is 10000 × 10000
 // pixels; the view's client area is 1600 × 1000 or 400 × 300. The drag runs
 // back and forth over 100 pixels in the visible part. The CPU column is the
-// editor's (the process's) CPU time per move.
+// editor's (the process's) CPU time per move. BM_DragMoveWholeView adds to
+// each move what a move used to cost on top: the whole view shown once when
+// the point was converted, then converted whole and shown again.
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2 build/bench/view/view_move_bench
 //       --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
@@ -16,6 +18,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QRegion>
 
 #include <benchmark/benchmark.h>
 
@@ -116,7 +119,17 @@ Editor& TheEditor()
     return editor;
 }
 
-void BM_DragMove(benchmark::State& state)
+// Shows the whole view, then converts and shows it again, as every move did
+// before the repaint followed the changed rectangle.
+void WholeViewRepaint(CMorvaneView& view)
+{
+    view.PresentSurface(QRegion(view.GetViewport()->rect()));
+    CClientDC dc(&view);
+    view.OnPrepareDC(&dc, nullptr);
+    view.OnDraw(&dc);
+}
+
+void DragMoves(benchmark::State& state, bool wholeView)
 {
     Editor& editor = TheEditor();
     const QSize client(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -130,13 +143,36 @@ void BM_DragMove(benchmark::State& state)
         const int offset = step < 100 ? step : 200 - step;
         step = (step + 1) % 200;
         QTest::mouseMove(viewport, start + QPoint(offset + 1, offset / 4));
+        if (wholeView)
+            WholeViewRepaint(*editor.view);
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, start);
     state.counters["view_px"] = static_cast<double>(client.width()) * client.height();
 }
 
+void BM_DragMove(benchmark::State& state)
+{
+    DragMoves(state, false);
+}
+
+void BM_DragMoveWholeView(benchmark::State& state)
+{
+    DragMoves(state, true);
+}
+
 }  // namespace
 
-BENCHMARK(BM_DragMove)->Args({1600, 1000})->Args({400, 300})->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_DragMove)
+    ->Args({1600, 1000})
+    ->Args({400, 300})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->MeasureProcessCPUTime();
+BENCHMARK(BM_DragMoveWholeView)
+    ->Args({1600, 1000})
+    ->Args({400, 300})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

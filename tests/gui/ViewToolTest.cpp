@@ -271,6 +271,7 @@ TEST_F(ViewToolTest, EachStepShowsWhatAWholeRepaintShows)
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(100, 60));
     EXPECT_EQ(recorder.paints, 0) << "a press only converts its point";
     moves({QPoint(108, 66)});
+    EXPECT_EQ(recorder.paints, 1) << "a move shows its change once";
     EXPECT_LT(recorder.painted.boundingRect().width() * recorder.painted.boundingRect().height(), 60 * 60)
         << "one small move shows its own change";
     viewport->removeEventFilter(&recorder);
@@ -283,6 +284,23 @@ TEST_F(ViewToolTest, EachStepShowsWhatAWholeRepaintShows)
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 30));
     moves({QPoint(60, 50), QPoint(150, 120), QPoint(40, 100), QPoint(25, 35)});
     expectAsWhole("scale rectangle");
+    {
+        // A rubber band shows its own lines, old and new, not what they enclose.
+        PaintRecorder band;
+        viewport->installEventFilter(&band);
+        moves({QPoint(180, 140)});
+        viewport->removeEventFilter(&band);
+        EXPECT_EQ(band.paints, 1);
+        int area = 0;
+        for (const QRect& r : band.painted)
+            area += r.width() * r.height();
+        EXPECT_GT(area, 2 * (160 + 110));
+        EXPECT_LT(area, 4 * 2 * (160 + 110)) << "the rectangle encloses " << 160 * 110;
+        EXPECT_TRUE(band.painted.contains(QPoint(100, 140)));   // new bottom edge
+        EXPECT_FALSE(band.painted.contains(QPoint(100, 100)));  // inside it
+    }
+    moves({QPoint(25, 35)});
+    expectAsWhole("scale rectangle moved back");
     moves({QPoint(200, 140)});
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(200, 140));
     frame()->GetToolBarControl().GetButton(ID_SCALE_GROW)->trigger();
