@@ -157,98 +157,215 @@ QRect pixels(HWND dialog, int x, int y, int cx, int cy)
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
+QAbstractButton* makeButton(HWND control, const DialogItem& item, Win32Dialog* parent)
+{
+    const QString text = QString::fromUtf8(item.text);
+    QAbstractButton* button = nullptr;
+    if ((item.style & 0x0F) == BS_AUTOCHECKBOX) {
+        button = new QCheckBox(text, parent);
+    } else {
+        auto* push = new QPushButton(text, parent);
+        push->setDefault((item.style & 0x0F) == BS_DEFPUSHBUTTON);
+        button = push;
+    }
+    const int id = item.id;
+    QObject::connect(button, &QAbstractButton::clicked, parent, [parent, control, id] { parent->command(id, control); });
+    return button;
+}
+
+QWidget* makeEdit(const DialogItem& item, QWidget* parent)
+{
+    if (!(item.style & ES_MULTILINE)) {
+        auto* line = new QLineEdit(QString::fromUtf8(item.text), parent);
+        line->setReadOnly(item.style & ES_READONLY);
+        line->setFrame(item.style & WS_BORDER);
+        return line;
+    }
+    auto* edit = new QPlainTextEdit(fromCrLf(item.text), parent);
+    edit->setReadOnly(item.style & ES_READONLY);
+    edit->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const bool wraps = !(item.style & (ES_AUTOHSCROLL | WS_HSCROLL));
+    edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    if (!(item.style & WS_BORDER))
+        edit->setFrameShape(QFrame::NoFrame);
+    return edit;
+}
+
+// An icon is shown at its own 32 × 32 pixels and a bitmap at its own size,
+// both from the item's top-left corner.
+QLabel* makePicture(HWND dialog, const DialogItem& item, const QRect& area, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    if ((item.style & 0x1F) == SS_ICON) {
+        if (HICON icon = LoadIconA(dialog->instance, MAKEINTRESOURCEA(item.iconId)))
+            label->setPixmap(icon->icon.pixmap(32, 32));
+        label->setGeometry(area.x(), area.y(), 32, 32);
+        return label;
+    }
+    const BitmapResource* bitmap = FindBitmapResource(dialog->instance, MAKEINTRESOURCEA(item.bitmapId));
+    const QPixmap pixmap = bitmap && bitmap->draw ? QPixmap::fromImage(bitmap->draw()) : QPixmap();
+    label->setPixmap(pixmap);
+    label->setGeometry(QRect(area.topLeft(), pixmap.size()));
+    return label;
+}
+
+QLabel* makeText(const DialogItem& item, const QRect& area, QWidget* parent)
+{
+    const QString text = QString::fromUtf8(item.text);
+    const bool right = (item.style & 0x1F) == SS_RIGHT;
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+    label->setAutoFillBackground(!(item.exStyle & WS_EX_TRANSPARENT));
+    if (!text.contains(QLatin1Char('\n'))) {
+        label->setWordWrap(true);
+        label->setGeometry(area);
+        return label;
+    }
+    // A text with its own line breaks keeps exactly those lines. Our fonts
+    // set some words a little wider than the template's face, so such a
+    // label grows away from its aligned edge instead of wrapping a word onto
+    // a line that is not there.
+    int needed = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        needed = std::max(needed, label->fontMetrics().horizontalAdvance(line) + 2);
+    QRect grown = area;
+    if (needed > grown.width()) {
+        if (right)
+            grown.setLeft(std::max(0, grown.right() + 1 - needed));
+        else
+            grown.setWidth(needed);
+    }
+    label->setGeometry(grown);
+    return label;
+}
+
+// The widget of one template item, placed where the item's dialog units say.
 QWidget* makeControl(HWND dialog, HWND control, const DialogItem& item, Win32Dialog* parent)
 {
     const QRect area = pixels(dialog, item.x, item.y, item.cx, item.cy);
     QWidget* widget = nullptr;
-    const QString text = QString::fromUtf8(item.text);
     switch (item.itemClass) {
-    case DialogItemClass::Button: {
-        const DWORD type = item.style & 0x0F;
-        if (type == BS_GROUPBOX) {
-            widget = new QGroupBox(text, parent);
-            break;
-        }
-        QAbstractButton* button = nullptr;
-        if (type == BS_AUTOCHECKBOX) {
-            button = new QCheckBox(text, parent);
-        } else {
-            auto* push = new QPushButton(text, parent);
-            push->setDefault(type == BS_DEFPUSHBUTTON);
-            button = push;
-        }
-        const int id = item.id;
-        QObject::connect(button, &QAbstractButton::clicked, parent, [parent, control, id] { parent->command(id, control); });
-        widget = button;
+    case DialogItemClass::Button:
+        if ((item.style & 0x0F) == BS_GROUPBOX)
+            widget = new QGroupBox(QString::fromUtf8(item.text), parent);
+        else
+            widget = makeButton(control, item, parent);
         break;
-    }
     case DialogItemClass::TrackBar:
         widget = makeTrackBar(item, parent);
         break;
     case DialogItemClass::Edit:
-        if (item.style & ES_MULTILINE) {
-            auto* edit = new QPlainTextEdit(fromCrLf(item.text), parent);
-            edit->setReadOnly(item.style & ES_READONLY);
-            edit->setVerticalScrollBarPolicy((item.style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-            edit->setHorizontalScrollBarPolicy((item.style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-            const bool wraps = !(item.style & (ES_AUTOHSCROLL | WS_HSCROLL));
-            edit->setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-            if (!(item.style & WS_BORDER))
-                edit->setFrameShape(QFrame::NoFrame);
-            widget = edit;
-        } else {
-            auto* line = new QLineEdit(QString::fromUtf8(item.text), parent);
-            line->setReadOnly(item.style & ES_READONLY);
-            line->setFrame(item.style & WS_BORDER);
-            widget = line;
-        }
+        widget = makeEdit(item, parent);
         break;
     case DialogItemClass::Static: {
         const DWORD type = item.style & 0x1F;
-        if (type == SS_ICON) {
-            auto* label = new QLabel(parent);
-            if (HICON icon = LoadIconA(dialog->instance, MAKEINTRESOURCEA(item.iconId)))
-                label->setPixmap(icon->icon.pixmap(32, 32));
-            label->setGeometry(area.x(), area.y(), 32, 32);
-            return label;
-        }
-        if (type == SS_BITMAP) {
-            auto* label = new QLabel(parent);
-            const BitmapResource* bitmap = FindBitmapResource(dialog->instance, MAKEINTRESOURCEA(item.bitmapId));
-            const QPixmap pixmap = bitmap && bitmap->draw ? QPixmap::fromImage(bitmap->draw()) : QPixmap();
-            label->setPixmap(pixmap);
-            label->setGeometry(QRect(area.topLeft(), pixmap.size()));
-            return label;
-        }
-        auto* label = new QLabel(text, parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment((type == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
-        label->setAutoFillBackground(!(item.exStyle & WS_EX_TRANSPARENT));
-        if (text.contains(QLatin1Char('\n'))) {
-            // A text with its own line breaks keeps exactly those lines. Our
-            // fonts set some words a little wider than the template's face,
-            // so such a label grows away from its aligned edge instead of
-            // wrapping a word onto a line that is not there.
-            int needed = 0;
-            for (const QString& line : text.split(QLatin1Char('\n')))
-                needed = std::max(needed, label->fontMetrics().horizontalAdvance(line) + 2);
-            QRect grown = area;
-            if (needed > grown.width()) {
-                if (type == SS_RIGHT)
-                    grown.setLeft(std::max(0, grown.right() + 1 - needed));
-                else
-                    grown.setWidth(needed);
-            }
-            label->setGeometry(grown);
-            return label;
-        }
-        label->setWordWrap(true);
-        widget = label;
-        break;
+        if (type == SS_ICON || type == SS_BITMAP)
+            return makePicture(dialog, item, area, parent);
+        return makeText(item, area, parent);
     }
     }
     widget->setGeometry(area);
     return widget;
+}
+
+// The template's font, and the dialog units it gives: the platform's base
+// units are the average width of the 52 letters, rounded, and the full
+// character height.
+void useTemplateFont(HWND dialog, const DialogTemplate& templ, QWidget* widget)
+{
+    // The templates' face is rarely installed here: prefer the faces of
+    // about its width, so texts keep the lines their controls were made for.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
+                                    QStringLiteral("Arial"), QStringLiteral("Helvetica")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font(QString::fromUtf8(templ.faceName), templ.pointSize);
+    font.setStyleHint(QFont::SansSerif);
+    widget->setFont(font);
+    const QFontMetrics metrics(widget->font());
+    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    dialog->baseUnitX = (letters / 26 + 1) / 2;
+    dialog->baseUnitY = metrics.height();
+}
+
+// Title bar, fixed client size, and place: centred on the owner's screen
+// with DS_CENTER, otherwise at the template's position in the owner.
+void placeDialog(HWND dialog, const DialogTemplate& templ, QWidget* widget)
+{
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (templ.style & WS_SYSMENU)
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    widget->setWindowFlags(flags);
+    widget->setWindowTitle(QString::fromUtf8(templ.caption));
+    const QRect client = pixels(dialog, templ.x, templ.y, templ.cx, templ.cy);
+    widget->setFixedSize(client.size());
+    if (templ.style & DS_CENTER) {
+        const QScreen* screen = widget->parentWidget() ? widget->parentWidget()->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame(QPoint(), client.size());
+            frame.moveCenter(screen->availableGeometry().center());
+            widget->move(frame.topLeft());
+        }
+    } else if (QWidget* parent = widget->parentWidget()) {
+        widget->move(parent->mapToGlobal(client.topLeft()));
+    }
+}
+
+void addControls(HWND dialog, const DialogTemplate& templ, Win32Dialog* widget)
+{
+    for (const DialogItem& item : templ.items) {
+        HWND control = Win32Internal::NewWindow(HWND__::Kind::Control);
+        control->dialog = dialog;
+        control->controlId = item.id;
+        control->itemClass = item.itemClass;
+        control->style = item.style;
+        control->instance = dialog->instance;
+        control->widget = makeControl(dialog, control, item, widget);
+        dialog->controls.push_back(control);
+    }
+    // A group frame is transparent on the platform: texts inside it show
+    // the frame's own background instead of a box of the dialog's.
+    for (HWND group : dialog->controls) {
+        if (!qobject_cast<QGroupBox*>(group->widget))
+            continue;
+        for (HWND control : dialog->controls)
+            if (auto* label = qobject_cast<QLabel*>(control->widget);
+                label && group->widget->geometry().contains(label->geometry()))
+                label->setAutoFillBackground(false);
+    }
+}
+
+// What a test script sees of a dialog as it is shown, after WM_INITDIALOG
+// has filled it in.
+ShownDialog describeShown(HWND dialog, const DialogTemplate& templ)
+{
+    ShownDialog shown;
+    shown.templateId = templ.id;
+    shown.caption = templ.caption;
+    shown.modal = dialog->modal;
+    shown.ownerTitle = Win32Internal::TitleOf(dialog->owner);
+    shown.client = RECT{0, 0, dialog->widget->width(), dialog->widget->height()};
+    shown.baseUnitX = dialog->baseUnitX;
+    shown.baseUnitY = dialog->baseUnitY;
+    shown.window = dialog;
+    for (HWND control : dialog->controls) {
+        const QRect area = control->widget->geometry();
+        shown.controls.push_back({
+            .id = control->controlId,
+            .itemClass = control->itemClass,
+            .text = controlText(control),
+            .style = control->style,
+            .rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+            .checked = static_cast<int>(SendMessageA(control, BM_GETCHECK, 0, 0)),
+            .position = static_cast<int>(SendMessageA(control, TBM_GETPOS, 0, 0)),
+        });
+    }
+    return shown;
 }
 
 HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPARAM param, bool modal)
@@ -267,92 +384,15 @@ HWND createDialog(HINSTANCE instance, LPCSTR name, HWND owner, DLGPROC proc, LPA
 
     auto* widget = new Win32Dialog(dialog, Win32Internal::ParentWidget(owner));
     dialog->widget = widget;
-    // The templates' face is rarely installed here: prefer the faces of
-    // about its width, so texts keep the lines their controls were made for.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans"),
-                                    QStringLiteral("Arial"), QStringLiteral("Helvetica")});
-        return true;
-    }();
-    (void)substituted;
-    QFont font(QString::fromUtf8(templ->faceName), templ->pointSize);
-    font.setStyleHint(QFont::SansSerif);
-    widget->setFont(font);
-    // The platform's base units: the average width of the 52 letters,
-    // rounded, and the full character height.
-    const QFontMetrics metrics(widget->font());
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    dialog->baseUnitX = (letters / 26 + 1) / 2;
-    dialog->baseUnitY = metrics.height();
-
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (templ->style & WS_SYSMENU)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    widget->setWindowFlags(flags);
-    widget->setWindowTitle(QString::fromUtf8(templ->caption));
-    const QRect client = pixels(dialog, templ->x, templ->y, templ->cx, templ->cy);
-    widget->setFixedSize(client.size());
-    if (templ->style & DS_CENTER) {
-        const QScreen* screen = widget->parentWidget() ? widget->parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect frame(QPoint(), client.size());
-            frame.moveCenter(screen->availableGeometry().center());
-            widget->move(frame.topLeft());
-        }
-    } else if (QWidget* parent = widget->parentWidget()) {
-        widget->move(parent->mapToGlobal(client.topLeft()));
-    }
-
-    for (const DialogItem& item : templ->items) {
-        HWND control = Win32Internal::NewWindow(HWND__::Kind::Control);
-        control->dialog = dialog;
-        control->controlId = item.id;
-        control->itemClass = item.itemClass;
-        control->style = item.style;
-        control->instance = instance;
-        control->widget = makeControl(dialog, control, item, widget);
-        dialog->controls.push_back(control);
-    }
-    // A group frame is transparent on the platform: texts inside it show
-    // the frame's own background instead of a box of the dialog's.
-    for (HWND group : dialog->controls) {
-        if (!qobject_cast<QGroupBox*>(group->widget))
-            continue;
-        for (HWND control : dialog->controls)
-            if (auto* label = qobject_cast<QLabel*>(control->widget);
-                label && group->widget->geometry().contains(label->geometry()))
-                label->setAutoFillBackground(false);
-    }
+    useTemplateFont(dialog, *templ, widget);
+    placeDialog(dialog, *templ, widget);
+    addControls(dialog, *templ, widget);
 
     proc(dialog, WM_INITDIALOG, 0, param);
     if (!Win32Internal::IsLive(dialog))
         return nullptr;
-
-    if (ModalScript* script = Win32CurrentScript()) {
-        ShownDialog shown;
-        shown.templateId = templ->id;
-        shown.caption = templ->caption;
-        shown.modal = modal;
-        shown.ownerTitle = Win32Internal::TitleOf(owner);
-        shown.client = RECT{0, 0, widget->width(), widget->height()};
-        shown.baseUnitX = dialog->baseUnitX;
-        shown.baseUnitY = dialog->baseUnitY;
-        shown.window = dialog;
-        for (HWND control : dialog->controls) {
-            const QRect area = control->widget->geometry();
-            shown.controls.push_back({
-                .id = control->controlId,
-                .itemClass = control->itemClass,
-                .text = controlText(control),
-                .style = control->style,
-                .rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
-                .checked = static_cast<int>(SendMessageA(control, BM_GETCHECK, 0, 0)),
-                .position = static_cast<int>(SendMessageA(control, TBM_GETPOS, 0, 0)),
-            });
-        }
-        script->dialogs.push_back(std::move(shown));
-    }
+    if (ModalScript* script = Win32CurrentScript())
+        script->dialogs.push_back(describeShown(dialog, *templ));
     return dialog;
 }
 
