@@ -36,6 +36,9 @@ void CMorvaneDoc::TakePictureFrom(CMorvaneDoc& other)
     m_size = other.m_size;
     m_nXPelsPerMeter = other.m_nXPelsPerMeter;
     m_nYPelsPerMeter = other.m_nYPelsPerMeter;
+    // The steps belong to the picture, and so does whoever listens to them.
+    m_stepRecord = std::move(other.m_stepRecord);
+    other.m_stepRecord = StepRecord();
     other.m_size = CSize();
 }
 
@@ -80,6 +83,8 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     m_strLoadWarning = image->GetWarning();
     // The image is deleted next; its rows become the work image's.
     m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->ReleaseBits());
+    // A new picture: the steps recorded on the old one no longer apply.
+    m_stepRecord.Clear();
 }
 
 void CMorvaneDoc::PrepareLoadedImage(Image& image)

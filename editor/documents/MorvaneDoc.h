@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Image.h"
+#include "StepRecord.h"
 #include "WorkImage.h"
 #include "afxdoc.h"
 
@@ -17,6 +18,9 @@ public:
 
     CSize GetImageSize() const { return m_size; }
     WorkImage* GetWorkImage() const { return m_pWorkImage.get(); }
+    // The steps applied since the picture was opened; every window on the
+    // document adds to it.
+    StepRecord& GetStepRecord() { return m_stepRecord; }
     // What the reader of the last open read past (a truncated JPEG), for the
     // status bar; empty after a clean open.
     const std::string& GetLoadWarning() const { return m_strLoadWarning; }
@@ -25,8 +29,8 @@ public:
     void DeleteContents() override;
     BOOL OnNewDocument() override;
 
-    // Moves the picture (and its resolution) out of another document, so it
-    // can be saved as another type.
+    // Moves the picture (with its resolution and its recorded steps) out of
+    // another document, so it can be saved as another type.
     void TakePictureFrom(CMorvaneDoc& other);
 
     // Copies height rows of 3 · width bytes out of WorkImage-padded rows.
@@ -46,6 +50,7 @@ protected:
 
     CSize m_size;
     std::unique_ptr<WorkImage> m_pWorkImage;
+    StepRecord m_stepRecord;
     int m_nXPelsPerMeter = 0;
     int m_nYPelsPerMeter = 0;
     std::string m_strLoadWarning;

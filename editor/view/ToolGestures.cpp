@@ -100,6 +100,7 @@ void ToolGestures::LButtonDown(UINT, CPoint point)
     case modeScale:
         Clamp(point);
         m_pScaleTool->Press(point.x, point.y);
+        m_strScaleClicks.clear();
         break;
     case modePointB:
         Clamp(point);
@@ -238,7 +239,8 @@ void ToolGestures::ApplyStep()
     WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
     if (!image)
         return;
-    if (WithTool([](const auto& tool) { return tool.IsApplied(); }))
+    const bool again = WithTool([](const auto& tool) { return tool.IsApplied(); });
+    if (again)
         image->RestoreWorking();
     if (m_nToolMode == modeScale) {
         // Only the point and curve calls report a matrix error; the scale
@@ -252,8 +254,49 @@ void ToolGestures::ApplyStep()
         }
     }
     WithTool([](auto& tool) { tool.MarkApplied(); });
+    RecordStep(*doc, again);
     m_host.GestureRepaint();
     doc->SetModifiedFlag(TRUE);
+}
+
+GestureStep ToolGestures::CurrentStep() const
+{
+    auto coords = [](std::initializer_list<CPoint> points) {
+        std::vector<int> c;
+        for (const CPoint& p : points) {
+            c.push_back(p.x);
+            c.push_back(p.y);
+        }
+        return c;
+    };
+    switch (m_nToolMode) {
+    case modePointB:
+        return {GestureStep::pointB, coords({m_pPointToolB->GetStart(), m_pPointToolB->GetEnd()}), {}};
+    case modeCurve:
+        return {GestureStep::curve,
+                coords({m_pCurveTool->GetStart(), m_pCurveTool->GetEnd(), m_pCurveTool->GetControl(),
+                        m_pCurveTool->GetTarget()}),
+                {}};
+    case modeScale:
+        return {GestureStep::scale, coords({m_pScaleTool->GetP0(), m_pScaleTool->GetP1()}), m_strScaleClicks};
+    case modePointA: break;
+    }
+    return {GestureStep::pointA, coords({m_pPointToolA->GetStart(), m_pPointToolA->GetEnd()}), {}};
+}
+
+void ToolGestures::RecordStep(CMorvaneDoc& doc, bool again)
+{
+    StepRecord& record = doc.GetStepRecord();
+    std::string line = FormatGestureStep(CurrentStep());
+    // Applied again from the picture before the gesture: the gesture's line
+    // now says what the last application did.
+    if (again && record.ReplaceLast(m_nRecordedLine, line))
+        return;
+    // Another step came after the gesture's line. The restore that this
+    // application began with is an undo, and the gesture replays afresh.
+    if (again)
+        record.Append(FormatGestureStep({GestureStep::undo, {}, {}}));
+    m_nRecordedLine = record.Append(std::move(line));
 }
 
 bool ToolGestures::CanScale() const
@@ -268,6 +311,7 @@ void ToolGestures::ScaleGrow()
     if (!CanScale())
         return;
     m_pScaleTool->Grow();
+    m_strScaleClicks += '+';
     ApplyStep();
 }
 
@@ -276,6 +320,7 @@ void ToolGestures::ScaleShrink()
     if (!CanScale())
         return;
     m_pScaleTool->Shrink();
+    m_strScaleClicks += '-';
     ApplyStep();
 }
 
@@ -286,6 +331,7 @@ void ToolGestures::EditUndo()
     if (!image)
         return;
     image->RestoreWorking();
+    doc->GetStepRecord().Append(FormatGestureStep({GestureStep::undo, {}, {}}));
     m_host.GestureRepaint();
     doc->SetModifiedFlag(TRUE);
 }

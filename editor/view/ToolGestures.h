@@ -4,9 +4,12 @@
 // supplies a window-less stand-in.
 #pragma once
 
+#include "GestureSteps.h"
 #include "Tools.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CMorvaneDoc;
@@ -73,6 +76,11 @@ private:
     void ApplyStep();
     // The current tool's engine call, its points in engine coordinates.
     void CallEngine(WorkImage& image) const;
+    // The current tool's step as morvane-batch replays it.
+    GestureStep CurrentStep() const;
+    // Adds the step just applied to the document's record; again: it was
+    // applied from the restored picture before the gesture.
+    void RecordStep(CMorvaneDoc& doc, bool again);
 
     GestureHost& m_host;
     Mode m_nToolMode = modePointA;
@@ -80,4 +88,8 @@ private:
     std::unique_ptr<CScaleTool> m_pScaleTool;
     std::unique_ptr<CPointDragTool> m_pPointToolB;
     std::unique_ptr<CCurveTool> m_pCurveTool;
+    // The grow and shrink clicks on the current scale rectangle, in order:
+    // replay must add and subtract 0.1 in the same order to reach the same factor.
+    std::string m_strScaleClicks;
+    std::uint64_t m_nRecordedLine = 0;  // the current gesture's line in the record
 };

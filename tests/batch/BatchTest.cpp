@@ -1,9 +1,12 @@
+#include "BatchRun.h"
 #include "GestureSteps.h"
 #include "TestDocs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <sys/wait.h>
 
 namespace {
@@ -50,6 +53,154 @@ TEST(GestureStepTest, ParsesEveryStepAndRefusesMalformedOnes)
     std::string problem;
     EXPECT_FALSE(ParseGestureStep("a:0,0,1000001,0", &problem));
     EXPECT_EQ(problem, "Koordinate 1000001 außerhalb von -1000000 bis 1000000");
+}
+
+// A window on a document, as far as the gestures see it.
+struct Window : GestureHost {
+    explicit Window(CMorvaneDoc& doc) : doc(doc), gestures(*this) { gestures.InitialUpdate(); }
+    CMorvaneDoc* GestureDocument() override { return &doc; }
+    void GestureSetCapture() override { capture = true; }
+    void GestureReleaseCapture() override { capture = false; }
+    bool GestureHasCapture() override { return capture; }
+    void GestureRepaint() override {}
+
+    CMorvaneDoc& doc;
+    ToolGestures gestures;
+    bool capture = false;
+};
+
+// Plays a session in two windows on one picture, replays what it recorded
+// through morvane-batch's runner on the same picture, and compares both the
+// picture and what undo would bring back.
+void expectReplayEqualsSession(const std::function<void(ToolGestures&, ToolGestures&)>& session,
+                               const std::string& name)
+{
+    constexpr int W = 48, H = 36;
+    PictureDoc doc(W, H);
+    Window one(doc), two(doc);
+    session(one.gestures, two.gestures);
+
+    PictureDoc replay(W, H);
+    BatchRunner runner(replay);
+    for (const std::string& line : doc.GetStepRecord().Lines()) {
+        std::string problem;
+        const std::optional<GestureStep> step = ParseGestureStep(line, &problem);
+        ASSERT_TRUE(step) << name << ": " << line << " (" << problem << ")";
+        runner.Run(*step);
+    }
+    EXPECT_EQ(replay.Bits(), doc.Bits()) << name;
+    EXPECT_EQ(replay.SourceBits(), doc.SourceBits()) << name << ": the undo picture";
+}
+
+void drag(ToolGestures& g, CPoint from, std::initializer_list<CPoint> moves, CPoint to)
+{
+    g.LButtonDown(MK_LBUTTON, from);
+    for (CPoint p : moves)
+        g.MouseMove(MK_LBUTTON, p);
+    g.LButtonUp(0, to);
+}
+
+void curve(ToolGestures& g, CPoint start, CPoint end, CPoint control, std::initializer_list<CPoint> moves, CPoint to)
+{
+    g.SetTool(ToolGestures::modeCurve);
+    drag(g, start, {}, end);
+    g.MouseMove(0, control);
+    drag(g, control, moves, to);
+}
+
+void rectangle(ToolGestures& g, CPoint p0, CPoint p1)
+{
+    g.SetTool(ToolGestures::modeScale);
+    drag(g, p0, {}, p1);
+}
+
+TEST(RecordReplayTest, RecordedSessionsReplayToTheSamePicture)
+{
+    struct Session { const char* name; std::function<void(ToolGestures&, ToolGestures&)> play; } sessions[] = {
+        {"every tool, drags of many moves, points outside",
+         [](ToolGestures& g, ToolGestures&) {
+             drag(g, {10, 8}, {{30, 20}, {-5, 40}, {22, 15}}, {20, 12});
+             g.SetTool(ToolGestures::modePointB);
+             drag(g, {40, 30}, {{60, -9}}, {52, -4});
+             curve(g, {2, 10}, {40, 12}, {20, 30}, {{25, 25}, {22, 20}}, {35, 28});
+             rectangle(g, {5, 5}, {30, 25});
+             g.ScaleGrow();
+             g.ScaleGrow();
+             g.ScaleShrink();
+         }},
+        {"undo inside a series of clicks, and twice",
+         [](ToolGestures& g, ToolGestures&) {
+             rectangle(g, {8, 4}, {40, 30});
+             g.ScaleShrink();
+             g.ScaleShrink();
+             g.EditUndo();
+             g.ScaleGrow();
+             g.EditUndo();
+             g.EditUndo();
+             g.ScaleGrow();
+         }},
+        {"a series built on the one before",
+         [](ToolGestures& g, ToolGestures&) {
+             rectangle(g, {8, 4}, {40, 30});
+             g.ScaleGrow();
+             drag(g, {10, 10}, {}, {20, 20});
+             g.ScaleGrow();
+             g.ScaleGrow();
+         }},
+        {"undo after a tool switch, a drag without a move, a curve press without a move",
+         [](ToolGestures& g, ToolGestures&) {
+             drag(g, {10, 8}, {{14, 10}}, {18, 14});
+             g.SetTool(ToolGestures::modeScale);
+             g.EditUndo();
+             g.SetTool(ToolGestures::modePointA);
+             drag(g, {3, 3}, {}, {3, 3});
+             curve(g, {2, 10}, {40, 12}, {20, 30}, {}, {20, 30});
+             curve(g, {2, 10}, {40, 12}, {20, 30}, {{20, 22}}, {25, 40});
+         }},
+        {"two windows: a drag in the other between the clicks",
+         [](ToolGestures& g, ToolGestures& other) {
+             rectangle(g, {5, 5}, {30, 25});
+             g.ScaleGrow();
+             drag(other, {10, 10}, {{12, 16}}, {14, 18});
+             g.ScaleGrow();
+             other.EditUndo();
+             g.ScaleShrink();
+             other.SetTool(ToolGestures::modePointB);
+             drag(other, {20, 20}, {{25, 20}}, {28, 22});
+         }},
+    };
+    for (const Session& s : sessions)
+        expectReplayEqualsSession(s.play, s.name);
+}
+
+TEST(RecordReplayTest, AnyOrderOfEventsInTwoWindowsReplaysToTheSamePicture)
+{
+    // Events in an order no careful test would pick: presses and releases
+    // without each other, moves with and without the button, clicks, undo
+    // and tool changes in either window.
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        expectReplayEqualsSession(
+            [seed](ToolGestures& one, ToolGestures& two) {
+                std::mt19937 random(seed);
+                auto coordinate = [&random] { return std::uniform_int_distribution<int>(-10, 58)(random); };
+                for (int event = 0; event < 120; ++event) {
+                    ToolGestures& g = random() % 3 ? one : two;
+                    const CPoint p(coordinate(), coordinate());
+                    switch (random() % 9) {
+                    case 0: g.LButtonDown(MK_LBUTTON, p); break;
+                    case 1:
+                    case 2: g.MouseMove(MK_LBUTTON, p); break;
+                    case 3: g.MouseMove(0, p); break;
+                    case 4: g.LButtonUp(0, p); break;
+                    case 5: g.ScaleGrow(); break;
+                    case 6: g.ScaleShrink(); break;
+                    case 7: g.EditUndo(); break;
+                    case 8: g.SetTool(static_cast<ToolGestures::Mode>(random() % 4)); break;
+                    }
+                }
+            },
+            "seed " + std::to_string(seed));
+    }
 }
 
 struct BatchTest : ::testing::Test {

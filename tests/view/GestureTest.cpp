@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -287,6 +289,106 @@ TEST_F(GestureTest, UndoRevertsTheLastDragEvenAfterAToolSwitch)
     gestures.EditUndo();
     EXPECT_EQ(doc.Bits(), original) << "a second undo changes nothing";
     EXPECT_TRUE(doc.IsModified()) << "but still marks the document";
+}
+
+TEST_F(GestureTest, EveryAppliedGestureIsOneLineInPictureCoordinates)
+{
+    const std::vector<std::string>& lines = doc.GetStepRecord().Lines();
+    // A drag of many moves is the line of its last application: the release.
+    gestures.LButtonDown(MK_LBUTTON, {5, -3});
+    gestures.MouseMove(MK_LBUTTON, {30, 20});
+    gestures.MouseMove(MK_LBUTTON, {20, 12});
+    gestures.LButtonUp(0, {21, 99});
+    gestures.SetTool(ToolGestures::modePointB);
+    gestures.LButtonDown(MK_LBUTTON, {10, 10});
+    gestures.MouseMove(MK_LBUTTON, {-7, 50});
+    gestures.LButtonUp(0, {-8, 52});
+    EXPECT_EQ(lines, (std::vector<std::string>{"a:5,0,21,29", "b:10,10,-8,52"}))
+        << "tool A's points clamped, tool B's end as it came";
+
+    // The curve: the chord and the bending add nothing; the drag is the line
+    // of its last move, as its release applies nothing.
+    gestures.SetTool(ToolGestures::modeCurve);
+    gestures.LButtonDown(MK_LBUTTON, {2, 5});
+    gestures.MouseMove(MK_LBUTTON, {25, 6});
+    gestures.LButtonUp(0, {30, 8});
+    gestures.MouseMove(0, {20, -50});
+    gestures.LButtonDown(MK_LBUTTON, {20, -40});
+    EXPECT_EQ(lines.size(), 2u);
+    gestures.MouseMove(MK_LBUTTON, {21, 20});
+    gestures.MouseMove(MK_LBUTTON, {22, 20});
+    gestures.LButtonUp(0, {35, 28});
+    EXPECT_EQ(lines.back(), "curve:2,5,30,8,20,-40,22,20");
+
+    // The rectangle alone adds nothing; each click rewrites the series' line.
+    gestures.SetTool(ToolGestures::modeScale);
+    gestures.LButtonDown(MK_LBUTTON, {5, 5});
+    gestures.MouseMove(MK_LBUTTON, {60, 9});
+    gestures.LButtonUp(0, {30, 25});
+    EXPECT_EQ(lines.size(), 3u);
+    gestures.ScaleGrow();
+    gestures.ScaleShrink();
+    gestures.ScaleGrow();
+    EXPECT_EQ(lines.back(), "scale:5,5,30,25,+-+");
+    // A new rectangle is a new series.
+    gestures.LButtonDown(MK_LBUTTON, {1, 2});
+    gestures.LButtonUp(0, {3, 4});
+    gestures.ScaleShrink();
+    gestures.EditUndo();
+    EXPECT_EQ(lines, (std::vector<std::string>{"a:5,0,21,29", "b:10,10,-8,52", "curve:2,5,30,8,20,-40,22,20",
+                                               "scale:5,5,30,25,+-+", "scale:1,2,3,4,-", "undo"}));
+}
+
+TEST_F(GestureTest, AStepBetweenTheClicksOfASeriesIsUndoneBeforeTheSeriesGoesOn)
+{
+    // The next click restores the picture before the series; the record
+    // says so with an undo, then replays the series from the start.
+    RecordingHost otherHost(&doc);
+    ToolGestures other(otherHost);
+    other.InitialUpdate();
+    gestures.SetTool(ToolGestures::modeScale);
+    gestures.LButtonDown(MK_LBUTTON, {5, 5});
+    gestures.LButtonUp(0, {30, 25});
+    gestures.ScaleGrow();
+    gestures.EditUndo();
+    gestures.ScaleGrow();
+    other.LButtonDown(MK_LBUTTON, {10, 10});
+    other.LButtonUp(0, {14, 12});
+    gestures.ScaleShrink();
+    EXPECT_EQ(doc.GetStepRecord().Lines(),
+              (std::vector<std::string>{"scale:5,5,30,25,+", "undo", "undo", "scale:5,5,30,25,++", "a:10,10,14,12",
+                                        "undo", "scale:5,5,30,25,++-"}));
+}
+
+TEST_F(GestureTest, OpeningClearsTheRecordAndTakingThePictureCarriesIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("bild.tga");
+    writeFile(path, tgaHeader(2, W, H).raw(patternRows(W, H)));
+    CMorvaneDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(path.c_str()));
+    RecordingHost openedHost(&opened);
+    ToolGestures g(openedHost);
+    g.InitialUpdate();
+    g.LButtonDown(MK_LBUTTON, {1, 1});
+    g.LButtonUp(0, {4, 4});
+    std::vector<StepRecord::Change> told;
+    opened.GetStepRecord().SetListener([&told](const StepRecord&, StepRecord::Change c) { told.push_back(c); });
+
+    // Saved as another type: the steps and whoever listens go with the picture.
+    CMorvaneDocBmp bmp;
+    bmp.TakePictureFrom(opened);
+    EXPECT_TRUE(opened.GetStepRecord().Lines().empty());
+    ASSERT_EQ(bmp.GetStepRecord().Lines(), std::vector<std::string>{"a:1,1,4,4"});
+    bmp.GetStepRecord().Append("undo");
+    EXPECT_EQ(told, std::vector<StepRecord::Change>{StepRecord::Change::appended});
+
+    const std::string bmpPath = dir.file("bild.bmp");
+    ASSERT_TRUE(bmp.OnSaveDocument(bmpPath.c_str()));
+    EXPECT_EQ(bmp.GetStepRecord().Lines().size(), 2u) << "saving keeps the record";
+    ASSERT_TRUE(bmp.OnOpenDocument(bmpPath.c_str()));
+    EXPECT_TRUE(bmp.GetStepRecord().Lines().empty()) << "a picture opened starts a new record";
+    EXPECT_EQ(told.back(), StepRecord::Change::cleared);
 }
 
 TEST_F(GestureTest, WithoutAPictureApplyingDoesNothing)

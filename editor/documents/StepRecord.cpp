@@ -1,0 +1,31 @@
+#include "StepRecord.h"
+
+std::uint64_t StepRecord::Append(std::string line)
+{
+    m_lines.push_back(std::move(line));
+    m_lastSerial = m_nextSerial++;
+    Tell(Change::appended);
+    return m_lastSerial;
+}
+
+bool StepRecord::ReplaceLast(std::uint64_t serial, std::string line)
+{
+    if (m_lines.empty() || serial != m_lastSerial)
+        return false;
+    m_lines.back() = std::move(line);
+    Tell(Change::replacedLast);
+    return true;
+}
+
+void StepRecord::Clear()
+{
+    m_lines.clear();
+    m_lastSerial = 0;
+    Tell(Change::cleared);
+}
+
+void StepRecord::Tell(Change change)
+{
+    if (m_listener)
+        m_listener(*this, change);
+}
