@@ -665,7 +665,12 @@ TEST_F(EditorWindowTest, EveryFileOfTheCommandLineOpensAndOneThatFailsDoesNotEnd
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -721,6 +726,73 @@ TEST_F(FrameworkServicesTest, PrintGoesThroughThePrintDialogIntoAFile)
     const std::size_t asked = modals.asked.size();
     frame()->SendCommand(ID_FILE_PRINT_DIRECT);
     EXPECT_EQ(modals.asked.size(), asked);
+}
+
+// The real dialog, as the user sees it: what it shows, then a file chosen.
+struct RealPrintSetup {
+    std::string title;
+    std::vector<std::string> buttons;
+};
+
+RealPrintSetup setUpPrinterIntoFile(CMainFrame* frame, const std::string& pdf)
+{
+    RealPrintSetup seen;
+    ModalHandler script = AfxSetModalHandler({});
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        seen.title = dialog->windowTitle().toStdString();
+        for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
+            if (b->isVisibleTo(dialog))
+                seen.buttons.push_back(b->text().remove('&').toStdString());
+        auto* file = dialog->findChild<QLineEdit*>("filename");
+        ASSERT_TRUE(file);
+        file->setText(QString::fromStdString(pdf));
+        dialog->accept();
+    });
+    frame->SendCommand(ID_FILE_PRINT_SETUP);
+    AfxSetModalHandler(std::move(script));
+    return seen;
+}
+
+bool isPdf(const std::string& path)
+{
+    const auto bytes = readFile(path);
+    return bytes.size() > 100 && std::string(bytes.begin(), bytes.begin() + 5) == "%PDF-";
+}
+
+TEST_F(FrameworkServicesTest, PrintSetupChoosesWherePrintsGoAndKeepsIt)
+{
+    const std::string setUp = dir.file("eingerichtet.pdf"), other = dir.file("anders.pdf");
+    const RealPrintSetup seen = setUpPrinterIntoFile(frame(), setUp);
+    EXPECT_EQ(seen.title, "Druckereinrichtung");
+    EXPECT_EQ(seen.buttons, (std::vector<std::string>{"OK", "Abbrechen"})) << "it sets up, it does not print";
+    EXPECT_FALSE(std::filesystem::exists(setUp)) << "setting up prints nothing";
+
+    // Printing without asking goes where the setup chose; the print dialog
+    // starts from it.
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 40, 30).c_str()));
+    frame()->SendCommand(ID_FILE_PRINT_DIRECT);
+    EXPECT_TRUE(isPdf(setUp));
+    std::filesystem::remove(setUp);
+    modals.answers.push_back({true, {}, IDOK, {}});
+    frame()->SendCommand(ID_FILE_PRINT);
+    ASSERT_EQ(modals.asked.size(), 1u);
+    EXPECT_EQ(modals.asked[0].initialPath, setUp);
+    EXPECT_TRUE(isPdf(setUp));
+
+    // What the print dialog chose is the next setup's start; a cancelled
+    // setup changes nothing.
+    modals.answers.push_back({true, other, IDOK, {}});
+    frame()->SendCommand(ID_FILE_PRINT);
+    EXPECT_TRUE(isPdf(other));
+    frame()->SendCommand(ID_FILE_PRINT_SETUP);
+    ASSERT_EQ(modals.asked.size(), 3u);
+    EXPECT_EQ(modals.asked[2].kind, ModalRequest::printSetup);
+    EXPECT_EQ(modals.asked[2].initialPath, other);
+    std::filesystem::remove(other);
+    frame()->SendCommand(ID_FILE_PRINT_DIRECT);
+    EXPECT_TRUE(isPdf(other));
 }
 
 TEST_F(FrameworkServicesTest, PreviewEndsWithItsOwnCommand)

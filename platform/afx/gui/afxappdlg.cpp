@@ -2,9 +2,11 @@
 // them.
 #include "afxwidgets.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include <filesystem>
 
@@ -99,10 +101,26 @@ QPrinter& CWinApp::GetPrinter()
 
 void CWinApp::OnFilePrintSetup()
 {
-    ModalRequest request{ModalRequest::printSetup, "Druckereinrichtung", {}, {}, 0};
-    if (const auto answer = AfxAskModalScript(request))
+    // The choice stays with the application: every later print and preview
+    // starts from it.
+    QPrinter& printer = GetPrinter();
+    ModalRequest request{ModalRequest::printSetup, "Druckereinrichtung", {}, AfxStd(printer.outputFileName()), 0};
+    if (const auto answer = AfxAskModalScript(request)) {
+        if (answer->accepted && !answer->path.empty())
+            AfxPrintIntoFile(printer, answer->path);
         return;
-    QPrintDialog dialog(&GetPrinter(), m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
+    }
+    QPrintDialog dialog(&printer, m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
     dialog.setWindowTitle("Druckereinrichtung");
+    // Setting up chooses the printer and its paper; pages and copies belong
+    // to each print.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+        for (QAbstractButton* button : buttons->buttons())
+            if (buttons->standardButton(button) == QDialogButtonBox::NoButton)
+                button->hide();  // the print's own options
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText("OK");
+    }
     dialog.exec();
 }

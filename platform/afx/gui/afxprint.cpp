@@ -14,32 +14,54 @@ CPrintInfo::CPrintInfo() = default;
 CPrintInfo::~CPrintInfo() = default;
 
 // ---------------------------------------------------------------------------
+// Where prints go
+
+void AfxPrintIntoFile(QPrinter& printer, const std::string& path)
+{
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(AfxQt(path));
+}
+
+void AfxCopyPrintTarget(const QPrinter& from, QPrinter& to)
+{
+    if (from.outputFormat() == QPrinter::PdfFormat && !from.outputFileName().isEmpty()) {
+        AfxPrintIntoFile(to, AfxStd(from.outputFileName()));
+    } else {
+        to.setOutputFileName(QString());
+        if (!from.printerName().isEmpty())
+            to.setPrinterName(from.printerName());
+    }
+    // A printer of its own brings its paper: the chosen layout goes last.
+    to.setPageLayout(from.pageLayout());
+}
+
+// ---------------------------------------------------------------------------
 // CView's printing
 
 BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
 {
-    CWinApp* app = AfxGetApp();
-    QPrinter& printer = app->GetPrinter();
+    // A print starts from the application's printer, and what the user
+    // chooses for it becomes the application's printer, as after setting up.
+    QPrinter& printer = AfxGetApp()->GetPrinter();
     pInfo->m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    pInfo->m_pPrinter->setPageLayout(printer.pageLayout());
-    if (!printer.printerName().isEmpty())
-        pInfo->m_pPrinter->setPrinterName(printer.printerName());
+    AfxCopyPrintTarget(printer, *pInfo->m_pPrinter);
     if (pInfo->m_bPreview || pInfo->m_bDirect)
         return TRUE;
 
-    ModalRequest request{ModalRequest::print, "Drucken", {}, {}, 0};
+    ModalRequest request{ModalRequest::print, "Drucken", {}, AfxStd(printer.outputFileName()), 0};
     if (const auto answer = AfxAskModalScript(request)) {
         if (!answer->accepted)
             return FALSE;
-        pInfo->m_strOutputFile = answer->path;
-        if (!answer->path.empty()) {
-            pInfo->m_pPrinter->setOutputFormat(QPrinter::PdfFormat);
-            pInfo->m_pPrinter->setOutputFileName(AfxQt(answer->path));
-        }
-        return TRUE;
+        if (!answer->path.empty())
+            AfxPrintIntoFile(*pInfo->m_pPrinter, answer->path);
+    } else {
+        QPrintDialog dialog(pInfo->m_pPrinter.get(), AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
+        if (dialog.exec() != QDialog::Accepted)
+            return FALSE;
     }
-    QPrintDialog dialog(pInfo->m_pPrinter.get(), AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
-    return dialog.exec() == QDialog::Accepted;
+    pInfo->m_strOutputFile = AfxStd(pInfo->m_pPrinter->outputFileName());
+    AfxCopyPrintTarget(*pInfo->m_pPrinter, printer);
+    return TRUE;
 }
 
 bool CView::PrintToPainter(QPainter& painter, QPrinter& printer, CPrintInfo& info)

@@ -76,6 +76,13 @@ QIcon AfxIconOf(UINT nID);
 std::string AfxPromptOf(UINT nID);
 std::string AfxTipOf(UINT nID);
 
+class QPrinter;
+// The printer a print goes to, or the file it goes into; the page layout
+// with it.
+void AfxCopyPrintTarget(const QPrinter& from, QPrinter& to);
+// Points a printer at a PDF file.
+void AfxPrintIntoFile(QPrinter& printer, const std::string& path);
+
 // Enables and checks a QAction from the command's update.
 class CActionCmdUI : public CCmdUI {
 public:
