@@ -212,6 +212,14 @@ void PngImage::Read(CArchive& ar)
 
     bool read = false;
     try {
+        // Alpha rows are composited from a buffer of the library's rows: an
+        // interlaced file needs all of them at once, the others one at a time.
+        const bool composite = r.channels == 4;
+        const std::uint64_t sourceRowBytes = png_get_rowbytes(r.png, r.info);
+        const std::uint32_t heldRows = r.interlaced ? r.height : 1;
+        // The picture, the work image opening makes of it and those rows
+        // must fit before any of them is reserved.
+        CheckRoomToOpen(r.width, r.height, 24, composite ? sourceRowBytes * heldRows : 0);
         Create24(r.width, r.height);
         xPelsPerMeter = r.xPelsPerMeter;
         yPelsPerMeter = r.yPelsPerMeter;
@@ -224,11 +232,7 @@ void PngImage::Read(CArchive& ar)
             for (std::uint32_t y = 0; y < height; ++y)
                 rows[y] = rowOf(y);
             read = readImage(r, rows.data());
-        } else if (r.channels == 4 && (r.bitDepth == 8 || r.bitDepth == 16)) {
-            // Alpha rows are composited into the picture's; an interlaced
-            // file needs all of them at once, the others one at a time.
-            const std::uint64_t sourceRowBytes = png_get_rowbytes(r.png, r.info);
-            const std::uint32_t heldRows = r.interlaced ? height : 1;
+        } else if (composite && (r.bitDepth == 8 || r.bitDepth == 16)) {
             ByteBuffer source = AfxAllocBytes(sourceRowBytes * heldRows);
             if (r.interlaced) {
                 std::vector<png_bytep> rows(height);

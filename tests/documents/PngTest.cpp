@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -253,6 +254,71 @@ TEST_F(PngTest, BrokenAndTruncatedFilesAreRefusedWithTheReadMessage)
         EXPECT_EQ(open<CMorvaneDocPng>(bytes, "broken.png"), nullptr);
         EXPECT_EQ(boxes.texts(), refused("Beim Lesen der Datei ist ein Fehler aufgetreten"));
     }
+}
+
+// A PNG of only a header and one empty data chunk: what a reader sees before
+// it has to reserve anything.
+std::vector<std::uint8_t> headerOnlyPng(std::uint32_t width, std::uint32_t height, int colourType)
+{
+    const auto crc = [](const std::vector<std::uint8_t>& bytes, std::size_t from) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (std::size_t i = from; i < bytes.size(); ++i) {
+            c ^= bytes[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto be32 = [&png](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        be32(static_cast<std::uint32_t>(data.size()));
+        const std::size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        be32(crc(png, start));
+    };
+    std::vector<std::uint8_t> header;
+    for (std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<std::uint8_t>(v >> shift));
+    header.insert(header.end(), {8, static_cast<std::uint8_t>(colourType), 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", {});
+    chunk("IEND", {});
+    return png;
+}
+
+TEST_F(PngTest, PicturesTooLargeToHoldFailAsOutOfMemoryBeforeAnyRowIsRead)
+{
+    // 20 MB to give: a 2000 x 2000 picture (12 MB, and twice that for the
+    // work image) does not fit, though reserving it alone would succeed.
+    TempDir dir;
+    std::ofstream(dir.file("meminfo")) << "MemAvailable:   20000 kB\nSwapFree:  0 kB\n";
+    struct FakeMeminfo {
+        explicit FakeMeminfo(const std::string& path) { AfxSetMeminfoPathForTesting(path.c_str()); }
+        ~FakeMeminfo() { AfxSetMeminfoPathForTesting(nullptr); }
+    };
+    std::optional<FakeMeminfo> fake(std::in_place, dir.file("meminfo"));
+    for (int colourType : {2, 6}) {
+        SCOPED_TRACE(colourType);
+        boxes.shown.clear();
+        EXPECT_EQ(open<CMorvaneDocPng>(headerOnlyPng(2000, 2000, colourType), "gross.png"), nullptr);
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Nicht genügend Arbeitsspeicher."});
+    }
+    // A size that fits is only short of its rows.
+    boxes.shown.clear();
+    EXPECT_EQ(open<CMorvaneDocPng>(headerOnlyPng(30, 20, 6), "klein.png"), nullptr);
+    EXPECT_EQ(boxes.texts(), refused("Beim Lesen der Datei ist ein Fehler aufgetreten"));
+    fake.reset();
+
+    // Without any limit of the test, the library's own largest size.
+    boxes.shown.clear();
+    EXPECT_EQ(open<CMorvaneDocPng>(headerOnlyPng(1000000, 1000000, 6), "riesig.png"), nullptr);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Nicht genügend Arbeitsspeicher."});
 }
 
 } // namespace
