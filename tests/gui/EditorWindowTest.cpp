@@ -557,6 +557,12 @@ TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
 
 #include "afxhelp.h"
 
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+
 namespace {
 
 TEST(HelpFileTest, EveryCommandOfTheMenusAndToolbarHasATopic)
@@ -582,6 +588,51 @@ TEST(HelpFileTest, EveryCommandOfTheMenusAndToolbarHasATopic)
     for (UINT id : ids)
         EXPECT_EQ(AfxFindHelpTopic(topics, id)->id, id) << "no topic for " << id;
     EXPECT_EQ(AfxFindHelpTopic(topics, 12345)->id, 0u) << "unknown ids show the contents";
+}
+
+using HelpViewerTest = GuiFixture;
+
+// A click as the window system delivers it, which a modal dialog blocks
+// for every window it does not own.
+void clickAt(QWidget* widget, QPoint at)
+{
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, at));
+    QApplication::processEvents();
+}
+
+TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
+{
+    app->m_pszHelpFilePath = MORVANE_HELP_FILE;
+    // An application-modal dialog, as the program's dialogs run, whose help
+    // button asks for the help of the JPEG settings.
+    QDialog modal(frame()->GetMainWindow());
+    modal.setWindowModality(Qt::ApplicationModal);
+    auto* button = new QPushButton("Hilfe", &modal);
+    int pressed = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
+    QObject::connect(button, &QPushButton::clicked, [&] { app->WinHelp(IDR_MORVATYPE_JPG); });
+    QString before, after;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&modal));
+        clickAt(button, button->rect().center());
+        ASSERT_EQ(pressed, 1);
+        auto* viewer = frame()->GetMainWindow()->findChild<QDialog*>("afxHelpViewer");
+        ASSERT_TRUE(viewer && viewer->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+        auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
+        auto* text = viewer->findChild<QTextBrowser*>("afxHelpText");
+        before = text->toPlainText();
+        clickAt(list->viewport(), list->visualItemRect(list->item(0)).center());
+        after = text->toPlainText();
+        clickAt(button, button->rect().center());
+        EXPECT_EQ(pressed, 2) << "the dialog answers too";
+        modal.accept();
+    });
+    modal.exec();
+    EXPECT_TRUE(before.contains("JPEG")) << before.toStdString();
+    EXPECT_NE(after, before) << "the click on the contents reached the viewer";
+    EXPECT_TRUE(after.startsWith("Inhalt")) << after.toStdString();
 }
 
 TEST(HelpFileTest, FoundBesideTheProgramElseInItsPackagesDataFolder)

@@ -2,11 +2,13 @@
 
 #include "afxwidgets.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QTextBrowser>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,23 @@ void AfxHelpViewer(const std::string& helpFile, UINT topic)
             text->setHtml(item->data(Qt::UserRole).toString());
     });
     text->setHtml(htmlOf(*shown));
+    // Help asked for from a modal dialog answers while that dialog is open:
+    // the viewer belongs to the dialog until it goes, then to the main
+    // window again.
+    QWidget* main = viewer->parentWidget();
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == viewer.data())
+        owner = nullptr;
+    viewer->winId();
+    QWindow* window = viewer->windowHandle();
+    if (owner && owner->windowHandle()) {
+        window->setTransientParent(owner->windowHandle());
+        QObject::connect(owner, &QObject::destroyed, viewer, [window, main]() {
+            window->setTransientParent(main ? main->windowHandle() : nullptr);
+        });
+    } else if (main) {
+        window->setTransientParent(main->windowHandle());
+    }
     viewer->show();
     viewer->raise();
 }
