@@ -4,8 +4,13 @@
 #include "DocumentTypes.h"
 #include "JpegSettingsDlg.h"
 #include "MainFrm.h"
+#include "MorvaneDoc.h"
 #include "MorvaneView.h"
 #include "Resource.h"
+#include "StepRecordFile.h"
+#include "afxmsgbox.h"
+
+#include <filesystem>
 
 BEGIN_MESSAGE_MAP(CMorvaneApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
@@ -18,6 +23,8 @@ CMorvaneApp::CMorvaneApp()
 {
     RegisterMorvaneResources();
 }
+
+CMorvaneApp::~CMorvaneApp() = default;
 
 BOOL CMorvaneApp::InitInstance()
 {
@@ -42,6 +49,16 @@ BOOL CMorvaneApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew && !ProcessShellCommand(cmdInfo))
         return FALSE;
+    if (!m_strRecordPath.empty()) {
+        CMorvaneDoc* doc = nullptr;
+        for (CDocument* open : GetOpenDocuments()) {
+            std::error_code error;
+            if (std::filesystem::equivalent(cmdInfo.m_strFileName, open->GetPathName(), error))
+                doc = dynamic_cast<CMorvaneDoc*>(open);
+        }
+        if (!doc || !StartRecording(*doc))
+            return FALSE;
+    }
 
     pMainFrame->ShowWindow(m_nCmdShow);
     pMainFrame->UpdateWindow();
@@ -52,4 +69,32 @@ void CMorvaneApp::OnAppAbout()
 {
     CAboutDlg aboutDlg;
     aboutDlg.DoModal();
+}
+
+bool CMorvaneApp::StartRecording(CMorvaneDoc& doc)
+{
+    const std::string path = m_strRecordPath;
+    auto file = std::make_unique<StepRecordFile>();
+    // Emptying the picture's own file would lose it.
+    std::error_code error;
+    std::string problem;
+    if (std::filesystem::equivalent(path, doc.GetPathName(), error))
+        problem = path + " ist das Bild selbst.";
+    else if (!file->Open(path, doc.GetStepRecord()))
+        problem = file->Problem();
+    if (!problem.empty()) {
+        AfxMessageBox("Die Schritte können nicht aufgezeichnet werden: " + problem, MB_ICONEXCLAMATION);
+        return false;
+    }
+    m_pRecordFile = std::move(file);
+    doc.GetStepRecord().SetListener([this](const StepRecord& record, StepRecord::Change change) {
+        // After one failed write the file no longer matches the record; it
+        // is left as it is, and the user is told once.
+        if (!m_pRecordFile || m_pRecordFile->Update(record, change))
+            return;
+        const std::string problem = m_pRecordFile->Problem();
+        m_pRecordFile.reset();
+        AfxMessageBox("Die Aufzeichnung ist abgebrochen: " + problem, MB_ICONEXCLAMATION);
+    });
+    return true;
 }

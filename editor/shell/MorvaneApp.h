@@ -3,12 +3,29 @@
 
 #include "afxwin.h"
 
+#include <memory>
+#include <string>
+
+class CMorvaneDoc;
+class StepRecordFile;
+
 class CMorvaneApp : public CWinApp {
 public:
     CMorvaneApp();
+    ~CMorvaneApp() override;
 
     BOOL InitInstance() override;
     void OnAppAbout();
 
+    // Where the steps on the picture of the command line are recorded
+    // (--record); empty: nowhere.
+    std::string m_strRecordPath;
+
     DECLARE_MESSAGE_MAP()
+private:
+    // Keeps m_strRecordPath equal to the document's step record from now on;
+    // false, after saying why, when the file cannot be written.
+    bool StartRecording(CMorvaneDoc& doc);
+
+    std::unique_ptr<StepRecordFile> m_pRecordFile;
 };

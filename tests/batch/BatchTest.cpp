@@ -1,4 +1,5 @@
 #include "BatchRun.h"
+#include "GestureHosts.h"
 #include "GestureSteps.h"
 #include "TestDocs.h"
 
@@ -56,17 +57,9 @@ TEST(GestureStepTest, ParsesEveryStepAndRefusesMalformedOnes)
 }
 
 // A window on a document, as far as the gestures see it.
-struct Window : GestureHost {
-    explicit Window(CMorvaneDoc& doc) : doc(doc), gestures(*this) { gestures.InitialUpdate(); }
-    CMorvaneDoc* GestureDocument() override { return &doc; }
-    void GestureSetCapture() override { capture = true; }
-    void GestureReleaseCapture() override { capture = false; }
-    bool GestureHasCapture() override { return capture; }
-    void GestureRepaint() override {}
-
-    CMorvaneDoc& doc;
+struct Window : RecordingHost {
+    explicit Window(CMorvaneDoc& doc) : RecordingHost(&doc), gestures(*this) { gestures.InitialUpdate(); }
     ToolGestures gestures;
-    bool capture = false;
 };
 
 // Plays a session in two windows on one picture, replays what it recorded

@@ -1,3 +1,4 @@
+#include "GestureHosts.h"
 #include "TestDocs.h"
 #include "ToolGestures.h"
 #include "afxtesting.h"
@@ -10,20 +11,6 @@
 #include <vector>
 
 namespace {
-
-// A window-less view: counts repaints, holds the capture flag.
-struct RecordingHost : GestureHost {
-    explicit RecordingHost(CMorvaneDoc* doc) : doc(doc) {}
-    CMorvaneDoc* GestureDocument() override { return doc; }
-    void GestureSetCapture() override { capture = true; }
-    void GestureReleaseCapture() override { capture = false; }
-    bool GestureHasCapture() override { return capture; }
-    void GestureRepaint() override { ++repaints; }
-
-    CMorvaneDoc* doc;
-    bool capture = false;
-    int repaints = 0;
-};
 
 struct GestureTest : ::testing::Test {
     static constexpr int W = 40;

@@ -1,0 +1,78 @@
+#include "EditorOptions.h"
+
+#include <cstring>
+
+EditorOptions ParseEditorOptions(int argc, char** argv)
+{
+    EditorOptions options;
+    options.rest.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            options.action = EditorOptions::help;
+            return options;
+        }
+        if (std::strcmp(argv[i], "--record") == 0) {
+            if (i + 1 >= argc || !*argv[i + 1]) {
+                options.action = EditorOptions::usage;
+                options.problem = "--record braucht eine DATEI";
+                return options;
+            }
+            options.recordPath = argv[++i];
+            continue;
+        }
+        options.rest.push_back(argv[i]);
+    }
+    // The steps belong to one picture: the one named first.
+    if (!options.recordPath.empty() && options.rest.size() < 2) {
+        options.action = EditorOptions::usage;
+        options.problem = "--record braucht ein BILD";
+    }
+    options.rest.push_back(nullptr);
+    return options;
+}
+
+std::string EditorUsageText(const std::string& name)
+{
+    return "Aufruf: " + name + " [BILD]\n"
+           "       " + name + " --record DATEI BILD\n"
+           "Hilfe: " + name + " --help\n";
+}
+
+std::string EditorHelpText(const std::string& name)
+{
+    return "NAME\n"
+           "    " + name + " - Bilder von Hand verzerren\n"
+           "\n"
+           "AUFRUF\n"
+           "    " + name + " [BILD]\n"
+           "    " + name + " --record DATEI BILD\n"
+           "    " + name + " /p BILD\n"
+           "    " + name + " /pt BILD DRUCKER [TREIBER [ANSCHLUSS]]\n"
+           "\n"
+           "BESCHREIBUNG\n"
+           "    Öffnet BILD (TARGA, BMP, JPEG oder PNG, nach der Endung) zum Verzerren\n"
+           "    mit der Maus. /p druckt BILD und beendet das Programm, /pt druckt es\n"
+           "    auf dem genannten Drucker.\n"
+           "\n"
+           "OPTIONEN\n"
+           "    --record DATEI\n"
+           "        Zeichnet jeden Schritt, der BILD verändert, in DATEI auf: eine Zeile\n"
+           "        je Schritt in der Schreibweise von morvane-batch (a:, b:, curve:,\n"
+           "        scale: und undo), in Bildkoordinaten. Ein Zug steht als eine Zeile\n"
+           "        da, eine Reihe von \"Vergrößern\"/\"Verkleinern\" auf einem Rechteck\n"
+           "        ebenso. DATEI wird beim Start geleert und nach jedem Schritt sofort\n"
+           "        geschrieben; bricht das Programm ab, fehlt kein Schritt. Auch\n"
+           "        \"Neues Fenster\" auf BILD zeichnet in DATEI auf.\n"
+           "        morvane-batch --steps DATEI BILD AUSGABE ergibt dasselbe Bild, das der\n"
+           "        Editor speichert, Byte für Byte; mit --scale auch auf einem größeren\n"
+           "        Original desselben Bildes.\n"
+           "    --help\n"
+           "        Diese Hilfe.\n"
+           "\n"
+           "RÜCKGABEWERT\n"
+           "    0 nach dem Beenden; 2 bei einem fehlerhaften Aufruf.\n"
+           "\n"
+           "BEISPIEL\n"
+           "    " + name + " --record schritte.txt vorschau.png\n"
+           "    morvane-batch --scale 4 --steps schritte.txt original.png ergebnis.png\n";
+}

@@ -1,0 +1,20 @@
+// The editor's own options, taken off the command line before the framework
+// reads the rest (the files to open and the print switches).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct EditorOptions {
+    enum Action { run, help, usage } action = run;
+    std::string recordPath;          // --record DATEI; empty without it
+    std::vector<char*> rest;         // argv without the editor's options, ending in a null pointer
+    std::string problem;             // why the call is malformed (usage)
+};
+
+EditorOptions ParseEditorOptions(int argc, char** argv);
+
+// The text of "--help" and the usage lines of a malformed call, for the
+// program called name.
+std::string EditorHelpText(const std::string& name);
+std::string EditorUsageText(const std::string& name);
