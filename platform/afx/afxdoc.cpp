@@ -56,9 +56,7 @@ BOOL CDocument::SaveModified()
     if (!IsModified())
         return TRUE;
     std::string name = m_strTitle.empty() ? m_strPathName : m_strTitle;
-    std::string prompt = AfxText::SaveChanges;
-    prompt.replace(prompt.find("%1"), 2, name);
-    switch (AfxMessageBox(prompt, MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    switch (AfxMessageBox(AfxText::WithName(AfxText::SaveChanges, name), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL: return FALSE;
     case IDYES: return DoFileSave();
     default: return TRUE;

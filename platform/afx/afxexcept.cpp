@@ -76,11 +76,7 @@ namespace {
 
 std::string withFileName(const char* pattern, const std::string& fileName)
 {
-    std::string text = pattern;
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos)
-        text.replace(at, 2, fileName.empty() ? AfxText::UnknownFileName : fileName);
-    return text;
+    return AfxText::WithName(pattern, fileName.empty() ? AfxText::UnknownFileName : fileName);
 }
 
 } // namespace

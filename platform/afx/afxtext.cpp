@@ -4,6 +4,14 @@
 
 namespace AfxText {
 
+std::string WithName(const char* text, const std::string& name)
+{
+    std::string result = text;
+    if (const std::size_t at = result.find("%1"); at != std::string::npos)
+        result.replace(at, 2, name);
+    return result;
+}
+
 const char* FileExceptionText(int cause)
 {
     switch (cause) {

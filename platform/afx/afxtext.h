@@ -1,5 +1,8 @@
-// The framework's own German texts.
+// The framework's own German texts, every one of them: what its message
+// boxes say and the titles of the dialogs it shows.
 #pragma once
+
+#include <string>
 
 namespace AfxText {
 
@@ -9,6 +12,20 @@ inline constexpr const char* UnknownFileName = "unbekannt";
 inline constexpr const char* FailedToOpen = "Das Dokument konnte nicht geöffnet werden.";
 inline constexpr const char* FailedToSave = "Das Dokument konnte nicht gespeichert werden.";
 inline constexpr const char* SaveChanges = "Änderungen in %1 speichern?";
+inline constexpr const char* FailedToPrint = "Das Dokument konnte nicht gedruckt werden.";
+inline constexpr const char* HelpFileMissing = "Die Hilfedatei %1 konnte nicht geöffnet werden.";
+
+// Titles of the framework's dialogs and the filter every open dialog ends with.
+inline constexpr const char* OpenTitle = "Öffnen";
+inline constexpr const char* SaveAsTitle = "Speichern unter";
+inline constexpr const char* PrintTitle = "Drucken";
+inline constexpr const char* PrintSetupTitle = "Druckereinrichtung";
+inline constexpr const char* PrintPreviewTitle = "Seitenansicht";
+inline constexpr const char* HelpTopicsTitle = "Hilfethemen: %1";
+inline constexpr const char* AllFilesFilter = "Alle Dateien (*)";
+
+// The text with its first "%1" replaced by name.
+std::string WithName(const char* text, const std::string& name);
 
 // Texts with "%1" in place of the file name.
 const char* FileExceptionText(int cause);

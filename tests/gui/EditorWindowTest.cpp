@@ -83,6 +83,7 @@ TEST_F(EditorWindowTest, OpenDialogListsTheFourFiltersInOrder)
     ASSERT_TRUE(frame()->SendCommand(ID_FILE_OPEN));
     ASSERT_EQ(modals.asked.size(), 1u);
     EXPECT_EQ(modals.asked[0].kind, ModalRequest::openFile);
+    EXPECT_EQ(modals.asked[0].title, "Öffnen");
     EXPECT_EQ(modals.asked[0].filters,
               (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg)",
                                         "PNG-Grafik (*.png)"}));
@@ -635,6 +636,13 @@ TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
     EXPECT_TRUE(after.startsWith("Inhalt")) << after.toStdString();
 }
 
+TEST(HelpFileTest, AHelpFileThatCannotBeReadIsNamedInTheMessage)
+{
+    ScriptedMessageBoxes boxes;
+    AfxHelpViewer("/nicht/da/Morvane.hlp", 0);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Die Hilfedatei /nicht/da/Morvane.hlp konnte nicht geöffnet werden."});
+}
+
 TEST(HelpFileTest, FoundBesideTheProgramElseInItsPackagesDataFolder)
 {
     TempDir dir;
@@ -764,6 +772,7 @@ TEST_F(FrameworkServicesTest, PrintGoesThroughThePrintDialogIntoAFile)
     QTest::keyClick(frame()->GetMainWindow(), Qt::Key_P, Qt::ControlModifier);
     ASSERT_EQ(modals.asked.size(), 1u);
     EXPECT_EQ(modals.asked[0].kind, ModalRequest::print);
+    EXPECT_EQ(modals.asked[0].title, "Drucken");
     const auto bytes = readFile(pdf);
     ASSERT_GT(bytes.size(), 100u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
@@ -858,6 +867,8 @@ TEST_F(FrameworkServicesTest, PreviewEndsWithItsOwnCommand)
                                   closePrompt = close->statusTip().toStdString();
                               }});
     frame()->SendCommand(ID_FILE_PRINT_PREVIEW);
+    ASSERT_EQ(modals.asked.size(), 1u);
+    EXPECT_EQ(modals.asked[0].title, "Seitenansicht");
     EXPECT_EQ(closeText, "Seitenansicht beenden");
     EXPECT_EQ(closePrompt, "Beendet die Seitenansicht.");
 }
@@ -904,6 +915,7 @@ TEST_F(SaveAsTest, SaveAsTakesTheNewNameAndAddsTheExtension)
     frame()->SendCommand(ID_FILE_SAVE_AS);
     ASSERT_EQ(modals.asked.size(), 1u);
     EXPECT_EQ(modals.asked[0].kind, ModalRequest::saveFile);
+    EXPECT_EQ(modals.asked[0].title, "Speichern unter");
     EXPECT_EQ(modals.asked[0].filters, std::vector<std::string>{"TARGA Grafik (*.tga)"});
     const auto saved = readFile(dir.file("kopie.TGA"));
     const auto original = readFile(dir.file("a.tga"));

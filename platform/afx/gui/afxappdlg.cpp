@@ -1,5 +1,6 @@
 // The application's file and printer dialogs, or the script that answers
 // them.
+#include "afxtext.h"
 #include "afxwidgets.h"
 
 #include <QDialogButtonBox>
@@ -38,7 +39,7 @@ QString qtFilters(const std::vector<std::string>& filters, bool withAll)
         list << filter;
     }
     if (withAll)
-        list << "Alle Dateien (*)";
+        list << AfxText::AllFilesFilter;
     return list.join(";;");
 }
 
@@ -47,12 +48,12 @@ QString qtFilters(const std::vector<std::string>& filters, bool withAll)
 bool CWinApp::PromptOpenFileName(std::string& path)
 {
     const std::vector<std::string> filters = templateFilters(m_templates);
-    ModalRequest request{ModalRequest::openFile, "Öffnen", filters, {}, 0};
+    ModalRequest request{ModalRequest::openFile, AfxText::OpenTitle, filters, {}, 0};
     if (const auto answer = AfxAskModalScript(request)) {
         path = answer->path;
         return answer->accepted && !path.empty();
     }
-    const QString chosen = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, "Öffnen",
+    const QString chosen = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::OpenTitle,
                                                         QString(), qtFilters(filters, true));
     path = chosen.toStdString();
     return !path.empty();
@@ -65,14 +66,14 @@ bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
         t->GetDocString(filter, CDocTemplate::filterName);
         t->GetDocString(ext, CDocTemplate::filterExt);
     }
-    ModalRequest request{ModalRequest::saveFile, "Speichern unter", {filter}, path, 0};
+    ModalRequest request{ModalRequest::saveFile, AfxText::SaveAsTitle, {filter}, path, 0};
     std::string chosen;
     if (const auto answer = AfxAskModalScript(request)) {
         if (!answer->accepted)
             return false;
         chosen = answer->path;
     } else {
-        chosen = QFileDialog::getSaveFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, "Speichern unter",
+        chosen = QFileDialog::getSaveFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::SaveAsTitle,
                                               AfxQt(path), qtFilters({filter}, false))
                      .toStdString();
     }
@@ -104,14 +105,14 @@ void CWinApp::OnFilePrintSetup()
     // The choice stays with the application: every later print and preview
     // starts from it.
     QPrinter& printer = GetPrinter();
-    ModalRequest request{ModalRequest::printSetup, "Druckereinrichtung", {}, AfxStd(printer.outputFileName()), 0};
+    ModalRequest request{ModalRequest::printSetup, AfxText::PrintSetupTitle, {}, AfxStd(printer.outputFileName()), 0};
     if (const auto answer = AfxAskModalScript(request)) {
         if (answer->accepted && !answer->path.empty())
             AfxPrintIntoFile(printer, answer->path);
         return;
     }
     QPrintDialog dialog(&printer, m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr);
-    dialog.setWindowTitle("Druckereinrichtung");
+    dialog.setWindowTitle(AfxText::PrintSetupTitle);
     // Setting up chooses the printer and its paper; pages and copies belong
     // to each print.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);

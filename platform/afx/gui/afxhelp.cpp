@@ -1,5 +1,6 @@
 #include "afxhelp.h"
 
+#include "afxtext.h"
 #include "afxwidgets.h"
 
 #include <QApplication>
@@ -83,7 +84,7 @@ void AfxHelpViewer(const std::string& helpFile, UINT topic)
     static QPointer<QDialog> viewer;
     const std::vector<HelpTopic> topics = AfxReadHelpFile(helpFile);
     if (topics.empty()) {
-        AfxMessageBox("Die Hilfedatei " + helpFile + " konnte nicht geöffnet werden.", MB_ICONEXCLAMATION);
+        AfxMessageBox(AfxText::WithName(AfxText::HelpFileMissing, helpFile), MB_ICONEXCLAMATION);
         return;
     }
     if (!viewer) {
@@ -99,7 +100,7 @@ void AfxHelpViewer(const std::string& helpFile, UINT topic)
         layout->addWidget(text, 3);
         viewer->resize(760, 480);
     }
-    viewer->setWindowTitle(QString::fromUtf8("Hilfethemen: ") + AfxQt(AfxGetAppTitle()));
+    viewer->setWindowTitle(AfxQt(AfxText::WithName(AfxText::HelpTopicsTitle, AfxGetAppTitle())));
     auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
     auto* text = viewer->findChild<QTextBrowser*>("afxHelpText");
     list->clear();

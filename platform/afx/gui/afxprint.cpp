@@ -1,4 +1,5 @@
 // Printing and the print preview of a view.
+#include "afxtext.h"
 #include "afxwidgets.h"
 
 #include <QPainter>
@@ -48,7 +49,7 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo)
     if (pInfo->m_bPreview || pInfo->m_bDirect)
         return TRUE;
 
-    ModalRequest request{ModalRequest::print, "Drucken", {}, AfxStd(printer.outputFileName()), 0};
+    ModalRequest request{ModalRequest::print, AfxText::PrintTitle, {}, AfxStd(printer.outputFileName()), 0};
     if (const auto answer = AfxAskModalScript(request)) {
         if (!answer->accepted)
             return FALSE;
@@ -87,7 +88,7 @@ void CView::OnFilePrint()
         return;
     QPainter painter;
     if (!painter.begin(info.m_pPrinter.get())) {
-        AfxMessageBox("Das Dokument konnte nicht gedruckt werden.", MB_ICONEXCLAMATION);
+        AfxMessageBox(AfxText::FailedToPrint, MB_ICONEXCLAMATION);
         return;
     }
     PrintToPainter(painter, *info.m_pPrinter, info);
@@ -102,7 +103,7 @@ void CView::OnFilePrintPreview()
         return;
     QPrinter* printer = info.m_pPrinter.get();
     QPrintPreviewDialog dialog(printer, AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
-    dialog.setWindowTitle("Seitenansicht");
+    dialog.setWindowTitle(AfxText::PrintPreviewTitle);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, &info](QPrinter* p) {
         QPainter painter(p);
         PrintToPainter(painter, *p, info);
@@ -115,7 +116,7 @@ void CView::OnFilePrintPreview()
         action->setObjectName("afxPreviewClose");
         QObject::connect(action, &QAction::triggered, &dialog, &QDialog::accept);
     }
-    ModalRequest request{ModalRequest::dialog, "Seitenansicht", {}, {}, AFX_IDS_PREVIEW_CLOSE};
+    ModalRequest request{ModalRequest::dialog, AfxText::PrintPreviewTitle, {}, {}, AFX_IDS_PREVIEW_CLOSE};
     if (const auto answer = AfxAskModalScript(request)) {
         if (answer->fill)
             answer->fill(&dialog);

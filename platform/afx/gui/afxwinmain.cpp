@@ -1,14 +1,12 @@
 #include "afxhelp.h"
 #include "afxtext.h"
 #include "afxwidgets.h"
+#include "wintexts.h"
 #include "winwindows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace {
 
@@ -49,11 +47,8 @@ void AfxInitQt(int& argc, char** argv)
 {
     if (!qApp)
         new QApplication(argc, argv);
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     // Qt's own dialogs speak German too.
-    auto* translator = new QTranslator(qApp);
-    if (translator->load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
+    Win32Text::InstallGermanTranslations();
     // A handler already in place (a test's script) stays.
     if (MessageBoxHandler previous = AfxSetMessageBoxHandler(showMessageBox))
         AfxSetMessageBoxHandler(std::move(previous));
