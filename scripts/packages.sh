@@ -10,7 +10,7 @@ MORVANE_BUILD_PACKAGES=(
 MORVANE_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg-turbo-progs imagemagick
-  xvfb xauth xdotool openbox
+  xvfb xauth xdotool x11-utils openbox
   desktop-file-utils python3-xdg
 )
 

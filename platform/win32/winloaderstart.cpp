@@ -1,6 +1,8 @@
 // The start of an installed program: its libraries are loaded before any
 // other code of the program runs, including its static constructors.
 #include "winloader.h"
+// After the loader's header: Qt's keywords would clash with its names.
+#include "wincentredbox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -35,12 +37,9 @@ bool displayAvailable()
     std::fflush(stderr);
     if (displayAvailable()) {
         QApplication app(argc, argv);
-        QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
-                        QMessageBox::Ok);
+        Win32CentredMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
+                                   QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
-        box.adjustSize();
-        if (const QScreen* screen = QGuiApplication::primaryScreen())
-            box.move(screen->availableGeometry().center() - box.rect().center());
         box.exec();
     }
     std::exit(EXIT_FAILURE);

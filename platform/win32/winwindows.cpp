@@ -1,4 +1,5 @@
 #include "wininternal.h"
+#include "wincentredbox.h"
 #include "winqt.h"
 #include "winscript.h"
 #include "wintexts.h"
@@ -152,7 +153,8 @@ QMessageBox::ButtonRole roleOf(int id)
 
 int showMessageBox(HWND owner, const QString& text, const QString& caption, UINT style)
 {
-    QMessageBox box(messageIcon(style), caption, text, QMessageBox::NoButton, Win32Internal::ParentWidget(owner));
+    Win32CentredMessageBox box(messageIcon(style), caption, text, QMessageBox::NoButton,
+                               Win32Internal::ParentWidget(owner));
     box.setTextFormat(Qt::PlainText);
     std::map<QAbstractButton*, int> ids;
     const std::vector<int> buttons = buttonsOf(style);
@@ -165,12 +167,6 @@ int showMessageBox(HWND owner, const QString& text, const QString& caption, UINT
         if (id == IDCANCEL || buttons.size() == 1)
             box.setEscapeButton(button);
     }
-    // Centred on the screen, not on the owner: a backdrop that the window
-    // manager has not maximised yet would put it in a corner.
-    box.adjustSize();
-    const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
-    if (screen)
-        box.move(screen->availableGeometry().center() - box.rect().center());
     box.exec();
     const auto found = ids.find(box.clickedButton());
     return found != ids.end() ? found->second : IDCANCEL;

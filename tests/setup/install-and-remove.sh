@@ -1,0 +1,234 @@
+#!/usr/bin/env bash
+# The distribution as a new user meets it, under a real X server with a
+# window manager and real key presses: Setup from a copy of the distribution
+# folder, with the build folder out of reach and a home that is not the
+# builder's (as another user when run as root), then the installed editor on
+# the installed sample picture, then the installed Remover through its
+# question to the end. On the way: the windows shown during copying and
+# deleting are painted while the work runs, every dialog and message box is
+# centred on the screen, and a missing library is named in a message box.
+# Usage: install-and-remove.sh DIST BUILD HOLD-UNLINK LIST-MENU
+set -euo pipefail
+dist=$1 build=$2 hold=$3 list_menu=$4
+for tool in Xvfb xdotool xwininfo xprop openbox import desktop-file-validate unshare; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+done
+/usr/bin/python3 -c 'import xdg.Menu' 2>/dev/null || { echo "python3-xdg is missing"; exit 77; }
+
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# The user: nobody when we are root, otherwise ourselves. Either way the
+# build folder is hidden under an empty folder for everything the user runs.
+if [ "$(id -u)" -eq 0 ]; then
+  user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  namespace=(unshare --mount --)
+  owner=65534:65534
+else
+  user=()
+  namespace=(unshare --user --map-current-user --mount --)
+  owner=$(id -u):$(id -g)
+fi
+"${namespace[@]}" true 2>/dev/null || { echo "cannot hide the build folder (no mount namespace)"; exit 77; }
+
+# as_user HOME DIR COMMAND...: runs COMMAND in DIR with a clean environment.
+as_user() {
+  local home=$1 dir=$2
+  shift 2
+  "${namespace[@]}" sh -c 'mount -t tmpfs -o ro none "$1" && shift && exec "$@"' sh "$build" \
+    "${user[@]}" env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
+    ${MORVANE_PRELOAD:+LD_PRELOAD="$MORVANE_PRELOAD"} ${MORVANE_HOLD_UNLINK:+MORVANE_HOLD_UNLINK="$MORVANE_HOLD_UNLINK"} \
+    ${MORVANE_HOLD_UNTIL:+MORVANE_HOLD_UNTIL="$MORVANE_HOLD_UNTIL"} \
+    sh -c 'cd "$1" && shift && exec "$@"' sh "$dir" "$@"
+}
+
+new_home() {
+  mkdir -p "$work/$1"
+  chown "$owner" "$work/$1"
+  echo "$work/$1"
+}
+
+# --- the display: Xvfb, open to the other user, with openbox on it
+# (Xvfb picks a free display itself: other tests may start one at once.)
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+mkdir -p "$work/wm"
+HOME="$work/wm" openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xdotool get_desktop >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool get_desktop >/dev/null 2>&1 || fail "openbox did not start"
+
+# window NAME [OTHER-THAN]: the visible window of that exact title.
+window() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "${2:-none}" | tail -n 1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  fail "no window \"$1\""
+}
+gone() {
+  for _ in $(seq 300); do
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$2" || return 0
+    sleep 0.05
+  done
+  fail "window \"$1\" stays"
+}
+press() {  # a real key press into the window
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1 || xdotool windowfocus --sync "$1"
+  sleep 0.2
+  xdotool key --clearmodifiers "$2"
+}
+centred() {  # the window with its frame: its middle is the screen's
+  sleep 0.3
+  local x y width height left right top bottom
+  x=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left X: *//p')
+  y=$(xwininfo -id "$1" | sed -n 's/^ *Absolute upper-left Y: *//p')
+  width=$(xwininfo -id "$1" | sed -n 's/^ *Width: *//p')
+  height=$(xwininfo -id "$1" | sed -n 's/^ *Height: *//p')
+  IFS=', ' read -r left right top bottom <<<"$(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//')"
+  local dx=$((2 * x - 2 * left + width + left + right - 1600)) dy=$((2 * y - 2 * top + height + top + bottom - 1200))
+  # Twice the distance of the middles; the frame is not known before the
+  # window is shown, so it may shift it by half its own size.
+  [ "${dx#-}" -le $((2 * 12)) ] && [ "${dy#-}" -le $((2 * 12)) ] ||
+    fail "\"$2\" at $x,$y ${width}x$height (frame $left,$right,$top,$bottom) is not centred"
+  echo "\"$2\" centred: $x,$y ${width}x$height"
+}
+painted() {  # the window shows a light dialog face with dark text on it
+  import -window "$1" "$work/shot.ppm" 2>/dev/null
+  /usr/bin/python3 - "$work/shot.ppm" "$2" <<'EOF' || exit 1
+import sys
+data = open(sys.argv[1], "rb").read()
+fields, pos = [], 0
+while len(fields) < 4:
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    end = pos
+    while not data[end:end + 1].isspace():
+        end += 1
+    fields.append(data[pos:end])
+    pos = end
+pixels = data[pos + 1:]
+grey = [sum(pixels[i:i + 3]) / 3 for i in range(0, len(pixels), 3)]
+light = sum(g > 200 for g in grey) / len(grey)
+dark = sum(g < 80 for g in grey) / len(grey)
+print(f'"{sys.argv[2]}": {light:.0%} light, {dark:.1%} dark')
+if light < 0.6 or dark < 0.002:
+    print(f'FAIL: "{sys.argv[2]}" is not painted')
+    sys.exit(1)
+EOF
+}
+
+# --- a missing library: Remover alone, for a user with no libraries
+home=$(new_home alone)
+mkdir "$work/alone-dist"
+cp "$dist/Remover.exe" "$work/alone-dist/"
+as_user "$home" "$work/alone-dist" ./Remover.exe >"$work/alone.out" 2>&1 &
+pid=$!
+pids+=($pid)
+id=$(window Remover.exe)
+centred "$id" "Remover.exe"
+press "$id" Return
+status=0; wait "$pid" || status=$?
+[ "$status" -eq 1 ] || fail "Remover without its libraries ended with $status"
+grep -q "Die Datei Mfc40loc.dll wurde nicht gefunden." "$work/alone.out" || fail "$(cat "$work/alone.out")"
+
+# --- Setup, held while copying: a distribution whose sample picture is
+# slow to come (a pipe), for another new user
+home=$(new_home slow)
+cp -r "$dist" "$work/slow-dist"
+rm "$work/slow-dist/Test.jpg"
+mkfifo -m 644 "$work/slow-dist/Test.jpg"
+chmod -R a+rX "$work/slow-dist"
+as_user "$home" "$work/slow-dist" ./Setup.exe &
+pid=$!
+pids+=($pid)
+id=$(window "Installation beginnen"); centred "$id" "Installation beginnen"; press "$id" Return
+id=$(window "Verzeichnis wählen"); centred "$id" "Verzeichnis wählen"; press "$id" Return
+id=$(window "Dateien kopieren")
+sleep 0.5
+painted "$id" "Dateien kopieren"
+centred "$id" "Dateien kopieren"
+: >"$work/slow-dist/Test.jpg"  # the pipe opens: it is no file, and the copy fails
+id=$(window "Installation abgebrochen"); centred "$id" "Installation abgebrochen"; press "$id" Return
+wait "$pid" || fail "Setup ended with $?"
+[ "$(ls "$home/Morvane")" = "$(printf 'Morvane.exe\nMorvane.hlp')" ] || fail "held Setup left $(ls -A "$home/Morvane")"
+
+# --- the installation: a copy of the distribution folder, its own user
+home=$(new_home home)
+copy="$work/Morvane Verteilung"
+cp -r "$dist" "$copy"
+chmod -R a+rX "$copy"
+as_user "$home" "$copy" ./Setup.exe &
+pid=$!
+pids+=($pid)
+id=$(window "Installation beginnen"); press "$id" Return
+id=$(window "Verzeichnis wählen"); press "$id" Return
+id=$(window "Installation beendet"); centred "$id" "Installation beendet"; press "$id" Return
+wait "$pid" || fail "Setup ended with $?"
+target=$home/Morvane
+[ "$(ls "$target" | tr '\n' ' ')" = "Morvane.exe Morvane.hlp Remover.exe Test.jpg " ] || fail "installed: $(ls -A "$target")"
+[ "$(ls "$home/.local/lib" | tr '\n' ' ')" = "Ctl3d32.dll Mfc40.dll Mfc40loc.dll Msvcrt40.dll " ] ||
+  fail "libraries: $(ls -A "$home/.local/lib")"
+for entry in "$home/.local/share/applications/Morvane/"*.desktop "$home/.local/share/desktop-directories/Morvane.directory"; do
+  desktop-file-validate "$entry" || fail "$entry is no valid desktop entry"
+done
+menu() { HOME=$home XDG_DATA_DIRS=/nonexistent XDG_CONFIG_DIRS=/nonexistent /usr/bin/python3 "$list_menu"; }
+menu >"$work/menu.txt"
+cat "$work/menu.txt"
+grep -qx "folder	Morvane	Morvane" "$work/menu.txt" || fail "no folder Morvane in the applications menu"
+# An entry's command and working directory, as the menu gives them.
+entry() { grep "^Morvane	$1	" "$work/menu.txt" | cut -f "$2"; }
+
+# --- the installed editor on the installed sample picture, as its menu entry starts it
+exec_line=$(entry Morvane 3)
+eval "program=$exec_line"
+[ "$program" = "$target/Morvane.exe" ] || fail "the editor's entry starts $exec_line"
+as_user "$home" "$(entry Morvane 4)" "$program" Test.jpg &
+pid=$!
+pids+=($pid)
+id=$(window "Morvane - Test.jpg")
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$id")"
+[ "$WIDTH" -gt 300 ] && [ "$HEIGHT" -gt 200 ] || fail "the editor's window is ${WIDTH}x$HEIGHT"
+echo "editor shows Test.jpg in ${WIDTH}x$HEIGHT"
+press "$id" alt+F4
+wait "$pid" || fail "the editor ended with $?"
+
+# --- the installed Remover, as its menu entry starts it, held while deleting
+exec_line=$(entry "Morvane Uninstaller" 3)
+eval "program=$exec_line"
+[ "$program" = "$target/Remover.exe" ] || fail "the uninstaller's entry starts $exec_line"
+cp "$hold" "$work/hold-unlink.so"
+MORVANE_PRELOAD=$work/hold-unlink.so MORVANE_HOLD_UNLINK=Morvane.exe MORVANE_HOLD_UNTIL=$work/go \
+  as_user "$home" "$(entry "Morvane Uninstaller" 4)" "$program" &
+pid=$!
+pids+=($pid)
+question=$(window Desinstallation)
+centred "$question" "Desinstallation"
+press "$question" Return
+id=$(window Dialog)
+sleep 0.5
+painted "$id" "Dialog"
+centred "$id" "Dialog"
+touch "$work/go"
+id=$(window Desinstallation "$question"); centred "$id" "Desinstallation (Ende)"; press "$id" Return
+wait "$pid" || fail "Remover ended with $?"
+[ "$(ls -A "$target")" = "Remover.exe" ] || fail "Remover left $(ls -A "$target")"
+[ ! -e "$home/.local/share/applications/Morvane" ] || fail "the link folder stays"
+[ ! -e "$home/.config/menus/applications-merged/Morvane.menu" ] || fail "the menu file stays"
+[ ! -e "$home/.local/share/desktop-directories/Morvane.directory" ] || fail "the directory entry stays"
+[ -z "$(menu)" ] || fail "the menu still shows $(menu)"
+[ "$(ls "$home/.local/lib" | wc -l)" -eq 4 ] || fail "the libraries were touched"
+echo "installed, started and removed"
