@@ -2,9 +2,11 @@
 #include "BatchRun.h"
 #include "DocumentTypes.h"
 #include "MorvaneDoc.h"
+#include "afxexcept.h"
 #include "afxmsgbox.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +16,8 @@
 namespace {
 
 const char* const usageText =
-    "Aufruf: morvane-batch [--quality N] [--progressive] EINGABE AUSGABE SCHRITT...\n"
+    "Aufruf: morvane-batch [--quality N] [--progressive] [--scale F] [--steps DATEI]\n"
+    "                      EINGABE AUSGABE [SCHRITT...]\n"
     "Hilfe: morvane-batch --help\n";
 
 const char* const helpText =
@@ -22,7 +25,8 @@ const char* const helpText =
     "    morvane-batch - Verzerrungen des Bildeditors ohne Fenster wiederholen\n"
     "\n"
     "AUFRUF\n"
-    "    morvane-batch [--quality N] [--progressive] EINGABE AUSGABE SCHRITT...\n"
+    "    morvane-batch [--quality N] [--progressive] [--scale F] [--steps DATEI]\n"
+    "                  EINGABE AUSGABE [SCHRITT...]\n"
     "\n"
     "BESCHREIBUNG\n"
     "    Liest EINGABE, führt die SCHRITTE der Reihe nach so aus, wie sie mit der\n"
@@ -57,15 +61,40 @@ const char* const helpText =
     "OPTIONEN\n"
     "    --quality N     JPEG-Qualität 0 bis 100 (Vorgabe 80)\n"
     "    --progressive   progressives JPEG schreiben\n"
+    "    --scale F       jede Koordinate mit F (größer als 0) malnehmen und\n"
+    "                    halb aufrunden (2,5 wird 3, -2,5 wird -2), bevor der\n"
+    "                    Schritt ausgeführt wird; auch das Ergebnis muss zwischen\n"
+    "                    -1000000 und 1000000 liegen. KLICKS bleiben, wie sie\n"
+    "                    sind: Vergrößern und Verkleinern hängen nicht von der\n"
+    "                    Bildgröße ab. Dezimalpunkt, nicht Komma: --scale 0.25\n"
+    "    --steps DATEI   nach den SCHRITTEN der Befehlszeile die Schritte aus\n"
+    "                    DATEI ausführen, - für die Standardeingabe: ein Schritt\n"
+    "                    je Zeile; # leitet einen Kommentar bis zum Zeilenende\n"
+    "                    ein, Leerzeilen zählen nicht. Eine fehlerhafte Zeile wird\n"
+    "                    mit ihrer Nummer gemeldet, und nichts wird geschrieben.\n"
+    "                    \"morvane --record DATEI BILD\" zeichnet solche Dateien\n"
+    "                    im Editor auf. Ohne --steps ist mindestens ein SCHRITT\n"
+    "                    nötig.\n"
     "    --help          diese Hilfe\n"
     "\n"
     "RÜCKGABEWERT\n"
     "    0 Erfolg; 1 EINGABE abgelehnt oder AUSGABE nicht geschrieben (die Meldung\n"
     "    steht auf der Standardfehlerausgabe, AUSGABE bleibt unberührt);\n"
-    "    2 fehlerhafter Aufruf.\n"
+    "    2 fehlerhafter Aufruf oder fehlerhafte Schrittdatei (AUSGABE bleibt\n"
+    "    unberührt).\n"
     "\n"
-    "BEISPIEL\n"
-    "    morvane-batch Test.jpg verzerrt.bmp a:400,300,460,260 scale:100,100,300,250,++\n";
+    "BEISPIELE\n"
+    "    morvane-batch Test.jpg verzerrt.bmp a:400,300,460,260 scale:100,100,300,250,++\n"
+    "\n"
+    "    Auf einer Vorschau in einem Viertel der Größe aufzeichnen und auf dem\n"
+    "    Original wiederholen:\n"
+    "    convert original.png -sample 25% vorschau.png\n"
+    "    morvane --record schritte.txt vorschau.png\n"
+    "    morvane-batch --scale 4 --steps schritte.txt original.png ergebnis.png\n";
+
+// A line of a steps file beyond this is refused rather than read on: no
+// step is that long but a click series of a hundred thousand clicks.
+constexpr std::size_t kLongestStepLine = 100000;
 
 int usage(const std::string& problem)
 {
@@ -84,11 +113,147 @@ bool parseQuality(const char* text, int& quality)
     return true;
 }
 
+bool parseScale(const char* text, double& scale)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(value) || value <= 0)
+        return false;
+    scale = value;
+    return true;
+}
+
+// The steps of the call, checked before anything is read or written.
+class StepList {
+public:
+    explicit StepList(double scale) : m_scale(scale) {}
+
+    // Adds a step; false, with the reason, when it is malformed. where names
+    // the place of a line in a steps file.
+    bool Add(const std::string& text, const std::string& where)
+    {
+        std::string why;
+        std::optional<GestureStep> step = ParseGestureStep(text, &why);
+        if (step && !Scale(*step, why))
+            step.reset();
+        if (!step) {
+            m_strProblem = where + "ungültiger Schritt " + text + " (" + why + ")";
+            return false;
+        }
+        m_steps.push_back(std::move(*step));
+        return true;
+    }
+
+    // Adds the steps of a file, one a line; "-" is the standard input.
+    bool AddFile(const std::string& path)
+    {
+        const bool standardInput = path == "-";
+        std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
+        if (!file) {
+            m_strProblem = FileProblem(errno, path);
+            return false;
+        }
+        const std::string name = standardInput ? "der Standardeingabe" : path;
+        const std::string fileName = standardInput ? "Standardeingabe" : path;
+        bool ok = true;
+        std::string line;
+        for (long number = 1; ok; ++number) {
+            const int end = ReadLine(file, line);
+            const std::string where = "Zeile " + std::to_string(number) + " in " + name + ": ";
+            if (end == tooLong) {
+                m_strProblem = where + "länger als " + std::to_string(kLongestStepLine) + " Zeichen";
+                ok = false;
+            } else if (end == failed) {
+                m_strProblem = FileProblem(errno, fileName);
+                ok = false;
+            } else {
+                const std::string step = StepOfLine(line);
+                if (!step.empty())
+                    ok = Add(step, where);
+                if (end == endOfFile)
+                    break;
+            }
+        }
+        if (!standardInput)
+            std::fclose(file);
+        return ok;
+    }
+
+    const std::vector<GestureStep>& Steps() const { return m_steps; }
+    const std::string& Problem() const { return m_strProblem; }
+
+private:
+    enum { lineEnd, endOfFile, tooLong, failed };
+
+    static std::string FileProblem(int error, const std::string& name)
+    {
+        return "Schrittdatei: " + CFileException(CFileException::OsErrorToException(error), error, name).ErrorText();
+    }
+
+    static int ReadLine(std::FILE* file, std::string& line)
+    {
+        line.clear();
+        for (int c; (c = std::getc(file)) != EOF;) {
+            if (c == '\n')
+                return lineEnd;
+            if (line.size() == kLongestStepLine)
+                return tooLong;
+            line.push_back(static_cast<char>(c));
+        }
+        return std::ferror(file) ? failed : endOfFile;
+    }
+
+    // The step on a line: without its comment and the blanks around it
+    // (a line end of CR LF included).
+    static std::string StepOfLine(std::string line)
+    {
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        const char* const blanks = " \t\r\v\f";
+        const std::size_t first = line.find_first_not_of(blanks);
+        if (first == std::string::npos)
+            return {};
+        return line.substr(first, line.find_last_not_of(blanks) - first + 1);
+    }
+
+    // Multiplies the coordinates by the scale, rounding half up.
+    bool Scale(GestureStep& step, std::string& why) const
+    {
+        if (m_scale == 1.0)
+            return true;
+        for (int& c : step.coords) {
+            const double scaled = std::floor(c * m_scale + 0.5);
+            if (scaled < -kGestureCoordinateLimit || scaled > kGestureCoordinateLimit) {
+                why = "Koordinate " + std::to_string(c) + " mal " + FormatScale() +
+                      " außerhalb von -1000000 bis 1000000";
+                return false;
+            }
+            c = static_cast<int>(scaled);
+        }
+        return true;
+    }
+
+    std::string FormatScale() const
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", m_scale);
+        return text;
+    }
+
+    double m_scale;
+    std::vector<GestureStep> m_steps;
+    std::string m_strProblem;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     JpegSaveOptions options{80, FALSE};
+    double scale = 1.0;
+    const char* stepsFile = nullptr;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string option = argv[i];
@@ -102,6 +267,16 @@ int main(int argc, char** argv)
             if (i + 1 >= argc || !parseQuality(argv[i + 1], options.quality))
                 return usage("--quality braucht eine Zahl von 0 bis 100");
             ++i;
+        } else if (option == "--scale") {
+            if (i + 1 >= argc || !parseScale(argv[i + 1], scale))
+                return usage("--scale braucht eine Zahl größer als 0");
+            ++i;
+        } else if (option == "--steps") {
+            if (i + 1 >= argc || !*argv[i + 1])
+                return usage("--steps braucht eine DATEI oder -");
+            if (stepsFile)
+                return usage("--steps nur einmal");
+            stepsFile = argv[++i];
         } else if (option == "--") {
             ++i;
             break;
@@ -109,18 +284,16 @@ int main(int argc, char** argv)
             return usage("unbekannte Option " + option);
         }
     }
-    if (argc - i < 3)
+    if (argc - i < 2 || (argc - i < 3 && !stepsFile))
         return usage("EINGABE, AUSGABE und mindestens ein SCHRITT fehlen");
     const std::string input = argv[i];
     const std::string output = argv[i + 1];
-    std::vector<GestureStep> steps;
-    for (int s = i + 2; s < argc; ++s) {
-        std::string problem;
-        const std::optional<GestureStep> step = ParseGestureStep(argv[s], &problem);
-        if (!step)
-            return usage(std::string("ungültiger Schritt ") + argv[s] + " (" + problem + ")");
-        steps.push_back(*step);
-    }
+    StepList steps(scale);
+    for (int s = i + 2; s < argc; ++s)
+        if (!steps.Add(argv[s], ""))
+            return usage(steps.Problem());
+    if (stepsFile && !steps.AddFile(stepsFile))
+        return usage(steps.Problem());
 
     // Whatever the editor would show in a message box goes to standard error.
     AfxSetMessageBoxHandler([](const MessageBoxRequest& request) {
@@ -138,7 +311,7 @@ int main(int argc, char** argv)
     if (!doc->OnOpenDocument(input.c_str()))
         return 1;
     BatchRunner runner(*doc);
-    for (const GestureStep& step : steps)
+    for (const GestureStep& step : steps.Steps())
         runner.Run(step);
 
     std::unique_ptr<CMorvaneDoc> target = CreateDocumentOfType(DocumentTypeOfPath(output));

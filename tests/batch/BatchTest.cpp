@@ -1,10 +1,13 @@
 #include "BatchRun.h"
 #include "GestureHosts.h"
 #include "GestureSteps.h"
+#include "SamplePicture.h"
 #include "TestDocs.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -206,12 +209,13 @@ struct BatchTest : ::testing::Test {
 
     void SetUp() override { writeFile(input, tgaHeader(2, W, H).raw(patternRows(W, H))); }
 
-    int run(const std::vector<std::string>& args)
+    // Runs morvane-batch; standardInput: a file to read standard input from.
+    int run(const std::vector<std::string>& args, const std::string& standardInput = "/dev/null")
     {
         std::string command = MORVANE_BATCH;
         for (const std::string& a : args)
             command += " '" + a + "'";
-        command += " 2>'" + dir.file("stderr.txt") + "'";
+        command += " <'" + standardInput + "' 2>'" + dir.file("stderr.txt") + "'";
         const int status = std::system(command.c_str());
         errors.clear();
         for (std::uint8_t c : readFile(dir.file("stderr.txt")))
@@ -220,10 +224,18 @@ struct BatchTest : ::testing::Test {
     }
 
     // The saved picture's pixels (after the 18-byte TARGA header).
-    std::vector<std::uint8_t> savedRows() const
+    std::vector<std::uint8_t> savedRows(const std::string& path) const
     {
-        const auto bytes = readFile(output);
+        const auto bytes = readFile(path);
         return {bytes.begin() + 18, bytes.end()};
+    }
+    std::vector<std::uint8_t> savedRows() const { return savedRows(output); }
+
+    std::string writeSteps(const std::string& name, const std::string& text) const
+    {
+        const std::string path = dir.file(name);
+        writeFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+        return path;
     }
 
     static std::vector<std::uint8_t> packed(const PictureDoc& doc)
@@ -323,6 +335,161 @@ TEST_F(BatchTest, MalformedCallsExitTwoWithUsage)
         EXPECT_NE(errors.find("Aufruf: morvane-batch"), std::string::npos) << errors;
     }
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(BatchTest, StepsFromAFileRunAfterTheCommandLineOnes)
+{
+    const std::vector<std::string> steps = {"a:10,5,20,15", "b:30,20,25,25", "undo", "curve:2,10,40,12,20,30,22,20",
+                                            "scale:5,5,30,25,++-"};
+    std::vector<std::string> call = {input, dir.file("plain.tga")};
+    call.insert(call.end(), steps.begin(), steps.end());
+    ASSERT_EQ(run(call), 0) << errors;
+
+    // Comments, blank lines, blanks around a step and CR LF line ends; the
+    // last line without a line end.
+    const std::string file = writeSteps("schritte.txt", "# recorded\r\n"
+                                                        "\r\n"
+                                                        "  b:30,20,25,25\t# the second\r\n"
+                                                        "undo\r\n"
+                                                        "\t\r\n"
+                                                        "curve:2,10,40,12,20,30,22,20\n"
+                                                        "#scale:1,1,2,2,+\n"
+                                                        "scale:5,5,30,25,++-");
+    ASSERT_EQ(run({"--steps", file, input, output, "a:10,5,20,15"}), 0) << errors;
+    EXPECT_EQ(readFile(output), readFile(dir.file("plain.tga")));
+
+    const std::string fromInput = dir.file("stdin.tga");
+    ASSERT_EQ(run({"--steps", "-", input, fromInput, "a:10,5,20,15"}, file), 0) << errors;
+    EXPECT_EQ(readFile(fromInput), readFile(dir.file("plain.tga")));
+
+    // A file of comments only (a session that applied nothing) copies the picture.
+    ASSERT_EQ(run({"--steps", writeSteps("leer.txt", "# nothing\n\n"), input, output}), 0) << errors;
+    EXPECT_EQ(savedRows(), patternRows(W, H));
+}
+
+TEST_F(BatchTest, AMalformedStepsFileNamesItsLineExitsTwoAndWritesNothing)
+{
+    struct Case { std::string text; std::vector<std::string> options; std::string message; } cases[] = {
+        {"a:1,2,3,4\n# fine\nb:1,2,3\nundo\n", {}, "Zeile 3 in @: ungültiger Schritt b:1,2,3 (b braucht 4 Koordinaten)"},
+        {"undo\r\nscale:1,2,3,4,+*\r\n", {}, "Zeile 2 in @: ungültiger Schritt scale:1,2,3,4,+* (Klicks sind + und -)"},
+        {"\n\n\n\nfrob # what\n", {}, "Zeile 5 in @: ungültiger Schritt frob (unbekannter Schritt)"},
+        {"a:1,2,3,4 undo\n", {}, "Zeile 1 in @: ungültiger Schritt a:1,2,3,4 undo"},
+        {"a:1,2,3,4\na:250001,0,0,0\n", {"--scale", "4"},
+         "Zeile 2 in @: ungültiger Schritt a:250001,0,0,0 (Koordinate 250001 mal 4 außerhalb von -1000000 bis 1000000)"},
+        {"undo\n" + std::string(100001, ' ') + "\n", {}, "Zeile 2 in @: länger als 100000 Zeichen"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = writeSteps("schritte.txt", c.text);
+        for (const bool fromInput : {false, true}) {
+            std::vector<std::string> call = c.options;
+            call.insert(call.end(), {"--steps", fromInput ? "-" : file, input, output});
+            std::string message = c.message;
+            message.replace(message.find('@'), 1, fromInput ? "der Standardeingabe" : file);
+            EXPECT_EQ(run(call, file), 2) << message;
+            EXPECT_NE(errors.find("morvane-batch: " + message), std::string::npos) << errors;
+            EXPECT_NE(errors.find("Aufruf: morvane-batch"), std::string::npos) << errors;
+            EXPECT_FALSE(std::filesystem::exists(output)) << message;
+        }
+    }
+    EXPECT_EQ(run({"--steps", dir.file("fehlt.txt"), input, output}), 2);
+    EXPECT_NE(errors.find("Schrittdatei: " + dir.file("fehlt.txt") + " wurde nicht gefunden."), std::string::npos)
+        << errors;
+    EXPECT_EQ(run({"--steps", dir.path().string(), input, output}), 2) << "a folder";
+    EXPECT_EQ(run({"--steps", "-", "--steps", "-", input, output}), 2);
+    EXPECT_NE(errors.find("--steps nur einmal"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(BatchTest, ScaleMultipliesEveryCoordinateRoundingHalfUp)
+{
+    const std::string file = writeSteps("schritte.txt", "a:4,5,10,11\n");
+    struct Case { std::string scale; std::vector<std::string> steps; std::string plain; } cases[] = {
+        {"1", {"b:10,5,60,-4"}, "b:10,5,60,-4"},
+        {"1.0", {"curve:2,10,40,12,20,30,22,20"}, "curve:2,10,40,12,20,30,22,20"},
+        {"2", {"a:5,3,10,7"}, "a:10,6,20,14"},
+        // 1.5 → 2, 2.5 → 3, −1.5 → −1, −2.5 → −2, 3.5 → 4, −0.5 → 0
+        {"0.5", {"b:3,5,-3,-5"}, "b:2,3,-1,-2"},
+        {"0.5", {"a:7,-1,1,1"}, "a:4,0,1,1"},
+        // Clicks are left as they are: factors do not depend on the size.
+        {"3", {"scale:2,2,9,8,+-+"}, "scale:6,6,27,24,+-+"},
+        {"0.25", {"--steps", file}, "a:1,1,3,3"},
+    };
+    const std::string plain = dir.file("plain.tga");
+    for (const Case& c : cases) {
+        std::vector<std::string> call = {"--scale", c.scale};
+        const bool fromFile = c.steps.front() == "--steps";
+        if (fromFile)
+            call.insert(call.end(), c.steps.begin(), c.steps.end());
+        call.insert(call.end(), {input, output});
+        if (!fromFile)
+            call.insert(call.end(), c.steps.begin(), c.steps.end());
+        ASSERT_EQ(run(call), 0) << c.plain << ": " << errors;
+        ASSERT_EQ(run({input, plain, c.plain}), 0) << errors;
+        EXPECT_EQ(readFile(output), readFile(plain)) << c.scale << " " << c.plain;
+    }
+    std::filesystem::remove(output);
+    for (const char* bad : {"0", "-1", "abc", "", "nan", "inf", "1e999", "2,5", "4x"}) {
+        EXPECT_EQ(run({"--scale", bad, input, output, "undo"}), 2) << bad;
+        EXPECT_NE(errors.find("--scale braucht eine Zahl größer als 0"), std::string::npos) << errors;
+    }
+    EXPECT_EQ(run({input, output, "--scale", "2", "undo"}), 2) << "options come first";
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(BatchTest, StepsRecordedOnAProxyReplayWithScaleTwoOnTheOriginalToNearlyTheSamePicture)
+{
+    // The original is the proxy with every pixel repeated 2 × 2.
+    constexpr int w = 320, h = 240;
+    const std::vector<std::uint8_t> proxy = RenderSamplePicture(w, h);
+    std::vector<std::uint8_t> original(3 * 4 * w * h);
+    for (int y = 0; y < 2 * h; ++y)
+        for (int x = 0; x < 2 * w; ++x)
+            for (int c = 0; c < 3; ++c)
+                original[3 * (y * 2 * w + x) + c] = proxy[3 * ((y / 2) * w + x / 2) + c];
+    writeFile(dir.file("proxy.tga"), tgaHeader(2, w, h).raw(proxy));
+    writeFile(dir.file("original.tga"), tgaHeader(2, 2 * w, 2 * h).raw(original));
+    const std::string steps = writeSteps("schritte.txt", "a:100,60,140,95\n"
+                                                         "b:200,150,230,120\n"
+                                                         "curve:20,200,150,210,80,230,90,170\n"
+                                                         "scale:180,20,280,90,+++\n"
+                                                         "undo\n"
+                                                         "scale:40,40,120,110,--+-\n"
+                                                         "a:300,230,250,180\n"
+                                                         "b:5,5,-20,40\n");
+    ASSERT_EQ(run({"--steps", steps, dir.file("proxy.tga"), dir.file("small.tga")}), 0) << errors;
+    ASSERT_EQ(run({"--scale", "2", "--steps", steps, dir.file("original.tga"), dir.file("large.tga")}), 0) << errors;
+    const std::vector<std::uint8_t> small = savedRows(dir.file("small.tga"));
+    const std::vector<std::uint8_t> large = savedRows(dir.file("large.tga"));
+    ASSERT_EQ(large.size(), original.size());
+
+    // A pixel differs when a channel of its 2 × 2 block's mean is more than
+    // 8 of 255 off the proxy's result: a block that mixes the two sides of an
+    // edge moved by one pixel of the original is off by less only where the
+    // picture is smooth.
+    long changed = 0, differing = 0, differingAtAll = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int worst = 0;
+            bool changes = false;
+            for (int c = 0; c < 3; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx)
+                        sum += large[3 * ((2 * y + dy) * 2 * w + 2 * x + dx) + c];
+                const int proxyValue = small[3 * (y * w + x) + c];
+                worst = std::max(worst, std::abs((sum + 2) / 4 - proxyValue));
+                changes |= proxyValue != proxy[3 * (y * w + x) + c];
+            }
+            differing += worst > 8;
+            differingAtAll += worst > 0;
+            changed += changes;
+        }
+    const double all = static_cast<double>(w) * h;
+    std::printf("The steps change %.1f %% of the proxy's pixels; the 2 x 2 means of the original's result differ "
+                "from the proxy's result by more than 8 at %.1f %% of the pixels, at all at %.1f %%.\n",
+                100 * changed / all, 100 * differing / all, 100 * differingAtAll / all);
+    EXPECT_GT(changed / all, 0.2) << "the steps change a good part of the picture";
+    EXPECT_LE(differing / all, 0.05);
 }
 
 } // namespace
