@@ -130,6 +130,11 @@ if light < 0.6 or dark < 0.002:
 EOF
 }
 
+# The distribution folder as a user copies it, and reads it as another user.
+dist_copy="$work/Morvane Verteilung"
+cp -r "$dist" "$dist_copy"
+chmod -R a+rX "$dist_copy"
+
 # --- a missing library: Remover alone, for a user with no libraries
 home=$(new_home alone)
 mkdir "$work/alone-dist"
@@ -143,6 +148,16 @@ press "$id" Return
 status=0; wait "$pid" || status=$?
 [ "$status" -eq 1 ] || fail "Remover without its libraries ended with $status"
 grep -q "Die Datei Mfc40loc.dll wurde nicht gefunden." "$work/alone.out" || fail "$(cat "$work/alone.out")"
+
+# --- Setup cancelled with Escape: nothing made in the new user's home
+home=$(new_home cancelled)
+as_user "$home" "$dist_copy" ./Setup.exe &
+pid=$!
+pids+=($pid)
+id=$(window "Installation beginnen"); press "$id" Escape
+id=$(window "Installation abgebrochen"); press "$id" Return
+wait "$pid" || fail "Setup ended with $?"
+[ -z "$(ls -A "$home")" ] || fail "cancelled Setup left $(ls -A "$home")"
 
 # --- Setup, held while copying: a distribution whose sample picture is
 # slow to come (a pipe), for another new user
@@ -167,10 +182,7 @@ wait "$pid" || fail "Setup ended with $?"
 
 # --- the installation: a copy of the distribution folder, its own user
 home=$(new_home home)
-copy="$work/Morvane Verteilung"
-cp -r "$dist" "$copy"
-chmod -R a+rX "$copy"
-as_user "$home" "$copy" ./Setup.exe &
+as_user "$home" "$dist_copy" ./Setup.exe &
 pid=$!
 pids+=($pid)
 id=$(window "Installation beginnen"); press "$id" Return
