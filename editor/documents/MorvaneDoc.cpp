@@ -42,6 +42,15 @@ void CMorvaneDoc::TakePictureFrom(CMorvaneDoc& other)
     other.m_size = CSize();
 }
 
+BOOL CMorvaneDoc::MoveContentsTo(CDocument& other)
+{
+    auto* target = dynamic_cast<CMorvaneDoc*>(&other);
+    if (!target)
+        return FALSE;
+    target->TakePictureFrom(*this);
+    return TRUE;
+}
+
 void CMorvaneDoc::PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed)
 {
     const std::int64_t stride = WorkImage::StrideOf(width);

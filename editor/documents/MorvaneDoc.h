@@ -32,6 +32,8 @@ public:
     // Moves the picture (with its resolution and its recorded steps) out of
     // another document, so it can be saved as another type.
     void TakePictureFrom(CMorvaneDoc& other);
+    // Save As under another type's name: the picture moves as above.
+    BOOL MoveContentsTo(CDocument& other) override;
 
     // Copies height rows of 3 · width bytes out of WorkImage-padded rows.
     static void PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed);

@@ -75,12 +75,22 @@ BOOL CDocument::DoSave(const char* lpszPathName, BOOL bReplace)
         name = m_strPathName;
         if (!AfxGetDocumentHooks().promptSaveName || !AfxGetDocumentHooks().promptSaveName(*this, name))
             return FALSE;
+        // After this, a document of the chosen type may stand in this one's
+        // place and this one be gone.
+        if (bReplace && AfxGetDocumentHooks().saveAsOtherType)
+            if (const std::optional<BOOL> saved = AfxGetDocumentHooks().saveAsOtherType(*this, name))
+                return *saved;
     }
     if (!OnSaveDocument(name.c_str()))
         return FALSE;
     if (bReplace)
         SetPathName(name.c_str());
     return TRUE;
+}
+
+BOOL CDocument::MoveContentsTo(CDocument&)
+{
+    return FALSE;
 }
 
 void CDocument::OnCloseDocument()

@@ -6,6 +6,7 @@
 #include "afxfile.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct AfxDocumentHooks {
     std::function<void(CDocument&)> closeDocument;
     std::function<void(const std::string& path)> addToRecentFiles;
     std::function<void(CDocument&)> titleChanged;
+    // Saves under a chosen name that belongs to another document type: the
+    // contents move into a document of that type, which takes this one's
+    // place. Nothing when the name is this type's own (or no type's).
+    std::function<std::optional<BOOL>(CDocument&, const std::string& path)> saveAsOtherType;
 };
 AfxDocumentHooks& AfxGetDocumentHooks();
 
@@ -42,6 +47,10 @@ public:
     // Serialize on a storing archive into a temporary file beside the target,
     // which replaces the target only when everything was written.
     virtual BOOL OnSaveDocument(const char* lpszPathName);
+
+    // Hands the contents to a new, empty document of another type, which
+    // then saves them as its own; FALSE when they cannot move.
+    virtual BOOL MoveContentsTo(CDocument& other);
 
     virtual void SetModifiedFlag(BOOL bModified = TRUE) { m_bModified = bModified; }
     BOOL IsModified() const { return m_bModified; }

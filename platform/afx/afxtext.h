@@ -20,6 +20,7 @@ inline constexpr const char* OpenTitle = "Öffnen";
 inline constexpr const char* SaveAsTitle = "Speichern unter";
 inline constexpr const char* PrintTitle = "Drucken";
 inline constexpr const char* PrintSetupTitle = "Druckereinrichtung";
+inline constexpr const char* PrintSetupAccept = "OK";
 inline constexpr const char* PrintPreviewTitle = "Seitenansicht";
 inline constexpr const char* HelpTopicsTitle = "Hilfethemen: %1";
 inline constexpr const char* AllFilesFilter = "Alle Dateien (*)";

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     void InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
     void RemoveDocument(CDocument* pDoc);
     const std::vector<CDocument*>& GetDocuments() const { return m_docList; }
+    // Saves another template's document under path as one of this
+    // template's: its contents move into a new document of this type, which
+    // takes the old one's windows, its place and the name; the old one is
+    // deleted. Nothing when the document cannot hand its contents over.
+    std::optional<BOOL> SaveAsOwnType(CDocument& doc, const std::string& path);
 
 protected:
     UINT m_nIDResource;

@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -22,6 +23,16 @@ std::vector<std::string> templateFilters(const std::vector<std::unique_ptr<CDocT
             filters.push_back(name);
     }
     return filters;
+}
+
+CDocTemplate* templateWithFilter(const std::vector<std::unique_ptr<CDocTemplate>>& templates, const std::string& filter)
+{
+    for (const auto& t : templates) {
+        std::string name;
+        if (t->GetDocString(name, CDocTemplate::filterName) && name == filter)
+            return t.get();
+    }
+    return nullptr;
 }
 
 QString qtFilters(const std::vector<std::string>& filters, bool withAll)
@@ -61,25 +72,35 @@ bool CWinApp::PromptOpenFileName(std::string& path)
 
 bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
 {
+    // Every type is offered, the document's own first chosen: a name of
+    // another type saves the document as that type.
+    const std::vector<std::string> filters = templateFilters(m_templates);
     std::string filter, ext;
     if (CDocTemplate* t = doc.GetDocTemplate()) {
         t->GetDocString(filter, CDocTemplate::filterName);
         t->GetDocString(ext, CDocTemplate::filterExt);
     }
-    ModalRequest request{ModalRequest::saveFile, AfxText::SaveAsTitle, {filter}, path, 0};
+    ModalRequest request{ModalRequest::saveFile, AfxText::SaveAsTitle, filters, path, 0};
     std::string chosen;
     if (const auto answer = AfxAskModalScript(request)) {
         if (!answer->accepted)
             return false;
         chosen = answer->path;
     } else {
+        const QStringList qt = qtFilters(filters, false).split(";;");
+        QString selected = qt.value(static_cast<int>(std::find(filters.begin(), filters.end(), filter) - filters.begin()));
         chosen = QFileDialog::getSaveFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::SaveAsTitle,
-                                              AfxQt(path), qtFilters({filter}, false))
+                                              AfxQt(path), qt.join(";;"), &selected)
                      .toStdString();
+        const int index = static_cast<int>(qt.indexOf(selected));
+        if (index >= 0)
+            if (CDocTemplate* t = templateWithFilter(m_templates, filters[static_cast<std::size_t>(index)]))
+                t->GetDocString(ext, CDocTemplate::filterExt);
     }
     if (chosen.empty())
         return false;
-    // A name without the document's extension gets it.
+    // A name without an extension gets the chosen type's: the document's
+    // own unless the dialog's filter was changed.
     if (!ext.empty() && std::filesystem::path(chosen).extension().empty())
         chosen += ext;
     path = chosen;
@@ -121,7 +142,7 @@ void CWinApp::OnFilePrintSetup()
             if (buttons->standardButton(button) == QDialogButtonBox::NoButton)
                 button->hide();  // the print's own options
         if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
-            ok->setText("OK");
+            ok->setText(AfxText::PrintSetupAccept);
     }
     dialog.exec();
 }

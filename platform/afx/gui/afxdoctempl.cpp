@@ -3,6 +3,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <memory>
+
 // ---------------------------------------------------------------------------
 // CDocTemplate
 
@@ -95,4 +97,32 @@ CDocument* CDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL bMakeVi
 void CDocTemplate::RemoveDocument(CDocument* pDoc)
 {
     std::erase(m_docList, pDoc);
+}
+
+std::optional<BOOL> CDocTemplate::SaveAsOwnType(CDocument& doc, const std::string& path)
+{
+    std::unique_ptr<CDocument> replacement(dynamic_cast<CDocument*>(m_pDocClass->CreateObject()));
+    if (!replacement || !doc.MoveContentsTo(*replacement))
+        return std::nullopt;
+    replacement->m_pDocTemplate = this;
+    // The new document saves as its own type (and asks what that type
+    // asks); when it does not, the contents go back unchanged.
+    if (!replacement->OnSaveDocument(path.c_str())) {
+        replacement->MoveContentsTo(doc);
+        return FALSE;
+    }
+    CDocument* saved = replacement.release();
+    m_docList.push_back(saved);
+    CMDIFrameWnd* main = AfxGetMDIFrame();
+    if (main)
+        for (CMDIChildWnd* frame : main->GetChildFrames())
+            if (frame->GetActiveDocument() == &doc)
+                frame->AttachDocument(saved, m_nIDResource);
+    saved->SetPathName(path.c_str());
+    if (CDocTemplate* old = doc.GetDocTemplate())
+        old->RemoveDocument(&doc);
+    delete &doc;
+    if (main)
+        main->OnActiveChildChanged();  // the active window's menu is the new template's
+    return TRUE;
 }

@@ -40,6 +40,8 @@ public:
 
     // Used by document templates.
     BOOL Create(CMDIFrameWnd* pParent, CView* pView, UINT nIDResource, CDocument* pDoc);
+    // The window and its view now show another template's document.
+    void AttachDocument(CDocument* pDoc, UINT nIDResource);
     void DestroyWindow();
 
     // A scroll view asks for its window to be as large as its scroll area

@@ -43,6 +43,18 @@ BOOL CMDIChildWnd::Create(CMDIFrameWnd* pParent, CView* pView, UINT nIDResource,
     return TRUE;
 }
 
+void CMDIChildWnd::AttachDocument(CDocument* pDoc, UINT nIDResource)
+{
+    m_nIDResource = nIDResource;
+    m_pDocument = pDoc;
+    if (QMdiSubWindow* sub = GetSubWindow())
+        sub->setWindowIcon(AfxIconOf(nIDResource));
+    if (m_pActiveView) {
+        m_pActiveView->Detach();
+        m_pActiveView->AttachDocument(pDoc, this);
+    }
+}
+
 void CMDIChildWnd::MDIActivate()
 {
     if (m_pMDIFrame && GetSubWindow()) {

@@ -71,6 +71,14 @@ void AfxInitQt(int& argc, char** argv)
                 break;
             }
     };
+    hooks.saveAsOtherType = [](CDocument& doc, const std::string& path) -> std::optional<BOOL> {
+        if (!AfxGetApp())
+            return std::nullopt;
+        for (const auto& t : AfxGetApp()->GetDocTemplates())
+            if (t->MatchesExtension(path))
+                return t.get() == doc.GetDocTemplate() ? std::nullopt : t->SaveAsOwnType(doc, path);
+        return std::nullopt;
+    };
     hooks.closeDocument = [](CDocument& doc) {
         if (auto* main = AfxGetMDIFrame())
             for (CMDIChildWnd* frame : main->GetChildFrames())
