@@ -5,6 +5,7 @@
 #include "MorvaneDoc.h"
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -54,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 || image->header.biHeight != image->height)
                 __builtin_trap();
             volatile std::uint8_t sum = 0;
+            const std::vector<std::uint8_t> source = image->SourceCopy();
             for (std::uint64_t i = 0; i < image->BufferSize(); ++i)
-                sum = sum + image->bits[i] + image->Source()[i];
+                sum = sum + image->Bits()[i] + source[i];
         }
     } else if (doc->GetWorkImage()) {
         __builtin_trap();  // a failed open must leave no picture behind

@@ -39,7 +39,7 @@ void DragStep(benchmark::State& state, bool wholeBufferCopies)
     for (auto _ : state) {
         image.RestoreWorking();
         image.MovePointA(x, y, x + 100, y);
-        benchmark::DoNotOptimize(image.bits);
+        benchmark::DoNotOptimize(image.Bits());
         benchmark::ClobberMemory();
     }
     image.RestoreWorking();

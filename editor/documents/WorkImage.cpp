@@ -60,6 +60,31 @@ void WorkImage::EnsureSource() const
     m_sourcePledge.Release();
 }
 
+std::vector<std::uint8_t> WorkImage::SourceCopy() const
+{
+    const std::uint8_t* from = m_sourcePending ? bits : sourceBits;
+    return std::vector<std::uint8_t>(from, from + BufferSize());
+}
+
+void WorkImage::MarkAllChanged()
+{
+    EnsureSource();
+    m_allChanged = true;
+    m_written = WholeRect();
+}
+
+std::uint8_t* WorkImage::ChangeBits()
+{
+    MarkAllChanged();
+    return bits;
+}
+
+void WorkImage::SetSource(const std::uint8_t* rows)
+{
+    MarkAllChanged();
+    std::memcpy(sourceBits, rows, BufferSize());
+}
+
 WorkImage::~WorkImage() = default;
 
 void WorkImage::GetDib(BITMAPINFOHEADER* out, std::uint8_t** outBits) const

@@ -7,6 +7,7 @@
 #include "afxtypes.h"
 
 #include <cstdint>
+#include <vector>
 
 struct WarpVertex {
     std::int32_t x;     // destination column
@@ -78,22 +79,18 @@ public:
     // The source copy is reserved with the picture but filled only when it
     // is first needed: until then it is the picture itself, and a picture
     // that is only looked at never pays for a second full copy.
-    // EnsureSource fills it; Source gives it filled.
-    void EnsureSource() const;
-    const std::uint8_t* Source() const
-    {
-        EnsureSource();
-        return sourceBits;
-    }
-    // For code that writes bits or sourceBits itself: call EnsureSource
-    // before writing and MarkAllChanged after; the next SaveSource or
-    // RestoreWorking then copies the whole buffer.
-    void MarkAllChanged()
-    {
-        EnsureSource();
-        m_allChanged = true;
-        m_written = WholeRect();
-    }
+
+    // The working pixels, to read: height rows of stride bytes.
+    const std::uint8_t* Bits() const { return bits; }
+    // The source pixels, laid out as Bits(), in a buffer of their own.
+    std::vector<std::uint8_t> SourceCopy() const;
+    // For code outside the engine that changes pixels itself. Both mark the
+    // whole picture changed, so that the next SaveSource or RestoreWorking
+    // copies all of it and a view shows all of it again.
+    // The working pixels, to write.
+    std::uint8_t* ChangeBits();
+    // The source pixels := rows, laid out as Bits().
+    void SetSource(const std::uint8_t* rows);
     // Reference behaviour for tests and benchmarks: every SaveSource and
     // RestoreWorking copies the whole buffer, the plain way.
     bool wholeBufferCopies = false;
@@ -102,14 +99,26 @@ public:
     int height;
     WarpVertex* vertices = nullptr;
     BITMAPINFOHEADER header;
+
+private:
+    // Written only by the engine, which keeps the changed rectangle and the
+    // lazy source in step with every write, and through ChangeBits.
     std::uint8_t* bits;
+
+public:
     std::int64_t stride;
+
+private:
     std::uint8_t* sourceBits;
+
+public:
 
     std::uint64_t BufferSize() const { return static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(stride); }
 
 private:
     void CopyRows(const std::uint8_t* packed);
+    void EnsureSource() const;
+    void MarkAllChanged();
 
     ByteBuffer m_bits;
     ByteBuffer m_sourceBits;

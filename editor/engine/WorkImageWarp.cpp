@@ -229,7 +229,8 @@ struct ColumnRange {
 // One row: the pixels from the rounded left to the rounded right edge, cut
 // once to the picture; the source walk starts at the exact edge. Returns the
 // columns written (none when first > last).
-inline ColumnRange DrawRow(WorkImage& image, std::int64_t y, const EdgeWalk& walk, double dsx, double dsy)
+inline ColumnRange DrawRow(const WorkImage& image, std::uint8_t* bits, const std::uint8_t* source, std::int64_t y,
+                           const EdgeWalk& walk, double dsx, double dsy)
 {
     const std::int64_t xs = RoundHalfUp(walk.xl);
     const std::int64_t xe = RoundHalfUp(walk.xr);
@@ -243,8 +244,7 @@ inline ColumnRange DrawRow(WorkImage& image, std::int64_t y, const EdgeWalk& wal
         Advance(qy, dsy, columns.first - xs);
     }
     const std::int64_t stride = image.stride;
-    const std::uint8_t* const source = image.sourceBits;
-    std::uint8_t* out = image.bits + y * stride + 3 * columns.first;
+    std::uint8_t* out = bits + y * stride + 3 * columns.first;
     std::uint8_t* const end = out + 3 * (columns.last - columns.first + 1);
     const int maxX = image.width - 1;
     const int maxY = image.height - 1;
@@ -283,7 +283,7 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     const std::int64_t iy1 = p1.y;
     const std::int64_t iy2 = p2.y;
     auto drawRow = [&](std::int64_t y, const EdgeWalk& walk) {
-        const ColumnRange columns = DrawRow(*this, y, walk, s.dsx, s.dsy);
+        const ColumnRange columns = DrawRow(*this, bits, sourceBits, y, walk, s.dsx, s.dsy);
         if (columns.first <= columns.last)
             GrowChanged(static_cast<int>(columns.first), static_cast<int>(columns.last), static_cast<int>(y));
     };

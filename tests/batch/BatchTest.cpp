@@ -241,7 +241,7 @@ struct BatchTest : ::testing::Test {
     static std::vector<std::uint8_t> packed(const PictureDoc& doc)
     {
         std::vector<std::uint8_t> rows(3 * W * H);
-        CMorvaneDoc::PackRows(W, H, doc.GetWorkImage()->bits, rows.data());
+        CMorvaneDoc::PackRows(W, H, doc.GetWorkImage()->Bits(), rows.data());
         return rows;
     }
 };

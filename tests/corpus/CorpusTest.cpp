@@ -126,7 +126,7 @@ RgbPicture PictureOf(const WorkImage& image)
     RgbPicture picture{image.width, image.height, {}};
     picture.rgb.reserve(3 * static_cast<std::size_t>(image.width) * image.height);
     for (int y = image.height - 1; y >= 0; --y) {
-        const std::uint8_t* row = image.bits + y * image.stride;
+        const std::uint8_t* row = image.Bits() + y * image.stride;
         for (int x = 0; x < image.width; ++x)
             picture.rgb.insert(picture.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
     }

@@ -67,7 +67,7 @@ TEST_P(ImageMagickRle, OpensAsImageMagickDecodesIt)
     actual.width = image->width;
     actual.height = image->height;
     for (int row = image->height - 1; row >= 0; --row) {
-        const std::uint8_t* p = image->bits + row * image->stride;
+        const std::uint8_t* p = image->Bits() + row * image->stride;
         for (int x = 0; x < image->width; ++x, p += 3)
             actual.rgb.insert(actual.rgb.end(), {p[2], p[1], p[0]});
     }

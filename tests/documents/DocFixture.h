@@ -31,7 +31,7 @@ struct DocFixture : ::testing::Test {
     {
         const WorkImage* image = doc.GetWorkImage();
         std::vector<std::uint8_t> rows(static_cast<std::size_t>(3 * image->width * image->height));
-        CMorvaneDoc::PackRows(image->width, image->height, image->bits, rows.data());
+        CMorvaneDoc::PackRows(image->width, image->height, image->Bits(), rows.data());
         return rows;
     }
 

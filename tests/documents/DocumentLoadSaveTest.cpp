@@ -66,7 +66,7 @@ TEST_F(DocumentLoadSaveTest, SavedPictureIsTheWorkingBufferNotTheSource)
 {
     auto doc = open<CMorvaneDoc>(tgaHeader(2, 1, 1).u8(1).u8(2).u8(3));
     ASSERT_TRUE(doc);
-    doc->GetWorkImage()->bits[0] = 200;
+    doc->GetWorkImage()->ChangeBits()[0] = 200;
     const std::string out = dir.file("out.tga");
     ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
     EXPECT_EQ(readFile(out).at(18), 200);

@@ -27,11 +27,12 @@ TEST(WorkImageTest, StrideAndFillBytes)
         const std::vector<std::uint8_t> packed(static_cast<std::size_t>(3 * c.width * 2), 0xEE);
         WorkImage image(c.width, 2, packed.data());
         EXPECT_EQ(image.stride, c.stride) << c.width;
+        const std::vector<std::uint8_t> source = image.SourceCopy();
         for (int row = 0; row < 2; ++row)
             for (std::int64_t i = 0; i < c.stride; ++i) {
                 const std::uint8_t expected = i < 3 * c.width ? 0xEE : 0;
-                EXPECT_EQ(image.bits[row * c.stride + i], expected);
-                EXPECT_EQ(image.Source()[row * c.stride + i], expected);
+                EXPECT_EQ(image.Bits()[row * c.stride + i], expected);
+                EXPECT_EQ(source[row * c.stride + i], expected);
             }
     }
 }
@@ -43,7 +44,7 @@ TEST(WorkImageTest, HeaderAndRowsInFileOrder)
     BITMAPINFOHEADER h;
     std::uint8_t* bits = nullptr;
     image.GetDib(&h, &bits);
-    EXPECT_EQ(bits, image.bits);
+    EXPECT_EQ(bits, image.Bits());
     EXPECT_EQ(h.biSize, 40u);
     EXPECT_EQ(h.biWidth, 1);
     EXPECT_EQ(h.biHeight, 2);

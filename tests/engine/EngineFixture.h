@@ -67,7 +67,7 @@ inline const std::uint8_t* PixelOf(const std::uint8_t* buffer, const WorkImage& 
 // Where the working pixel (x, y) of a coded picture came from.
 inline Position Origin(const WorkImage& image, int x, int y)
 {
-    return DecodePixel(PixelOf(image.bits, image, x, y));
+    return DecodePixel(PixelOf(image.Bits(), image, x, y));
 }
 
 inline std::vector<std::uint8_t> Snapshot(const std::uint8_t* buffer, const WorkImage& image)
@@ -81,7 +81,7 @@ inline std::vector<Position> ChangedPixels(const WorkImage& image, const std::ve
     std::vector<Position> changed;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (std::memcmp(PixelOf(image.bits, image, x, y), PixelOf(before.data(), image, x, y), 3) != 0)
+            if (std::memcmp(PixelOf(image.Bits(), image, x, y), PixelOf(before.data(), image, x, y), 3) != 0)
                 changed.push_back({x, y});
     return changed;
 }

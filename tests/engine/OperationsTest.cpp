@@ -85,7 +85,7 @@ TEST(MovePointA, WorkedExamples)
     }
 
     auto image = CodedImage(200, 200);
-    const auto before = Snapshot(image->bits, *image);
+    const auto before = Snapshot(image->Bits(), *image);
     image->MovePointA(50, 50, 60, 50);
     EXPECT_EQ(Origin(*image, 60, 50), Position(50, 50));
     ExpectChangesInside(*image, before, 45, 40, 65, 60);
@@ -120,7 +120,7 @@ TEST(MovePointB, WorkedExamples)
     }
 
     auto image = CodedImage(200, 200);
-    const auto before = Snapshot(image->bits, *image);
+    const auto before = Snapshot(image->Bits(), *image);
     image->MovePointB(50, 50, 60, 50);
     EXPECT_EQ(Origin(*image, 55, 50), Position(50, 50));
     ExpectChangesInside(*image, before, 45, 45, 60, 55);
@@ -176,14 +176,14 @@ TEST(MoveCurve, ZeroLengthChordLeavesThePictureUnchanged)
         auto image = CodedImage<RecordingImage>(200, 200);
         image->MovePointA(10, 10, 20, 30);  // something to undo
         image->Reset(12);
-        const auto before = Snapshot(image->bits, *image);
+        const auto before = Snapshot(image->Bits(), *image);
         image->MoveCurve(c.ax, c.ay, c.bx, c.by, 50, 70, 60, 90);
-        EXPECT_EQ(Snapshot(image->bits, *image), before);
+        EXPECT_EQ(Snapshot(image->Bits(), *image), before);
         EXPECT_TRUE(image->triangles.empty());
         EXPECT_EQ(image->vertices, nullptr);
         // Like every degenerate operation it took its source copy: undo is a no-op.
         image->RestoreWorking();
-        EXPECT_EQ(Snapshot(image->bits, *image), before);
+        EXPECT_EQ(Snapshot(image->Bits(), *image), before);
     }
 }
 
@@ -265,10 +265,10 @@ TEST(Operations, IdentityCasesLeaveThePictureUnchanged)
     }
     for (const Case& c : cases) {
         auto image = CodedImage(c.width, c.height);
-        const auto before = Snapshot(image->bits, *image);
+        const auto before = Snapshot(image->Bits(), *image);
         c.op(*image);
         EXPECT_EQ(ChangedPixels(*image, before), std::vector<Position>{}) << c.what;
-        EXPECT_EQ(Snapshot(image->Source(), *image), before) << c.what;
+        EXPECT_EQ(Snapshot(image->SourceCopy().data(), *image), before) << c.what;
     }
 }
 

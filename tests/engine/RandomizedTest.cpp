@@ -53,11 +53,12 @@ private:
 void ExpectEqualOutsideChanged(const WorkImage& image)
 {
     const WorkImage::PixelRect r = image.ChangedRect();
+    const std::vector<std::uint8_t> source = image.SourceCopy();
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             if (!r.Empty() && x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
                 continue;
-            ASSERT_EQ(std::memcmp(PixelOf(image.bits, image, x, y), PixelOf(image.Source(), image, x, y), 3), 0)
+            ASSERT_EQ(std::memcmp(PixelOf(image.Bits(), image, x, y), PixelOf(source.data(), image, x, y), 3), 0)
                 << "at " << Position{x, y};
         }
 }
@@ -125,9 +126,9 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
             }
             ++operations;
             ASSERT_EQ(image.vertices, nullptr);
-            ASSERT_EQ(Snapshot(image.bits, image), Snapshot(reference.bits, reference))
+            ASSERT_EQ(Snapshot(image.Bits(), image), Snapshot(reference.Bits(), reference))
                 << w << "x" << h << " step " << step << " kind " << kind;
-            ASSERT_EQ(Snapshot(image.Source(), image), Snapshot(reference.Source(), reference))
+            ASSERT_EQ(Snapshot(image.SourceCopy().data(), image), Snapshot(reference.SourceCopy().data(), reference))
                 << w << "x" << h << " step " << step << " kind " << kind;
             ASSERT_NO_FATAL_FAILURE(ExpectEqualOutsideChanged(image));
         }

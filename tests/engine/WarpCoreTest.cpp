@@ -29,10 +29,10 @@ std::unique_ptr<WorkImage> MarkerImage(int width, int height)
 {
     const std::vector<std::uint8_t> zeros(3 * static_cast<std::size_t>(width) * height, 0);
     auto image = std::make_unique<WorkImage>(width, height, zeros.data());
-    image->EnsureSource();
+    std::vector<std::uint8_t> marked(image->BufferSize(), 0);
     for (int y = 0; y < height; ++y)
-        std::memset(image->sourceBits + y * image->stride, 0xAA, 3 * static_cast<std::size_t>(width));
-    image->MarkAllChanged();
+        std::memset(marked.data() + y * image->stride, 0xAA, 3 * static_cast<std::size_t>(width));
+    image->SetSource(marked.data());
     return image;
 }
 
@@ -41,7 +41,7 @@ std::set<std::pair<int, int>> Written(const WorkImage& image)
     std::set<std::pair<int, int>> written;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (PixelOf(image.bits, image, x, y)[0] != 0)
+            if (PixelOf(image.Bits(), image, x, y)[0] != 0)
                 written.insert({x, y});
     return written;
 }
@@ -85,11 +85,11 @@ TEST(WarpCore, ClampReadAndWrite)
         EXPECT_EQ(DecodePixel(pixel), Position(c.cx, c.cy));
     }
 
-    const auto before = Snapshot(image->bits, *image);
+    const auto before = Snapshot(image->Bits(), *image);
     const std::uint8_t white[3] = {255, 255, 255};
     for (auto [x, y] : {std::pair{-1, 0}, {5, 0}, {0, -1}, {0, 3}, {INT_MIN, INT_MAX}})
         image->WritePixel(x, y, white);
-    EXPECT_EQ(Snapshot(image->bits, *image), before);
+    EXPECT_EQ(Snapshot(image->Bits(), *image), before);
     image->WritePixel(4, 2, white);
     EXPECT_EQ(ChangedPixels(*image, before), (std::vector<Position>{{4, 2}}));
 }
@@ -160,7 +160,7 @@ TEST(WarpCore, TriangleMaps)
     };
     for (const Case& k : cases) {
         auto image = CodedImage(30, 30);
-        const auto before = Snapshot(image->bits, *image);
+        const auto before = Snapshot(image->Bits(), *image);
         image->MapTriangle(k.triangle);
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x) {
@@ -171,7 +171,7 @@ TEST(WarpCore, TriangleMaps)
                 }
             }
         if (std::string(k.what) == "identity") {
-            EXPECT_EQ(Snapshot(image->bits, *image), before);
+            EXPECT_EQ(Snapshot(image->Bits(), *image), before);
         } else {
             EXPECT_FALSE(ChangedPixels(*image, before).empty()) << k.what;
         }
@@ -195,38 +195,38 @@ TEST(WarpCore, RowsAreClippedToThePicture)
         ReferenceImage reference(w, h, rows.data());
         image.MapTriangle(t);
         reference.MapTriangle(t);
-        ASSERT_EQ(Snapshot(image.bits, image), Snapshot(reference.bits, reference)) << "trial " << trial;
+        ASSERT_EQ(Snapshot(image.Bits(), image), Snapshot(reference.Bits(), reference)) << "trial " << trial;
     }
 }
 
 TEST(WarpCore, SaveAndRestore)
 {
     auto image = CodedImage(40, 30);
-    const auto original = Snapshot(image->bits, *image);
+    const auto original = Snapshot(image->Bits(), *image);
 
     image->MovePointA(10, 10, 20, 15);
-    const auto afterFirst = Snapshot(image->bits, *image);
+    const auto afterFirst = Snapshot(image->Bits(), *image);
     EXPECT_NE(afterFirst, original);
-    EXPECT_EQ(Snapshot(image->Source(), *image), original);
+    EXPECT_EQ(Snapshot(image->SourceCopy().data(), *image), original);
 
     // The second operation starts from the first one's result.
     image->MovePointA(30, 20, 25, 10);
-    EXPECT_EQ(Snapshot(image->Source(), *image), afterFirst);
+    EXPECT_EQ(Snapshot(image->SourceCopy().data(), *image), afterFirst);
     image->RestoreWorking();
-    EXPECT_EQ(Snapshot(image->bits, *image), afterFirst);
+    EXPECT_EQ(Snapshot(image->Bits(), *image), afterFirst);
     EXPECT_TRUE(image->ChangedRect().Empty());
     image->RestoreWorking();
-    EXPECT_EQ(Snapshot(image->bits, *image), afterFirst);
+    EXPECT_EQ(Snapshot(image->Bits(), *image), afterFirst);
 
     // A drag: restore, then the step again from the same start.
     image->SaveSource();
     image->MovePointB(5, 5, 12, 9);
-    const auto step = Snapshot(image->bits, *image);
+    const auto step = Snapshot(image->Bits(), *image);
     image->RestoreWorking();
     image->MovePointB(5, 5, 12, 9);
-    EXPECT_EQ(Snapshot(image->bits, *image), step);
+    EXPECT_EQ(Snapshot(image->Bits(), *image), step);
     image->RestoreWorking();
-    EXPECT_EQ(Snapshot(image->bits, *image), afterFirst);
+    EXPECT_EQ(Snapshot(image->Bits(), *image), afterFirst);
 }
 
 TEST(WarpCore, SourceIsFilledWhenFirstNeeded)
@@ -243,11 +243,11 @@ TEST(WarpCore, SourceIsFilledWhenFirstNeeded)
     };
     for (const Case& c : cases) {
         auto image = CodedImage(40, 30);
-        const auto original = Snapshot(image->bits, *image);
+        const auto original = Snapshot(image->Bits(), *image);
         c.first(*image);
-        EXPECT_EQ(Snapshot(image->Source(), *image), original) << c.what;
+        EXPECT_EQ(Snapshot(image->SourceCopy().data(), *image), original) << c.what;
         image->RestoreWorking();
-        EXPECT_EQ(Snapshot(image->bits, *image), original) << c.what;
+        EXPECT_EQ(Snapshot(image->Bits(), *image), original) << c.what;
     }
 }
 

@@ -116,10 +116,10 @@ TEST_F(EditorWindowTest, OnlyTheEightAcceleratorsExist)
     auto* doc = view->GetDocument();
     // Change the picture, then press Ctrl+Z: nothing happens.
     doc->GetWorkImage()->MovePointA(10, 10, 14, 12);
-    const std::vector<std::uint8_t> changed(doc->GetWorkImage()->bits, doc->GetWorkImage()->bits + doc->GetWorkImage()->BufferSize());
+    const std::vector<std::uint8_t> changed(doc->GetWorkImage()->Bits(), doc->GetWorkImage()->Bits() + doc->GetWorkImage()->BufferSize());
     doc->SetModifiedFlag(FALSE);
     QTest::keyClick(frame()->GetMainWindow(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(std::vector<std::uint8_t>(doc->GetWorkImage()->bits, doc->GetWorkImage()->bits + doc->GetWorkImage()->BufferSize()), changed);
+    EXPECT_EQ(std::vector<std::uint8_t>(doc->GetWorkImage()->Bits(), doc->GetWorkImage()->Bits() + doc->GetWorkImage()->BufferSize()), changed);
     EXPECT_FALSE(doc->IsModified());
     // The menu item does undo.
     ASSERT_TRUE(menuItemEnabled("&Bearbeiten", ID_EDIT_UNDO));
@@ -135,7 +135,7 @@ TEST_F(EditorWindowTest, SavingTargaWritesTheFileAndClearsModified)
     const std::string path = writeTga("a.tga", 6, 5);
     ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
     auto* doc = activeView()->GetDocument();
-    doc->GetWorkImage()->bits[0] = 99;
+    doc->GetWorkImage()->ChangeBits()[0] = 99;
     doc->SetModifiedFlag();
     QTest::keyClick(frame()->GetMainWindow(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(doc->IsModified());

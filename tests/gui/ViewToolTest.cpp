@@ -42,13 +42,13 @@ struct ViewToolTest : GuiFixture {
         for (const std::string& s : steps)
             runner.Run(*ParseGestureStep(s));
         const WorkImage* w = doc.GetWorkImage();
-        return {w->bits, w->bits + w->BufferSize()};
+        return {w->Bits(), w->Bits() + w->BufferSize()};
     }
 
     std::vector<std::uint8_t> bits() const
     {
         const WorkImage* w = view->GetDocument()->GetWorkImage();
-        return {w->bits, w->bits + w->BufferSize()};
+        return {w->Bits(), w->Bits() + w->BufferSize()};
     }
 
     void drag(QPoint from, QPoint to)
@@ -61,7 +61,7 @@ struct ViewToolTest : GuiFixture {
     // The screen colour of picture pixel (x, y), y from the top.
     static QRgb pictureColour(const WorkImage& w, int x, int y)
     {
-        const std::uint8_t* p = w.bits + (H - 1 - y) * w.stride + 3 * x;
+        const std::uint8_t* p = w.Bits() + (H - 1 - y) * w.stride + 3 * x;
         return qRgb(p[2], p[1], p[0]);
     }
 };

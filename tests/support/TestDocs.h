@@ -20,11 +20,11 @@ public:
     std::vector<std::uint8_t> Bits() const
     {
         const WorkImage* w = GetWorkImage();
-        return {w->bits, w->bits + w->BufferSize()};
+        return {w->Bits(), w->Bits() + w->BufferSize()};
     }
     std::vector<std::uint8_t> SourceBits() const
     {
         const WorkImage* w = GetWorkImage();
-        return {w->Source(), w->Source() + w->BufferSize()};
+        return w->SourceCopy();
     }
 };
