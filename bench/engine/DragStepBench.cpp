@@ -3,6 +3,9 @@
 // changed rectangle the step costs what the drag touches; the literal step
 // copies both whole buffers, the plain way. Both run in the same
 // process on the same pictures of 1, 10 and 100 megapixels.
+// BM_DragStepSpread moves the drag to another place of the picture at every
+// step, over a grid that covers it all; BM_FirstStep is the first step on a
+// picture just opened, when no source tile has been copied yet.
 #include "WorkImage.h"
 
 #include <benchmark/benchmark.h>
@@ -14,18 +17,31 @@
 
 namespace {
 
-// One picture per size, built once and shared by both benchmarks.
+int SideOf(int megapixels)
+{
+    return static_cast<int>(std::lround(std::sqrt(megapixels * 1e6)));
+}
+
+const std::vector<std::uint8_t>& RowsOf(int megapixels)
+{
+    static std::map<int, std::vector<std::uint8_t>> rows;
+    std::vector<std::uint8_t>& picture = rows[megapixels];
+    if (picture.empty()) {
+        const int side = SideOf(megapixels);
+        picture.resize(3 * static_cast<std::size_t>(side) * side);
+        for (std::size_t i = 0; i < picture.size(); ++i)
+            picture[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
+    }
+    return picture;
+}
+
+// One picture per size, built once and shared by the benchmarks.
 WorkImage& PictureOf(int megapixels)
 {
     static std::map<int, std::unique_ptr<WorkImage>> pictures;
     std::unique_ptr<WorkImage>& picture = pictures[megapixels];
-    if (!picture) {
-        const int side = static_cast<int>(std::lround(std::sqrt(megapixels * 1e6)));
-        std::vector<std::uint8_t> rows(3 * static_cast<std::size_t>(side) * side);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-        picture = std::make_unique<WorkImage>(side, side, rows.data());
-    }
+    if (!picture)
+        picture = std::make_unique<WorkImage>(SideOf(megapixels), SideOf(megapixels), RowsOf(megapixels).data());
     return *picture;
 }
 
@@ -57,11 +73,58 @@ void BM_DragStepLiteralCopies(benchmark::State& state)
     DragStep(state, true);
 }
 
+// The drag's place moves over a 13 × 13 grid across the whole picture, one
+// place per step, each step undoing the one before.
+void BM_DragStepSpread(benchmark::State& state)
+{
+    WorkImage& image = PictureOf(static_cast<int>(state.range(0)));
+    constexpr int kGrid = 13;
+    int place = 0;
+    image.MovePointA(10, 10, 20, 10);
+    for (auto _ : state) {
+        const int x = 60 + (image.width - 220) * (place % kGrid) / (kGrid - 1);
+        const int y = 60 + (image.height - 120) * (place / kGrid) / (kGrid - 1);
+        place = (place + 1) % (kGrid * kGrid);
+        image.RestoreWorking();
+        image.MovePointA(x, y, x + 100, y);
+        benchmark::DoNotOptimize(image.Bits());
+        benchmark::ClobberMemory();
+    }
+    image.RestoreWorking();
+    state.counters["MP"] = static_cast<double>(image.width) * image.height / 1e6;
+}
+
+// The first step after opening: a fresh work image each time, timed from
+// the step's start.
+void BM_FirstStep(benchmark::State& state)
+{
+    const int megapixels = static_cast<int>(state.range(0));
+    const int side = SideOf(megapixels);
+    const std::vector<std::uint8_t>& rows = RowsOf(megapixels);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto image = std::make_unique<WorkImage>(side, side, rows.data());
+        state.ResumeTiming();
+        image->MovePointA(side / 2, side / 2, side / 2 + 100, side / 2);
+        benchmark::DoNotOptimize(image->Bits());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        image.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MP"] = static_cast<double>(side) * side / 1e6;
+}
+
 }  // namespace
 
 BENCHMARK(BM_DragStep)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DragStepLiteralCopies)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
     ->ReportAggregatesOnly(true)->MinTime(0.2);
+
+BENCHMARK(BM_DragStepSpread)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FirstStep)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+    ->ReportAggregatesOnly(true)->Iterations(20);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,27 @@
 #include "WorkImage.h"
 
+#include "afxexcept.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// Tiles are copied a few at a time in the order they are first touched:
+// small pages, so that a copy costs what it holds (a huge page would be
+// cleared whole the first time one tile in it is written).
+ByteBuffer AllocTilePool(std::uint64_t bytes)
+{
+    if (bytes > static_cast<std::uint64_t>(PTRDIFF_MAX))
+        AfxThrowMemoryException();
+    void* p = std::calloc(bytes ? static_cast<std::size_t>(bytes) : 1, 1);
+    if (!p)
+        AfxThrowMemoryException();
+    return ByteBuffer(static_cast<std::uint8_t*>(p));
+}
+
+} // namespace
 
 WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
     : WorkImage(width, height, ByteBuffer())
@@ -10,7 +30,7 @@ WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
 }
 
 WorkImage::WorkImage(int width, int height, ByteBuffer packed)
-    : width(width), height(height), header{}, bits(nullptr), stride(StrideOf(width)), sourceBits(nullptr)
+    : width(width), height(height), header{}, bits(nullptr), stride(StrideOf(width))
 {
     // Rows without fill: the packed rows already are the picture.
     const bool takeOver = packed && stride == 3 * static_cast<std::int64_t>(width);
@@ -27,20 +47,25 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     header.biCompression = BI_RGB;
     header.biSizeImage = static_cast<DWORD>(BufferSize());
 
-    // Reserved now, so that a picture too large for memory fails while it
-    // opens; its pages are touched only when the source is first filled.
-    m_sourceBits = AfxAllocZeroed(bytes);
-    sourceBits = m_sourceBits.get();
-    m_sourcePledge.Hold(bytes);
-    if (takeOver) {
-        m_bits = std::move(packed);
-        bits = m_bits.get();
-        return;
-    }
-    m_bits = AfxAllocZeroed(bytes);
+    m_bits = takeOver ? std::move(packed) : AfxAllocZeroed(bytes);
     bits = m_bits.get();
     if (packed)
         CopyRows(packed.get());
+
+    // One tile table and one reservation for every copy, its pages touched
+    // only as tiles are copied; the first few are touched now, so that the
+    // first step after opening pays no more than a later one.
+    const std::int64_t across = width > 0 ? (static_cast<std::int64_t>(width) + kTileSide - 1) >> kTileShift : 0;
+    const std::int64_t down = height > 0 ? (static_cast<std::int64_t>(height) + kTileSide - 1) >> kTileShift : 0;
+    const std::uint64_t tiles = static_cast<std::uint64_t>(across) * static_cast<std::uint64_t>(down);
+    m_tilesAcross = across;
+    m_tiles.assign(static_cast<std::size_t>(tiles),
+                   SourceTile{reinterpret_cast<std::uintptr_t>(bits), static_cast<std::uintptr_t>(stride)});
+    m_tileCopies.assign(static_cast<std::size_t>(tiles), nullptr);
+    m_tilePool = AllocTilePool(tiles * kTileBytes);
+    constexpr std::uint64_t kTouchedAtOnce = 64;
+    std::memset(m_tilePool.get(), 0, std::min(tiles, kTouchedAtOnce) * kTileBytes);
+    m_sourcePledge.Hold(tiles * kTileBytes);
 }
 
 void WorkImage::CopyRows(const std::uint8_t* packed)
@@ -51,24 +76,45 @@ void WorkImage::CopyRows(const std::uint8_t* packed)
         std::memcpy(bits + row * stride, packed + row * rowBytes, rowBytes);
 }
 
-void WorkImage::EnsureSource() const
+void WorkImage::CopyTile(std::size_t i)
 {
-    if (!m_sourcePending)
+    if (m_tileCopies[i])
         return;
-    std::memcpy(sourceBits, bits, BufferSize());
-    m_sourcePending = false;
-    m_sourcePledge.Release();
+    const std::int64_t x = (static_cast<std::int64_t>(i) % m_tilesAcross) << kTileShift;
+    const std::int64_t y = (static_cast<std::int64_t>(i) / m_tilesAcross) << kTileShift;
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(std::min<std::int64_t>(kTileSide, width - x));
+    const std::int64_t rows = std::min<std::int64_t>(kTileSide, height - y);
+    std::uint8_t* copy = m_tilePool.get() + m_tilesCopied * kTileBytes;
+    for (std::int64_t row = 0; row < rows; ++row)
+        std::memcpy(copy + row * kTileRowBytes, bits + (y + row) * stride + 3 * x, rowBytes);
+    m_tileCopies[i] = copy;
+    m_tiles[i] = SourceTile{reinterpret_cast<std::uintptr_t>(copy) - static_cast<std::uintptr_t>(y * kTileRowBytes + 3 * x),
+                            kTileRowBytes};
+    ++m_tilesCopied;
+    m_sourcePledge.Hold((m_tiles.size() - m_tilesCopied) * kTileBytes);
+}
+
+void WorkImage::CopyAllTiles()
+{
+    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        CopyTile(i);
 }
 
 std::vector<std::uint8_t> WorkImage::SourceCopy() const
 {
-    const std::uint8_t* from = m_sourcePending ? bits : sourceBits;
-    return std::vector<std::uint8_t>(from, from + BufferSize());
+    std::vector<std::uint8_t> out(bits, bits + BufferSize());
+    ForCopiedTiles(WholeRect(), [&](const std::uint8_t* at, std::int64_t x, std::int64_t y, std::int64_t columns,
+                                    std::int64_t rows) {
+        for (std::int64_t row = 0; row < rows; ++row)
+            std::memcpy(out.data() + (y + row) * stride + 3 * x, at + row * kTileRowBytes,
+                        3 * static_cast<std::size_t>(columns));
+    });
+    return out;
 }
 
 void WorkImage::MarkAllChanged()
 {
-    EnsureSource();
+    CopyAllTiles();
     m_allChanged = true;
     m_written = WholeRect();
 }
@@ -82,7 +128,12 @@ std::uint8_t* WorkImage::ChangeBits()
 void WorkImage::SetSource(const std::uint8_t* rows)
 {
     MarkAllChanged();
-    std::memcpy(sourceBits, rows, BufferSize());
+    ForCopiedTiles(WholeRect(), [&](std::uint8_t* at, std::int64_t x, std::int64_t y, std::int64_t columns,
+                                    std::int64_t count) {
+        for (std::int64_t row = 0; row < count; ++row)
+            std::memcpy(at + row * kTileRowBytes, rows + (y + row) * stride + 3 * x,
+                        3 * static_cast<std::size_t>(columns));
+    });
 }
 
 WorkImage::~WorkImage() = default;

@@ -6,6 +6,7 @@
 #include "afxmem.h"
 #include "afxtypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,10 +48,13 @@ public:
     // --- engine (editor/engine) ---
     // x into 0 … width − 1, then y into 0 … height − 1.
     void ClampToImage(int& x, int& y) const;
-    // Pixel (x, y) of sourceBits after ClampToImage: reading never leaves the picture.
+    // Source pixel (x, y) after ClampToImage: reading never leaves the picture.
     void ReadSourcePixel(int x, int y, std::uint8_t out[3]) const;
     // Pixel (x, y) of bits; a position outside the picture writes nothing.
     void WritePixel(int x, int y, const std::uint8_t in[3]);
+    // Row y of bits from column first to last: each pixel the source pixel
+    // at (qx, qy), rounded and clamped, the position advancing by (dsx, dsy).
+    void WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx, double dsy);
     // sourceBits := bits and bits := sourceBits. Both leave the buffers byte
     // for byte as a copy of the whole buffer would, but copy only the changed
     // rectangle (see ChangedRect).
@@ -76,9 +80,14 @@ public:
     // what a view must show again. Every write that grows the changed
     // rectangle grows it too, and so does RestoreWorking.
     PixelRect TakeWrittenRect();
-    // The source copy is reserved with the picture but filled only when it
-    // is first needed: until then it is the picture itself, and a picture
-    // that is only looked at never pays for a second full copy.
+    // The source copy is made tile by tile, each tile of kTileSide² pixels
+    // just before bits first changes in it: where no tile has been copied,
+    // the source is bits itself. A picture that is only looked at never pays
+    // for a second copy, and a drag pays for the tiles it touches.
+    static constexpr int kTileShift = 6;
+    static constexpr int kTileSide = 1 << kTileShift;
+    // Bytes held by the source tiles copied so far.
+    std::uint64_t SourceTileBytes() const { return m_tilesCopied * kTileBytes; }
 
     // The working pixels, to read: height rows of stride bytes.
     const std::uint8_t* Bits() const { return bits; }
@@ -108,29 +117,87 @@ private:
 public:
     std::int64_t stride;
 
-private:
-    std::uint8_t* sourceBits;
-
-public:
 
     std::uint64_t BufferSize() const { return static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(stride); }
 
 private:
     void CopyRows(const std::uint8_t* packed);
-    void EnsureSource() const;
     void MarkAllChanged();
 
     ByteBuffer m_bits;
-    ByteBuffer m_sourceBits;
+
+    // The source, tile by tile, row-major from the bottom left. A tile not
+    // yet copied reads from bits. Source pixel (x, y) of a tile lies at
+    // origin + y · pitch + 3 · x, in bits or in the tile's copy (the sums
+    // taken modulo the address width, since a copy's origin lies outside
+    // it), so that reading needs no position inside the tile.
+    static constexpr std::uint64_t kTileRowBytes = 3 * kTileSide;
+    static constexpr std::uint64_t kTileBytes = kTileRowBytes * kTileSide;
+    struct SourceTile {
+        std::uintptr_t origin;
+        std::uintptr_t pitch;
+        const std::uint8_t* Pixel(std::int64_t x, std::int64_t y) const
+        {
+            return reinterpret_cast<const std::uint8_t*>(origin + static_cast<std::uintptr_t>(y) * pitch
+                                                         + 3 * static_cast<std::uintptr_t>(x));
+        }
+    };
+    std::size_t TileIndex(std::int64_t x, std::int64_t y) const
+    {
+        return static_cast<std::size_t>((y >> kTileShift) * m_tilesAcross + (x >> kTileShift));
+    }
+    const SourceTile& TileAt(std::int64_t x, std::int64_t y) const { return m_tiles[TileIndex(x, y)]; }
+    // Copies tile i from bits unless it already is: bits must not have
+    // changed in it since its source was last equal to it.
+    void CopyTile(std::size_t i);
+    // The tiles holding row y from column first to last.
+    void CopyTiles(std::int64_t y, std::int64_t first, std::int64_t last)
+    {
+        for (std::int64_t x = first & ~std::int64_t(kTileSide - 1); x <= last; x += kTileSide)
+            if (!m_tileCopies[TileIndex(x, y)])
+                CopyTile(TileIndex(x, y));
+    }
+    void CopyAllTiles();
+    // Calls f(at, x, y, columns, rows) for each copied tile meeting r, with
+    // the part of r inside it: (x, y) its bottom left pixel in the picture,
+    // `at` that pixel in the tile's copy, rows kTileRowBytes apart.
+    template <typename F>
+    void ForCopiedTiles(const PixelRect& r, F f) const;
+    std::int64_t m_tilesAcross = 0;
+    std::vector<SourceTile> m_tiles;
+    std::vector<std::uint8_t*> m_tileCopies;  // null until copied
+    // Copies are handed out from one reservation in the order tiles are
+    // first touched, so that memory grows with the tiles a drag touches.
+    ByteBuffer m_tilePool;
+    std::uint64_t m_tilesCopied = 0;
 
     // --- engine ---
     void GrowChanged(int left, int right, int y);
-    void CopyChanged(std::uint8_t* to, const std::uint8_t* from);
+    void CopyChanged(bool toWorking);
     PixelRect WholeRect() const { return PixelRect{0, 0, width - 1, height - 1}; }
     PixelRect m_changed{0, 0, -1, -1};
     PixelRect m_written{0, 0, -1, -1};
     bool m_allChanged = false;
-    mutable bool m_sourcePending = true;  // sourceBits not yet filled: it equals bits
-    // The source copy's pages, spoken for until the copy is made.
-    mutable AfxMemoryPledge m_sourcePledge;
+    // The tiles not yet copied, spoken for until they are.
+    AfxMemoryPledge m_sourcePledge;
 };
+
+template <typename F>
+void WorkImage::ForCopiedTiles(const PixelRect& r, F f) const
+{
+    if (r.Empty())
+        return;
+    const std::int64_t mask = kTileSide - 1;
+    for (std::int64_t ty = r.bottom & ~mask; ty <= r.top; ty += kTileSide)
+        for (std::int64_t tx = r.left & ~mask; tx <= r.right; tx += kTileSide) {
+            std::uint8_t* const copy = m_tileCopies[TileIndex(tx, ty)];
+            if (!copy)
+                continue;
+            const std::int64_t x0 = std::max<std::int64_t>(tx, r.left);
+            const std::int64_t x1 = std::min<std::int64_t>(tx + mask, r.right);
+            const std::int64_t y0 = std::max<std::int64_t>(ty, r.bottom);
+            const std::int64_t y1 = std::min<std::int64_t>(ty + mask, r.top);
+            f(copy + (y0 - ty) * static_cast<std::int64_t>(kTileRowBytes) + 3 * (x0 - tx), x0, y0, x1 - x0 + 1,
+              y1 - y0 + 1);
+        }
+}

@@ -35,16 +35,15 @@ void WorkImage::ReadSourcePixel(int x, int y, std::uint8_t out[3]) const
         out[0] = out[1] = out[2] = 0;
         return;
     }
-    EnsureSource();
     ClampToImage(x, y);
-    std::memcpy(out, sourceBits + y * stride + 3 * static_cast<std::int64_t>(x), 3);
+    std::memcpy(out, TileAt(x, y).Pixel(x, y), 3);
 }
 
 void WorkImage::WritePixel(int x, int y, const std::uint8_t in[3])
 {
     if (x < 0 || x >= width || y < 0 || y >= height)
         return;
-    EnsureSource();
+    CopyTiles(y, x, x);
     GrowChanged(x, x, y);
     std::memcpy(bits + y * stride + 3 * static_cast<std::int64_t>(x), in, 3);
 }
@@ -58,36 +57,64 @@ void WorkImage::GrowChanged(int left, int right, int y)
 
 // Outside the changed rectangle the two buffers are equal, so copying the
 // rectangle alone leaves `to` exactly as a whole-buffer copy would; afterwards
-// they are equal everywhere and the rectangle is empty again.
-void WorkImage::CopyChanged(std::uint8_t* to, const std::uint8_t* from)
+// they are equal everywhere and the rectangle is empty again. Inside it, a
+// tile not yet copied is equal in both already.
+void WorkImage::CopyChanged(bool toWorking)
 {
-    if (to == bits)
+    if (toWorking)
         m_written.Unite(m_allChanged ? WholeRect() : m_changed);
-    if (wholeBufferCopies || m_allChanged) {
-        std::memcpy(to, from, BufferSize());
-    } else if (!m_changed.Empty()) {
-        const std::int64_t offset = 3 * static_cast<std::int64_t>(m_changed.left);
-        const std::size_t bytes = 3 * static_cast<std::size_t>(m_changed.right - m_changed.left + 1);
-        for (std::int64_t y = m_changed.bottom; y <= m_changed.top; ++y)
-            std::memcpy(to + y * stride + offset, from + y * stride + offset, bytes);
-    }
+    ForCopiedTiles(wholeBufferCopies || m_allChanged ? WholeRect() : m_changed,
+                   [&](std::uint8_t* at, std::int64_t x, std::int64_t y, std::int64_t columns, std::int64_t rows) {
+                       const std::size_t bytes = 3 * static_cast<std::size_t>(columns);
+                       std::uint8_t* row = bits + y * stride + 3 * x;
+                       for (std::int64_t i = 0; i < rows; ++i, row += stride, at += kTileRowBytes) {
+                           if (toWorking)
+                               std::memcpy(row, at, bytes);
+                           else
+                               std::memcpy(at, row, bytes);
+                       }
+                   });
     m_changed = PixelRect{0, 0, -1, -1};
     m_allChanged = false;
 }
 
 void WorkImage::SaveSource()
 {
-    // A source not yet filled is filled whole; it then equals bits.
-    EnsureSource();
-    CopyChanged(sourceBits, bits);
+    // The reference copies every tile, every time.
+    if (wholeBufferCopies)
+        CopyAllTiles();
+    CopyChanged(false);
 }
 
 void WorkImage::RestoreWorking()
 {
-    // Nothing has been written since the picture was made: nothing to undo.
-    if (m_sourcePending)
-        return;
-    CopyChanged(bits, sourceBits);
+    if (wholeBufferCopies)
+        CopyAllTiles();
+    CopyChanged(true);
+}
+
+void WorkImage::WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx,
+                        double dsy)
+{
+    // The source of what is about to change is copied first; reads then
+    // find every pixel where it is, in a copy or in bits.
+    CopyTiles(y, first, last);
+    const SourceTile* const tiles = m_tiles.data();
+    const std::int64_t across = m_tilesAcross;
+    std::uint8_t* out = bits + y * stride + 3 * first;
+    std::uint8_t* const end = out + 3 * (last - first + 1);
+    const int maxX = width - 1;
+    const int maxY = height - 1;
+    for (; out != end; out += 3) {
+        int u = RoundHalfUp(qx);
+        int w = RoundHalfUp(qy);
+        qx += dsx;
+        qy += dsy;
+        // ReadSourcePixel's clamp and tile, inline.
+        u = u < 0 ? 0 : (u > maxX ? maxX : u);
+        w = w < 0 ? 0 : (w > maxY ? maxY : w);
+        std::memcpy(out, tiles[(w >> kTileShift) * across + (u >> kTileShift)].Pixel(u, w), 3);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -229,8 +256,7 @@ struct ColumnRange {
 // One row: the pixels from the rounded left to the rounded right edge, cut
 // once to the picture; the source walk starts at the exact edge. Returns the
 // columns written (none when first > last).
-inline ColumnRange DrawRow(const WorkImage& image, std::uint8_t* bits, const std::uint8_t* source, std::int64_t y,
-                           const EdgeWalk& walk, double dsx, double dsy)
+inline ColumnRange DrawRow(WorkImage& image, std::int64_t y, const EdgeWalk& walk, double dsx, double dsy)
 {
     const std::int64_t xs = RoundHalfUp(walk.xl);
     const std::int64_t xe = RoundHalfUp(walk.xr);
@@ -243,21 +269,7 @@ inline ColumnRange DrawRow(const WorkImage& image, std::uint8_t* bits, const std
         Advance(qx, dsx, columns.first - xs);
         Advance(qy, dsy, columns.first - xs);
     }
-    const std::int64_t stride = image.stride;
-    std::uint8_t* out = bits + y * stride + 3 * columns.first;
-    std::uint8_t* const end = out + 3 * (columns.last - columns.first + 1);
-    const int maxX = image.width - 1;
-    const int maxY = image.height - 1;
-    for (; out != end; out += 3) {
-        int u = RoundHalfUp(qx);
-        int w = RoundHalfUp(qy);
-        qx += dsx;
-        qy += dsy;
-        // ReadSourcePixel's clamp, inline.
-        u = u < 0 ? 0 : (u > maxX ? maxX : u);
-        w = w < 0 ? 0 : (w > maxY ? maxY : w);
-        std::memcpy(out, source + w * stride + 3 * static_cast<std::int64_t>(u), 3);
-    }
+    image.WarpRow(y, columns.first, columns.last, qx, qy, dsx, dsy);
     return columns;
 }
 
@@ -268,7 +280,6 @@ inline ColumnRange DrawRow(const WorkImage& image, std::uint8_t* bits, const std
 // with the incremental source walk.
 void WorkImage::MapTriangle(WarpTriangle triangle)
 {
-    EnsureSource();
     SortByRow(triangle);
     const WarpVertex& p0 = triangle.v[0];
     const WarpVertex& p1 = triangle.v[1];
@@ -283,7 +294,7 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     const std::int64_t iy1 = p1.y;
     const std::int64_t iy2 = p2.y;
     auto drawRow = [&](std::int64_t y, const EdgeWalk& walk) {
-        const ColumnRange columns = DrawRow(*this, bits, sourceBits, y, walk, s.dsx, s.dsy);
+        const ColumnRange columns = DrawRow(*this, y, walk, s.dsx, s.dsy);
         if (columns.first <= columns.last)
             GrowChanged(static_cast<int>(columns.first), static_cast<int>(columns.last), static_cast<int>(y));
     };

@@ -71,7 +71,7 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
     const char* seed = std::getenv("MORVANE_ENGINE_SEED");
     Random random(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240603u);
     std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 2}, {2, 1}, {1, 37}, {37, 1}, {2, 2}, {3, 5}, {4, 4},
-                                              {200, 150}};
+                                              {200, 150}, {130, 65}, {64, 129}, {257, 70}};
     for (int i = 0; i < 40; ++i)
         sizes.push_back({random.Between(1, 70), random.Between(1, 70)});
 

@@ -251,6 +251,44 @@ TEST(WarpCore, SourceIsFilledWhenFirstNeeded)
     }
 }
 
+TEST(WarpCore, SourceIsCopiedOnlyWhereAStepChangesThePicture)
+{
+    constexpr std::uint64_t tile = 3 * WorkImage::kTileSide * WorkImage::kTileSide;
+    auto image = CodedImage(1000, 700);
+    const auto original = Snapshot(image->Bits(), *image);
+    EXPECT_EQ(image->SourceTileBytes(), 0u) << "opening copies nothing";
+
+    // The tiles under the changed square, and none else.
+    image->MovePointA(500, 300, 520, 310);
+    const WorkImage::PixelRect r = image->ChangedRect();
+    const auto tiles = [](int from, int to) { return static_cast<std::uint64_t>(to / 64 - from / 64 + 1); };
+    const std::uint64_t touched = tiles(r.left, r.right) * tiles(r.bottom, r.top) * tile;
+    EXPECT_EQ(image->SourceTileBytes(), touched);
+    EXPECT_LE(touched, 4 * tile);
+    EXPECT_EQ(Snapshot(image->SourceCopy().data(), *image), original);
+    for (int i = 0; i < 5; ++i) {
+        image->RestoreWorking();
+        image->MovePointA(500, 300, 515 - i, 305 + i);
+    }
+    EXPECT_EQ(image->SourceTileBytes(), touched) << "a drag in one place copies no more";
+    image->RestoreWorking();
+    EXPECT_EQ(Snapshot(image->Bits(), *image), original);
+
+    // At the picture's last, partial tiles, then across a tile corner.
+    image->MovePointB(960, 690, 999, 699);
+    const auto before = Snapshot(image->Bits(), *image);
+    image->MovePointA(64, 64, 70, 60);
+    EXPECT_EQ(Snapshot(image->SourceCopy().data(), *image), before);
+    image->RestoreWorking();
+    EXPECT_EQ(Snapshot(image->Bits(), *image), before);
+
+    // Code outside the engine that writes bits has every tile copied first.
+    image->ChangeBits()[0] ^= 1;
+    EXPECT_EQ(image->SourceTileBytes(), 16u * 11u * tile);
+    image->RestoreWorking();
+    EXPECT_EQ(Snapshot(image->Bits(), *image), before);
+}
+
 TEST(WarpCore, ChangedRectangleFollowsTheWrittenRows)
 {
     auto image = CodedImage(100, 80);
