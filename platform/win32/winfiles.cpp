@@ -139,9 +139,11 @@ BOOL DeleteFileA(LPCSTR path)
         return FALSE;
     if (unlink(path) == 0)
         return TRUE;
-    // A shell link is kept as its desktop entry.
+    // A shell link is kept as its desktop entry; no other name stands for one.
+    if (errno != ENOENT || !Win32IsLinkFile(path))
+        return FALSE;
     const std::string entry = Win32LinkEntryPath(path);
-    if (errno != ENOENT || entry == path || unlink(entry.c_str()) != 0)
+    if (unlink(entry.c_str()) != 0)
         return FALSE;
     const std::size_t slash = entry.find_last_of(PATH_SEPARATOR);
     if (slash != std::string::npos)

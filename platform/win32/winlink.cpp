@@ -171,6 +171,8 @@ std::string Win32LinkEntryPath(const std::string& linkFile)
     return linkFile + ".desktop";
 }
 
+bool Win32IsLinkFile(const std::string& path) { return endsWithNoCase(path, ".lnk"); }
+
 void Win32UpdateMenuFolder(const std::string& folder)
 {
     const std::optional<MenuFolder> menu = menuFolderOf(folder);

@@ -28,6 +28,8 @@ private:
 
 // Where the link of that file name is kept.
 std::string Win32LinkEntryPath(const std::string& linkFile);
+// Whether the name is one of a shell link ("NAME.LNK", any case).
+bool Win32IsLinkFile(const std::string& path);
 
 // After a change in folder: when it is a menu folder, its menu file and
 // directory entry are brought up to date (made when missing).

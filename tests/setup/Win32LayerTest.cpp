@@ -201,6 +201,17 @@ TEST(Win32ShellLink, AnyTargetPathStaysOneQuotedArgument)
     EXPECT_EQ(entry.size(), 5u);
 }
 
+TEST(Win32ShellLink, DeletingTheLinkDeletesItsEntryAndNothingElse)
+{
+    TempDir dir;
+    writeText(dir.file("Morvane.desktop"), "link");
+    writeText(dir.file("Notiz.desktop"), "not a link's");
+    EXPECT_FALSE(DeleteFileA(dir.file("Notiz").c_str()));       // no link name
+    EXPECT_FALSE(DeleteFileA(dir.file("Hilfe.LNK").c_str()));   // no such link
+    EXPECT_TRUE(DeleteFileA(dir.file("Morvane.lnk").c_str()));  // any case, as the platform's names
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Notiz.desktop"}));
+}
+
 // Dialog templates of this test.
 constexpr DialogItem kItems[] = {
     {.itemClass = DialogItemClass::Button, .text = "OK", .id = IDOK, .x = 45, .y = 185, .cx = 50, .cy = 14,
