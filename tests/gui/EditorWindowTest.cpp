@@ -938,7 +938,7 @@ std::vector<std::uint8_t> picturePixels(const std::string& path)
     if (!doc->OnOpenDocument(path.c_str()) || !doc->GetWorkImage())
         return {};
     const WorkImage* w = doc->GetWorkImage();
-    return {w->bits, w->bits + w->BufferSize()};
+    return {w->Bits(), w->Bits() + w->BufferSize()};
 }
 
 TEST_F(SaveAsTest, ANameOfAnotherTypeSavesInThatTypeAndTheWindowsFollow)
