@@ -5,9 +5,16 @@
 #   - platform/win32/types includes only the standard library;
 #   - the display-free framework core (platform/afx, not gui/) includes no Qt
 #     and, of the operating-system layer, only its types;
-#   - the picture core (editor/documents, editor/engine) includes no Qt and
+#   - the picture core (editor/documents, editor/engine) includes no Qt,
 #     nothing of the windowed framework or the operating-system layer but its
-#     types;
+#     types, and nothing of the editor above it (view, shell, resources);
+#   - the gesture layer (editor/view but the view window) and morvane-batch
+#     include no Qt, nothing of the windowed framework, the operating-system
+#     layer but its types, the view window, the shell or the resources;
+#   - editor/view includes nothing of the shell;
+#   - the editor, Setup, Remover and morvane-batch include nothing of each
+#     other, except that Remover uses Setup's backdrop and install names;
+#     Setup and Remover use nothing of the framework;
 #   - the framework names no program: no "Morvane", no MORVANE_ variable.
 # Run as: cmake -DSOURCE_DIR=<repository> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -65,6 +72,15 @@ header_names(program_headers editor setup remover batch)
 header_names(afx_headers platform/afx)
 header_names(afx_gui_headers platform/afx/gui)
 header_names(win32_headers platform/win32)
+header_names(editor_headers editor)
+header_names(shell_headers editor/shell)
+header_names(resources_headers editor/resources)
+header_names(view_headers editor/view)
+header_names(setup_headers setup)
+header_names(remover_headers remover)
+header_names(batch_headers batch)
+# The view window; the rest of editor/view is the gesture layer.
+set(view_window_headers MorvaneView.h)
 
 sources_of(platform_sources platform)
 check("platform/ uses no program" "${platform_sources}" "${program_headers}")
@@ -80,8 +96,33 @@ check("the framework core is display-free" "${afx_core_sources}" "${afx_gui_head
       NO_QT ALLOW wintypes.h)
 
 sources_of(picture_core_sources editor/documents editor/engine)
-check("the picture core is display-free" "${picture_core_sources}" "${afx_gui_headers};${win32_headers}"
+check("the picture core is display-free" "${picture_core_sources}"
+      "${afx_gui_headers};${win32_headers};${shell_headers};${resources_headers};${view_headers}"
       NO_QT ALLOW wintypes.h)
+
+sources_of(view_sources editor/view)
+check("editor/view uses nothing of the shell" "${view_sources}" "${shell_headers}")
+set(gesture_sources "")
+foreach(f IN LISTS view_sources)
+  if(NOT f MATCHES "/MorvaneView\\.")
+    list(APPEND gesture_sources "${f}")
+  endif()
+endforeach()
+set(windowless_forbidden
+    "${afx_gui_headers};${win32_headers};${shell_headers};${resources_headers};${view_window_headers}")
+check("the gesture layer is display-free" "${gesture_sources}" "${windowless_forbidden}" NO_QT ALLOW wintypes.h)
+sources_of(batch_sources batch)
+check("morvane-batch uses no window" "${batch_sources}" "${windowless_forbidden};${setup_headers};${remover_headers}"
+      NO_QT ALLOW wintypes.h)
+
+sources_of(editor_sources editor)
+check("the editor uses no other program" "${editor_sources}" "${setup_headers};${remover_headers};${batch_headers}")
+sources_of(setup_sources setup)
+check("Setup uses the operating-system layer only" "${setup_sources}"
+      "${afx_headers};${editor_headers};${remover_headers};${batch_headers}")
+sources_of(remover_sources remover)
+check("Remover uses the operating-system layer and Setup's backdrop only" "${remover_sources}"
+      "${afx_headers};${editor_headers};${setup_headers};${batch_headers}" ALLOW Backdrop.h InstallNames.h)
 
 sources_of(afx_sources platform/afx)
 foreach(f IN LISTS afx_sources)
@@ -92,8 +133,12 @@ foreach(f IN LISTS afx_sources)
 endforeach()
 
 if(violations)
-  list(JOIN violations "\n" text)
-  message(FATAL_ERROR "Layering rules broken:\n${text}")
+  # One line each, as written, for the reader and for CheckLayersCatches.
+  foreach(v IN LISTS violations)
+    message(NOTICE "${v}")
+  endforeach()
+  list(LENGTH violations n)
+  message(FATAL_ERROR "Layering rules broken: ${n}")
 endif()
 list(LENGTH platform_sources n)
 message(STATUS "Layering rules hold (${n} platform sources read)")
