@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kUnlimited = std::numeric_limits<std::uint64_t>::max();
 
 bool representable(std::uint64_t bytes)
 {
@@ -65,7 +65,7 @@ std::uint64_t systemAvailable()
     const std::string text = readProcFile(meminfoPath.c_str());
     std::uint64_t available = 0, swapFree = 0;
     if (!meminfoField(text, "MemAvailable", available))
-        return unlimited;
+        return kUnlimited;
     meminfoField(text, "SwapFree", swapFree);
     return available + swapFree;
 }
@@ -75,7 +75,7 @@ std::uint64_t roomUnder(int resource, std::uint64_t used)
 {
     rlimit limit{};
     if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return unlimited;
+        return kUnlimited;
     return limit.rlim_cur > used ? limit.rlim_cur - used : 0;
 }
 
@@ -85,7 +85,7 @@ std::uint64_t processLimitRoom()
     const bool limitedAs = ::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY;
     const bool limitedData = ::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur != RLIM_INFINITY;
     if (!limitedAs && !limitedData)
-        return unlimited;
+        return kUnlimited;
     // statm: total size and data (with stack) in pages.
     unsigned long long size = 0, resident = 0, shared = 0, text = 0, lib = 0, dataPages = 0;
     std::sscanf(readProcFile("/proc/self/statm").c_str(), "%llu %llu %llu %llu %llu %llu", &size, &resident, &shared,
@@ -96,16 +96,16 @@ std::uint64_t processLimitRoom()
 
 // Reading the system's figures costs a few microseconds; reservations this
 // small are left to the allocator.
-constexpr std::uint64_t checkedFrom = std::uint64_t(1) << 20;
+constexpr std::uint64_t kCheckedFrom = std::uint64_t(1) << 20;
 
 // Whole-picture buffers are filled once and then walked end to end. Backing
 // them with huge pages cuts the cost of first touching them (and of giving
 // them back) severalfold: one fault per 2 MB instead of one per 4 KB.
-constexpr std::uint64_t hugeBufferBytes = std::uint64_t(8) << 20;
+constexpr std::uint64_t kHugeBufferBytes = std::uint64_t(8) << 20;
 
 void preferHugePages(void* p, std::uint64_t bytes)
 {
-    if (bytes < hugeBufferBytes)
+    if (bytes < kHugeBufferBytes)
         return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
@@ -138,13 +138,13 @@ std::uint64_t AfxAvailableMemory()
 {
     const std::uint64_t system = systemAvailable();
     const std::uint64_t spoken = pledged.load();
-    const std::uint64_t free = system == unlimited ? unlimited : (system > spoken ? system - spoken : 0);
+    const std::uint64_t free = system == kUnlimited ? kUnlimited : (system > spoken ? system - spoken : 0);
     return std::min(free, processLimitRoom());
 }
 
 void AfxCheckMemory(std::uint64_t bytes)
 {
-    if (!representable(bytes) || (bytes >= checkedFrom && bytes > AfxAvailableMemory()))
+    if (!representable(bytes) || (bytes >= kCheckedFrom && bytes > AfxAvailableMemory()))
         AfxThrowMemoryException();
 }
 

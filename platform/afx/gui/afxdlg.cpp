@@ -21,7 +21,7 @@ std::map<HWND, CDialog*>& runningDialogs()
 }
 
 // Control ids lie below this; ids from it up are commands.
-constexpr UINT firstCommandId = 0x8000;
+constexpr UINT kFirstCommandId = 0x8000;
 
 // As the framework does: a dialog that its initialisation left in place is
 // centred on its owner.
@@ -121,7 +121,7 @@ INT_PTR CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
             dialog->OnOK();
         else if (id == IDCANCEL)
             dialog->OnCancel();
-        else if (CWnd* main = AfxGetMainWnd(); main && HIWORD(wParam) == BN_CLICKED && id >= firstCommandId)
+        else if (CWnd* main = AfxGetMainWnd(); main && HIWORD(wParam) == BN_CLICKED && id >= kFirstCommandId)
             main->OnCmdMsg(id, CN_COMMAND, nullptr);  // the dialog handles no command of its own
         return TRUE;
     }
