@@ -1,6 +1,7 @@
 // Starts the editor's window on a picture, as the program does, and prints
 // where the toolbar buttons and the picture's top-left pixel lie on the
-// screen; the real program then shows the same layout.
+// screen, then where a second window on the picture ("Neues Fenster") shows
+// it; the real program then shows the same layout.
 #include "MorvaneApp.h"
 #include "MainFrm.h"
 #include "MorvaneView.h"
@@ -43,5 +44,10 @@ int main(int argc, char** argv)
     }
     const QPoint v = frame->GetActiveView()->GetViewport()->mapToGlobal(QPoint(0, 0));
     std::printf("view %d %d\n", v.x(), v.y());
+    // "Neues Fenster" on the picture: where the second window shows it.
+    frame->OnCmdMsg(ID_WINDOW_NEW, CN_COMMAND, nullptr);
+    QTest::qWait(300);
+    const QPoint v2 = frame->GetActiveView()->GetViewport()->mapToGlobal(QPoint(0, 0));
+    std::printf("view2 %d %d\n", v2.x(), v2.y());
     return 0;
 }
