@@ -33,7 +33,7 @@ EditorOptions ParseEditorOptions(int argc, char** argv)
 
 std::string EditorUsageText(const std::string& name)
 {
-    return "Aufruf: " + name + " [BILD]\n"
+    return "Aufruf: " + name + " [BILD...]\n"
            "       " + name + " --record DATEI BILD\n"
            "Hilfe: " + name + " --help\n";
 }
@@ -44,15 +44,17 @@ std::string EditorHelpText(const std::string& name)
            "    " + name + " - Bilder von Hand verzerren\n"
            "\n"
            "AUFRUF\n"
-           "    " + name + " [BILD]\n"
+           "    " + name + " [BILD...]\n"
            "    " + name + " --record DATEI BILD\n"
            "    " + name + " /p BILD\n"
            "    " + name + " /pt BILD DRUCKER [TREIBER [ANSCHLUSS]]\n"
            "\n"
            "BESCHREIBUNG\n"
-           "    Öffnet BILD (TARGA, BMP, JPEG oder PNG, nach der Endung) zum Verzerren\n"
-           "    mit der Maus. /p druckt BILD und beendet das Programm, /pt druckt es\n"
-           "    auf dem genannten Drucker.\n"
+           "    Öffnet jedes BILD (TARGA, BMP, JPEG oder PNG, nach der Endung) in einem\n"
+           "    eigenen Fenster zum Verzerren mit der Maus; ein BILD, das sich nicht\n"
+           "    öffnen lässt, meldet seinen Fehler, die anderen öffnen trotzdem. /p\n"
+           "    druckt BILD und beendet das Programm, /pt druckt es auf dem genannten\n"
+           "    Drucker.\n"
            "\n"
            "OPTIONEN\n"
            "    --record DATEI\n"
