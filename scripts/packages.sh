@@ -12,6 +12,7 @@ MORVANE_TEST_PACKAGES=(
   libjpeg-turbo-progs imagemagick
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils python3-xdg
+  dpkg-dev file lintian
 )
 
 # Installs what is missing when run as root; otherwise prints the one

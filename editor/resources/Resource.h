@@ -33,3 +33,5 @@ void RegisterMorvaneImages();
 class QImage;
 // Bitmap 139, the about box's picture.
 QImage AboutPicture();
+// Icon 128, the main frame's, at any size (the package's menu icons).
+QImage ProgramIcon(int size);

@@ -226,13 +226,18 @@ QImage picture(int size, QColor frame, const QString& label)
 
 QImage AboutPicture()
 {
-    return picture(64, QColor(40, 80, 190), QString());
+    return ProgramIcon(64);
+}
+
+QImage ProgramIcon(int size)
+{
+    return picture(size, blue, QString());
 }
 
 void RegisterMorvaneImages()
 {
     AfxBitmaps()[IDR_MAINFRAME] = strip;
-    AfxIcons()[IDR_MAINFRAME] = [] { return picture(32, QColor(40, 80, 190), QString()); };
+    AfxIcons()[IDR_MAINFRAME] = [] { return ProgramIcon(32); };
     // Each document type's icon carries its extension's first letter.
     const std::map<UINT, QColor> frames{{IDR_MORVATYPE_TGA, QColor(30, 140, 60)},
                                         {IDR_MORVATYPE_BMP, QColor(180, 110, 20)},

@@ -1,0 +1,127 @@
+# Writes a gzip-compressed file (gzip -9n: no name, no time stamp):
+#   -DINPUT=file -DOUTPUT=file.gz
+# or a manual page made from a program's --help:
+#   -DPROGRAM=path -DHEADER=".TH …" -DCOMMANDS=prog,other [-DAPPENDIX=page-end.roff]
+#   -DOUTPUT=page.1.gz
+#
+# The help texts are laid out like manual pages already: a line in capitals
+# starts a section, text is indented by four spaces, an entry's term by four
+# and its description by eight (or after two spaces on the same line), and a
+# line that starts with one of the COMMANDS, or with a lower-case word after a
+# line that ends with a colon, is a command line. This turns
+# that layout into roff, so that the page says exactly what --help says;
+# APPENDIX adds what only the package knows (where its files lie).
+cmake_minimum_required(VERSION 3.25)
+
+function(roff_text line out)
+  string(REPLACE "\\" "\\e" line "${line}")
+  # A minus that starts an option or a number, or stands alone, is a minus
+  # sign; the hyphen inside a word stays one.
+  string(REGEX REPLACE "(^|[ ([>-])-" "\\1\\\\-" line "${line}")
+  string(REGEX REPLACE "(^|[ ([>-])-" "\\1\\\\-" line "${line}")
+  if(line MATCHES "^[.']")
+    set(line "\\&${line}")
+  endif()
+  set(${out} "${line}" PARENT_SCOPE)
+endfunction()
+
+if(DEFINED PROGRAM)
+  execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR help STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} --help failed (${status})")
+  endif()
+  # One list entry a line: the text's own semicolons and brackets (which
+  # would group entries) are kept out of the list's way.
+  string(REPLACE ";" "<semicolon>" help "${help}")
+  string(REPLACE "[" "<open>" help "${help}")
+  string(REPLACE "]" "<close>" help "${help}")
+  string(REPLACE "\n" ";" lines "${help}")
+  string(REPLACE "," ";" COMMANDS "${COMMANDS}")
+  # The formatter's hyphenation patterns are English: no hyphenation.
+  set(page "${HEADER}\n.nh\n")
+  set(section "")
+  set(pending_break OFF)
+  set(command OFF)
+  set(colon OFF)
+  list(LENGTH lines count)
+  set(index 0)
+  foreach(line IN LISTS lines)
+    math(EXPR index "${index} + 1")
+    set(next "")
+    if(index LESS count)
+      list(GET lines ${index} next)
+    endif()
+    if(line STREQUAL "")
+      set(pending_break ON)
+      set(colon OFF)
+      continue()
+    endif()
+    if(line MATCHES "^[^ ]")
+      string(APPEND page ".SH ${line}\n")
+      set(section "${line}")
+      set(pending_break OFF)
+      continue()
+    endif()
+    if(pending_break)
+      string(APPEND page ".PP\n")
+      set(pending_break OFF)
+    endif()
+    string(REGEX REPLACE "^ +" "" text "${line}")
+    set(continued ${command})
+    set(command OFF)
+    # Lines after one that ends with a colon may be commands of any program.
+    set(introduced ${colon})
+    set(colon OFF)
+    if(text MATCHES ":$" OR (introduced AND text MATCHES "^[a-z]"))
+      set(colon ON)
+    endif()
+    if(continued AND line MATCHES "^     ")
+      # A command line's continuation, indented under it.
+      string(SUBSTRING "${line}" 4 -1 indented)
+      roff_text("${indented}" indented)
+      string(APPEND page ".nf\n${indented}\n.fi\n")
+      set(command ON)
+    elseif(section STREQUAL "NAME")
+      # "name - what it does": the form the manual's index reads.
+      string(REGEX REPLACE "^([^ ]+) +- +" "\\1 \\\\- " text "${text}")
+      string(APPEND page "${text}\n")
+    elseif(line MATCHES "^        ")
+      roff_text("${text}" text)
+      string(APPEND page "${text}\n")
+    elseif((text MATCHES "^([^ ]+)" AND CMAKE_MATCH_1 IN_LIST COMMANDS) OR (introduced AND text MATCHES "^[a-z]"))
+      roff_text("${text}" text)
+      string(APPEND page ".nf\n${text}\n.fi\n")
+      set(command ON)
+    elseif(text MATCHES "^([^ ].*[^ ])  +([^ ].*)$")
+      # An entry's term and its description on one line.
+      roff_text("${CMAKE_MATCH_1}" term)
+      roff_text("${CMAKE_MATCH_2}" description)
+      string(APPEND page ".TP\n.B ${term}\n${description}\n")
+    elseif(next MATCHES "^        ")
+      # An entry's term, its description on the lines below.
+      roff_text("${text}" text)
+      string(APPEND page ".TP\n.B ${text}\n")
+    else()
+      roff_text("${text}" text)
+      string(APPEND page "${text}\n")
+    endif()
+  endforeach()
+  string(REPLACE "<semicolon>" ";" page "${page}")
+  string(REPLACE "<open>" "[" page "${page}")
+  string(REPLACE "<close>" "]" page "${page}")
+  # Command lines in a row are one block.
+  string(REPLACE ".fi\n.nf\n" "" page "${page}")
+  if(DEFINED APPENDIX)
+    file(READ "${APPENDIX}" appendix)
+    string(APPEND page "${appendix}")
+  endif()
+  set(source "${OUTPUT}.roff")
+  file(WRITE "${source}" "${page}")
+else()
+  set(source "${INPUT}")
+endif()
+
+execute_process(COMMAND gzip -9n -c "${source}" OUTPUT_FILE "${OUTPUT}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "gzip ${source} failed")
+endif()

@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build tree, checks it with lintian,
+# unpacks it into a scratch root and uses it from there as a user would: the
+# desktop entry validated, morvane-batch's help and a conversion, and the
+# editor started under a real X server with a window manager, the way the
+# desktop entry's Exec line starts it, on two PNG pictures (one with a space
+# in its name), then its help (F1) and its open dialog, which starts where
+# the sample picture lies.
+# Usage: unpacked-package.sh BUILD-DIR REFERENCE-BATCH
+set -euo pipefail
+build=$1 reference_batch=$2
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate readelf Xvfb openbox xdotool convert; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${editor_pid:-}" ] && kill "$editor_pid" 2>/dev/null || true
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+# --- The package -----------------------------------------------------------
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack"; }
+debs=("$work"/out/morvane_*_"$(dpkg --print-architecture)".deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single morvane_VERSION_ARCH.deb: $(ls "$work/out")"
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root' | tee "$work/lintian.txt" || fail "lintian reports errors"
+! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for needed in libc6 libqt6widgets6 libqt6printsupport6 libjpeg62-turbo libpng16-16 qt6-translations-l10n; do
+  grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/morvane usr/bin/morvane-batch \
+            usr/lib/morvane/Mfc40loc.dll usr/lib/morvane/Msvcrt40.dll usr/lib/morvane/Ctl3d32.dll \
+            usr/share/morvane/morvane.hlp usr/share/morvane/Test.jpg \
+            usr/share/applications/morvane.desktop \
+            usr/share/man/de/man1/morvane.1.gz usr/share/man/de/man1/morvane-batch.1.gz \
+            usr/share/doc/morvane/copyright usr/share/doc/morvane/changelog.gz; do
+  [ -f "$root/$file" ] || fail "/$file is missing"
+done
+for size in 16 32 48 64 128 256; do
+  icon=$root/usr/share/icons/hicolor/${size}x${size}/apps/morvane.png
+  [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon ${size}x${size}"
+done
+
+# Found through the program's own place, never the machine that built it.
+runpath=$(readelf -d "$root/usr/bin/morvane" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+[ "$runpath" = '$ORIGIN/../lib/morvane' ] || fail "morvane's run-time path is '$runpath'"
+if grep -rlF "$build" "$root" >"$work/leaks.txt"; then fail "files name the build folder: $(cat "$work/leaks.txt")"; fi
+
+# --- The desktop entry ------------------------------------------------------
+entry=$root/usr/share/applications/morvane.desktop
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+value() { sed -n "s/^$1=//p" "$entry"; }
+for type in image/jpeg image/bmp image/x-tga image/png; do
+  grep -q "\(^\|;\)$type;" <<<"$(value MimeType)" || fail "MimeType lacks $type"
+done
+[ "$(value Icon)" = morvane ] || fail "Icon is $(value Icon)"
+read -r -a exec_line <<<"$(value Exec)"
+[ "${exec_line[0]}" = morvane ] && [ "${exec_line[*]:1}" = %F ] || fail "Exec is '${exec_line[*]}'"
+
+# --- morvane-batch from the unpacked tree -------------------------------
+export HOME=$work/home
+mkdir -p "$HOME"
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+export PATH=$root/usr/bin:$PATH
+[ "$(command -v morvane-batch)" = "$root/usr/bin/morvane-batch" ] || fail "PATH"
+
+morvane-batch --help >"$work/help.txt" || fail "morvane-batch --help"
+# The manual page has every section of the help.
+for program in morvane morvane-batch; do
+  "$program" --help | grep -E '^[^ ]' | while read -r section; do
+    zcat "$root/usr/share/man/de/man1/$program.1.gz" | grep -qxF ".SH $section" || fail "$program.1 lacks $section"
+  done
+done
+grep -q '^AUFRUF' "$work/help.txt" || fail "morvane-batch --help says: $(head -3 "$work/help.txt")"
+
+convert -size 61x37 gradient:'#c03020-#2040d0' -alpha set -channel A -evaluate set 70% +channel \
+        -define png:color-type=6 "$work/Bild eins.png"
+convert -size 45x29 plasma:fractal -seed 7 -depth 8 "$work/zwei.png"
+morvane-batch "$work/Bild eins.png" "$work/unpacked.jpg" a:20,15,31,22 curve:5,5,50,30,25,12,28,20 ||
+  fail "conversion with the unpacked morvane-batch"
+"$reference_batch" "$work/Bild eins.png" "$work/built.jpg" a:20,15,31,22 curve:5,5,50,30,25,12,28,20
+cmp "$work/unpacked.jpg" "$work/built.jpg" || fail "the unpacked morvane-batch converts differently"
+echo "morvane-batch converts from the unpacked tree as the built one does"
+
+# --- The editor, started as the desktop starts it ---------------------------
+for n in $(seq 150 199); do
+  if [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+sleep 0.5
+
+# Exec with %F replaced by the files, each one word; in the entry's Path.
+args=()
+for word in "${exec_line[@]}"; do
+  if [ "$word" = %F ]; then args+=("$work/Bild eins.png" "$work/zwei.png"); else args+=("$word"); fi
+done
+path=$(value Path)
+( cd "$root$path" && exec "${args[@]}" ) >"$work/editor.log" 2>&1 &
+editor_pid=$!
+
+wait_window() {  # NAME-PATTERN: the id of a visible window of that name
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "$1" | head -n 1) || true
+  [ -n "$id" ] || { cat "$work/editor.log" >&2; fail "no window '$1'"; }
+  echo "$id"
+}
+main=$(wait_window '^Morvane - ')
+echo "editor window: $(xdotool getwindowname "$main")"
+xdotool getwindowname "$main" | grep -qF 'zwei.png' || fail "the last file is not the active window"
+profile=$HOME/.config/morvane.ini
+for picture in "Bild eins.png" zwei.png; do
+  grep -qF "$work/$picture" "$profile" || fail "$picture did not open (recent files: $(cat "$profile"))"
+done
+echo "both files of %F opened"
+
+xdotool windowactivate --sync "$main"
+xdotool key F1
+help=$(wait_window '^Hilfethemen: Morvane')
+echo "F1 shows: $(xdotool getwindowname "$help")"
+xdotool windowactivate --sync "$help" key Escape
+sleep 0.5
+
+xdotool windowactivate --sync "$main" key ctrl+o
+dialog=$(wait_window '^Öffnen')
+sleep 0.5
+xdotool windowactivate --sync "$dialog" type Test.jpg
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool getwindowname "$main" | grep -qF 'Test.jpg' && break
+  sleep 0.1
+done
+xdotool getwindowname "$main" | grep -qF 'Test.jpg' || fail "the open dialog did not start where Test.jpg lies"
+grep -qF "$root/usr/share/morvane/Test.jpg" "$profile" || fail "Test.jpg not from /usr/share/morvane"
+echo "the open dialog starts in /usr/share/morvane and opens the sample"
+
+kill "$editor_pid"
+wait "$editor_pid" 2>/dev/null || true
+editor_pid=""
+echo "the unpacked package works"
