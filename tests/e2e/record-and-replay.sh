@@ -33,7 +33,10 @@ for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; slee
 openbox --sm-disable >/dev/null 2>&1 &
 wm_pid=$!
 for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
-export MORVANE_PROFILE="$work/Morvane.ini" QT_QPA_PLATFORM=xcb
+export QT_QPA_PLATFORM=xcb
+# The editor's recent-file list goes into the test's own folder.
+mkdir -m 700 "$work/config" "$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 
 layout=$("$probe" "$work/bild.bmp")
 button() { grep "^$1 " <<<"$layout" | cut -d' ' -f2-; }

@@ -1,0 +1,144 @@
+// The editor started as "morvane --record FILE PICTURE", in process on Qt's
+// offscreen platform.
+#include "MainFrm.h"
+#include "MorvaneApp.h"
+#include "MorvaneView.h"
+#include "PictureFiles.h"
+#include "Resource.h"
+#include "afxtesting.h"
+#include "winlocations.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+struct RecordOptionTest : ::testing::Test {
+    TempDir dir;
+    ScriptedMessageBoxes boxes;
+    std::unique_ptr<CMorvaneApp> app;
+    std::string picture = dir.file("bild.tga");
+    std::string record = dir.file("schritte.txt");
+
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "morvane";
+        static char* argv[] = {name, nullptr};
+        Win32OverrideLocation(Win32Location::WindowsDirectory, dir.path().string());
+        AfxInitQt(argc, argv);
+        writeFile(picture, tgaHeader(2, 200, 150).raw(patternRows(200, 150)));
+    }
+
+    void TearDown() override
+    {
+        finish();
+        Win32ResetLocations();
+    }
+
+    void finish()
+    {
+        if (auto* main = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr) {
+            for (CDocument* doc : app->GetOpenDocuments())
+                doc->SetModifiedFlag(FALSE);
+            main->CloseMainWindow();
+            delete main;
+        }
+        app.reset();
+    }
+
+    // What the command line "--record recordPath picture" starts.
+    bool start(const std::string& recordPath)
+    {
+        app = std::make_unique<CMorvaneApp>();
+        AfxSetAppTitle("Morvane");
+        app->m_arguments = {picture};
+        app->m_strRecordPath = recordPath;
+        return app->InitInstance();
+    }
+
+    CMainFrame* frame() const { return dynamic_cast<CMainFrame*>(app->m_pMainWnd); }
+
+    void drag(QPoint from, QPoint to)
+    {
+        QWidget* viewport = dynamic_cast<CMorvaneView*>(frame()->GetActiveView())->GetViewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QTest::mouseMove(viewport, (from + to) / 2);
+        QTest::mouseMove(viewport, to);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    }
+
+    std::string recorded() const
+    {
+        const auto bytes = readFile(record);
+        return {bytes.begin(), bytes.end()};
+    }
+};
+
+TEST_F(RecordOptionTest, StepsInEveryWindowOnThePictureReachTheFileAtOnce)
+{
+    writeFile(record, std::vector<std::uint8_t>(100, '#'));
+    ASSERT_TRUE(start(record));
+    EXPECT_EQ(recorded(), "") << "an old file is emptied at the start";
+    drag(QPoint(40, 30), QPoint(60, 50));
+    EXPECT_EQ(recorded(), "a:40,30,60,50\n");
+
+    frame()->SendCommand(ID_WINDOW_NEW);
+    QApplication::processEvents();
+    frame()->SendCommand(ID_TOOL_POINT_B);
+    drag(QPoint(100, 80), QPoint(90, 120));
+    frame()->SendCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(recorded(), "a:40,30,60,50\nb:100,80,90,120\nundo\n");
+
+    // Another picture has a record of its own, which goes nowhere.
+    const std::string other = dir.file("anderes.tga");
+    writeFile(other, tgaHeader(2, 50, 40).raw(patternRows(50, 40)));
+    ASSERT_TRUE(app->OpenDocumentFile(other.c_str()));
+    drag(QPoint(10, 10), QPoint(20, 20));
+    EXPECT_EQ(recorded(), "a:40,30,60,50\nb:100,80,90,120\nundo\n");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RecordOptionTest, AFileThatCannotBeWrittenEndsTheStartAndLeavesThePicture)
+{
+    const auto original = readFile(picture);
+    struct Case { std::string path; std::string message; } cases[] = {
+        {picture, picture + " ist das Bild selbst."},
+        {dir.file("fehlt/schritte.txt"), dir.file("fehlt/schritte.txt") + " wurde nicht gefunden."},
+        {dir.path().string(), dir.path().string() + " ist keine gewöhnliche Datei."},
+    };
+    for (const Case& c : cases) {
+        boxes.shown.clear();
+        EXPECT_FALSE(start(c.path)) << c.path;
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Die Schritte können nicht aufgezeichnet werden: " + c.message});
+        EXPECT_EQ(readFile(picture), original);
+        finish();
+    }
+}
+
+TEST_F(RecordOptionTest, AFailedWriteIsToldOnceAndEndsTheRecording)
+{
+    ASSERT_TRUE(start(record));
+    drag(QPoint(40, 30), QPoint(60, 50));
+    // The file may not grow beyond what it holds: the next line fails.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = recorded().size();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    drag(QPoint(100, 80), QPoint(90, 120));
+    drag(QPoint(10, 10), QPoint(20, 20));
+    frame()->SendCommand(ID_EDIT_UNDO);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Die Aufzeichnung ist abgebrochen: Der Datenträger ist voll: " +
+                                                      record + " konnte nicht vollständig geschrieben werden."});
+    EXPECT_EQ(recorded(), "a:40,30,60,50\n") << "what was recorded stays";
+}
+
+} // namespace
