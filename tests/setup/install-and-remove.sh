@@ -105,9 +105,12 @@ centred() {  # the window with its frame: its middle is the screen's
     fail "\"$2\" at $x,$y ${width}x$height (frame $left,$right,$top,$bottom) is not centred"
   echo "\"$2\" centred: $x,$y ${width}x$height"
 }
-painted() {  # the window shows a light dialog face with dark text on it
+# shows WINDOW NAME dialog|picture: what the window shows on the screen now
+# is a painted dialog (a light face with dark text on it) or holds a
+# picture (thousands of colours).
+shows() {
   import -window "$1" "$work/shot.ppm" 2>/dev/null
-  /usr/bin/python3 - "$work/shot.ppm" "$2" <<'EOF' || exit 1
+  /usr/bin/python3 - "$work/shot.ppm" "$2" "$3" <<'EOF' || exit 1
 import sys
 data = open(sys.argv[1], "rb").read()
 fields, pos = [], 0
@@ -120,13 +123,15 @@ while len(fields) < 4:
     fields.append(data[pos:end])
     pos = end
 pixels = data[pos + 1:]
+colours = {pixels[i:i + 3] for i in range(0, len(pixels), 3)}
 grey = [sum(pixels[i:i + 3]) / 3 for i in range(0, len(pixels), 3)]
 light = sum(g > 200 for g in grey) / len(grey)
 dark = sum(g < 80 for g in grey) / len(grey)
-print(f'"{sys.argv[2]}": {light:.0%} light, {dark:.1%} dark')
-if light < 0.6 or dark < 0.002:
-    print(f'FAIL: "{sys.argv[2]}" is not painted')
-    sys.exit(1)
+print(f'"{sys.argv[2]}": {light:.0%} light, {dark:.1%} dark, {len(colours)} colours')
+if sys.argv[3] == "dialog" and (light < 0.6 or dark < 0.002):
+    sys.exit(f'FAIL: "{sys.argv[2]}" is not painted')
+if sys.argv[3] == "picture" and len(colours) < 5000:
+    sys.exit(f'FAIL: "{sys.argv[2]}" shows no picture')
 EOF
 }
 
@@ -173,7 +178,7 @@ id=$(window "Installation beginnen"); centred "$id" "Installation beginnen"; pre
 id=$(window "Verzeichnis wählen"); centred "$id" "Verzeichnis wählen"; press "$id" Return
 id=$(window "Dateien kopieren")
 sleep 0.5
-painted "$id" "Dateien kopieren"
+shows "$id" "Dateien kopieren" dialog
 centred "$id" "Dateien kopieren"
 : >"$work/slow-dist/Test.jpg"  # the pipe opens: it is no file, and the copy fails
 id=$(window "Installation abgebrochen"); centred "$id" "Installation abgebrochen"; press "$id" Return
@@ -212,6 +217,7 @@ pid=$!
 pids+=($pid)
 id=$(window "Morvane - Test.jpg")
 sleep 1
+shows "$id" "Morvane - Test.jpg" picture
 eval "$(xdotool getwindowgeometry --shell "$id")"
 [ "$WIDTH" -gt 300 ] && [ "$HEIGHT" -gt 200 ] || fail "the editor's window is ${WIDTH}x$HEIGHT"
 echo "editor shows Test.jpg in ${WIDTH}x$HEIGHT"
@@ -232,7 +238,7 @@ centred "$question" "Desinstallation"
 press "$question" Return
 id=$(window Dialog)
 sleep 0.5
-painted "$id" "Dialog"
+shows "$id" "Dialog" dialog
 centred "$id" "Dialog"
 touch "$work/go"
 id=$(window Desinstallation "$question"); centred "$id" "Desinstallation (Ende)"; press "$id" Return
