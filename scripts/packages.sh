@@ -12,7 +12,7 @@ MORVANE_TEST_PACKAGES=(
   libjpeg-turbo-progs imagemagick
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils python3-xdg
-  dpkg-dev file lintian
+  dpkg-dev file lintian man-db
 )
 
 # Installs what is missing when run as root; otherwise prints the one

@@ -9,7 +9,7 @@
 # Usage: unpacked-package.sh BUILD-DIR REFERENCE-BATCH
 set -euo pipefail
 build=$1 reference_batch=$2
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate readelf Xvfb openbox xdotool convert; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate readelf man Xvfb openbox xdotool convert identify; do
   command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
 done
 
@@ -79,11 +79,14 @@ export PATH=$root/usr/bin:$PATH
 [ "$(command -v morvane-batch)" = "$root/usr/bin/morvane-batch" ] || fail "PATH"
 
 morvane-batch --help >"$work/help.txt" || fail "morvane-batch --help"
-# The manual page has every section of the help.
+# Each manual page says what --help says, word for word, before the files
+# the package adds.
+words() { tr -s ' \t\n' '\n\n\n' | grep -v '^$'; }
 for program in morvane morvane-batch; do
-  "$program" --help | grep -E '^[^ ]' | while read -r section; do
-    zcat "$root/usr/share/man/de/man1/$program.1.gz" | grep -qxF ".SH $section" || fail "$program.1 lacks $section"
-  done
+  "$program" --help | words >"$work/help-words.txt"
+  LC_ALL=C.UTF-8 MANWIDTH=2000 man -l "$root/usr/share/man/de/man1/$program.1.gz" | sed '1d;$d' |
+    sed '/^DATEIEN$/,$d; /^SIEHE AUCH$/,$d' | words >"$work/page-words.txt"
+  diff "$work/help-words.txt" "$work/page-words.txt" || fail "$program.1 differs from $program --help"
 done
 grep -q '^AUFRUF' "$work/help.txt" || fail "morvane-batch --help says: $(head -3 "$work/help.txt")"
 
