@@ -23,6 +23,8 @@ inline constexpr const char* PrintSetupTitle = "Druckereinrichtung";
 inline constexpr const char* PrintSetupAccept = "OK";
 inline constexpr const char* PrintPreviewTitle = "Seitenansicht";
 inline constexpr const char* HelpTopicsTitle = "Hilfethemen: %1";
+// The caption of a floating toolbar that has no window text of its own.
+inline constexpr const char* ToolBarCaption = "Symbolleiste";
 inline constexpr const char* AllFilesFilter = "Alle Dateien (*)";
 
 // The text with its first "%1" replaced by name.

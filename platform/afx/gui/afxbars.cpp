@@ -1,13 +1,19 @@
+#include "afxfloatbar.h"
+#include "afxtext.h"
 #include "afxwidgets.h"
 #include "winkeys.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 // ---------------------------------------------------------------------------
 // CControlBar, CToolBar, CStatusBar
@@ -51,6 +57,12 @@ BOOL CControlBar::IsVisible() const
     return m_pWidget && !m_pWidget->isHidden();
 }
 
+void CControlBar::SetVisible(BOOL bShow)
+{
+    if (m_pWidget)
+        m_pWidget->setVisible(bShow != 0);
+}
+
 void CControlBar::AttachToFrame(CMDIFrameWnd* frame, QWidget* bar, DWORD dwStyle, UINT nID)
 {
     // The bar's id names its widget, so the view commands find their bar.
@@ -63,15 +75,150 @@ void CControlBar::AttachToFrame(CMDIFrameWnd* frame, QWidget* bar, DWORD dwStyle
         bar->hide();
 }
 
+namespace {
+
+// The end of a drag of the bar's handle: Qt has floated the bar by then, or
+// docked it again.
+class CDragEndWatcher : public QObject {
+public:
+    CDragEndWatcher(QObject* parent, std::function<void()> ended) : QObject(parent), m_ended(std::move(ended)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            QTimer::singleShot(0, this, m_ended);
+        return false;
+    }
+
+private:
+    std::function<void()> m_ended;
+};
+
+} // namespace
+
 BOOL CToolBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
 {
     auto* main = dynamic_cast<CMDIFrameWnd*>(pParent);
     if (!main)
         return FALSE;
     auto* bar = new QToolBar(main->GetMainWindow());
-    main->GetMainWindow()->addToolBar((dwStyle & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+    m_lastArea = (dwStyle & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea;
+    main->GetMainWindow()->addToolBar(m_lastArea, bar);
+    bar->installEventFilter(new CDragEndWatcher(bar, [this]() { OnDragEnded(); }));
     AttachToFrame(main, bar, dwStyle, nID);
     return TRUE;
+}
+
+void CToolBar::OnDragEnded()
+{
+    QToolBar* bar = GetToolBar();
+    QMainWindow* main = m_pOwnerFrame ? m_pOwnerFrame->GetMainWindow() : nullptr;
+    if (!bar || !main)
+        return;
+    if (bar->isFloating())
+        FloatAt(bar->geometry().topLeft());
+    else if (main->toolBarArea(bar) != Qt::NoToolBarArea)
+        m_lastArea = main->toolBarArea(bar);
+}
+
+CToolBar::~CToolBar()
+{
+    // Its callbacks name this bar.
+    delete m_pFloatFrame.data();
+}
+
+CMiniDockFrame* CToolBar::GetFloatingFrame() const
+{
+    return m_pFloatFrame;
+}
+
+void CToolBar::FloatAt(QPoint globalTopLeft)
+{
+    QToolBar* bar = GetToolBar();
+    QMainWindow* main = m_pOwnerFrame ? m_pOwnerFrame->GetMainWindow() : nullptr;
+    if (!bar || !main)
+        return;
+    // Qt's own floating bar has neither caption nor rows: the bar goes back
+    // into its place, hidden, and the frame shows its buttons.
+    main->addToolBar(m_lastArea, bar);
+    bar->hide();
+    if (!m_pFloatFrame) {
+        m_pFloatFrame = new CMiniDockFrame(main, m_buttons, bar->iconSize());
+        m_pFloatFrame->onCaptionReleased = [this](QPoint at) {
+            if (const Qt::ToolBarArea area = DockAreaAt(at); area != Qt::NoToolBarArea)
+                DockAt(area);
+        };
+        m_pFloatFrame->onCaptionDoubleClicked = [this]() { DockAt(m_lastArea); };
+        m_pFloatFrame->onClosed = [this]() { SetVisible(FALSE); };
+    }
+    const std::string text = GetWindowText();
+    m_pFloatFrame->SetCaption(AfxQt(text.empty() ? AfxText::ToolBarCaption : text));
+    m_pFloatFrame->SetResizable((m_dwStyle & CBRS_SIZE_DYNAMIC) != 0);
+    m_pFloatFrame->move(globalTopLeft);
+    m_pFloatFrame->show();
+    m_pFloatFrame->raise();
+    m_bFloating = true;
+}
+
+void CToolBar::DockAt(Qt::ToolBarArea area)
+{
+    QToolBar* bar = GetToolBar();
+    QMainWindow* main = m_pOwnerFrame ? m_pOwnerFrame->GetMainWindow() : nullptr;
+    if (!bar || !main)
+        return;
+    if (m_pFloatFrame)
+        m_pFloatFrame->hide();
+    m_bFloating = false;
+    main->addToolBar(area, bar);
+    bar->show();
+    m_lastArea = area;
+}
+
+Qt::ToolBarArea CToolBar::DockAreaAt(QPoint globalPos) const
+{
+    QMainWindow* main = m_pOwnerFrame ? m_pOwnerFrame->GetMainWindow() : nullptr;
+    QWidget* central = main ? main->centralWidget() : nullptr;
+    QToolBar* bar = GetToolBar();
+    if (!central || !bar)
+        return Qt::NoToolBarArea;
+    // A band as wide as a bar on either side of each edge of the window
+    // area.
+    const QRect area(central->mapToGlobal(QPoint(0, 0)), central->size());
+    const int band = std::max(bar->iconSize().height(), 16) + 8;
+    const bool across = globalPos.x() >= area.left() && globalPos.x() <= area.right();
+    const bool along = globalPos.y() >= area.top() && globalPos.y() <= area.bottom();
+    const struct {
+        bool near;
+        Qt::ToolBarArea area;
+    } edges[] = {
+        {across && std::abs(globalPos.y() - area.top()) <= band, Qt::TopToolBarArea},
+        {across && std::abs(globalPos.y() - area.bottom()) <= band, Qt::BottomToolBarArea},
+        {along && std::abs(globalPos.x() - area.left()) <= band, Qt::LeftToolBarArea},
+        {along && std::abs(globalPos.x() - area.right()) <= band, Qt::RightToolBarArea},
+    };
+    for (const auto& edge : edges)
+        if (edge.near && bar->isAreaAllowed(edge.area))
+            return edge.area;
+    return Qt::NoToolBarArea;
+}
+
+BOOL CToolBar::IsVisible() const
+{
+    if (m_bFloating)
+        return m_pFloatFrame && !m_pFloatFrame->isHidden();
+    return CControlBar::IsVisible();
+}
+
+void CToolBar::SetVisible(BOOL bShow)
+{
+    if (m_bFloating && m_pFloatFrame) {
+        m_pFloatFrame->setVisible(bShow != 0);
+        if (m_pOwnerFrame)
+            m_pOwnerFrame->OnIdleUpdateCmdUI();
+        return;
+    }
+    CControlBar::SetVisible(bShow);
 }
 
 BOOL CToolBar::LoadToolBar(UINT nIDResource)

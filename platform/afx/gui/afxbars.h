@@ -12,6 +12,7 @@ class QStatusBar;
 class QToolBar;
 
 class CMDIFrameWnd;
+class CMiniDockFrame;
 
 class CControlBar : public CWnd {
     DECLARE_DYNAMIC(CControlBar)
@@ -20,7 +21,8 @@ public:
     DWORD GetBarStyle() const { return m_dwStyle; }
     void SetBarStyle(DWORD dwStyle);
     void EnableDocking(DWORD dwDockStyle);
-    BOOL IsVisible() const;
+    virtual BOOL IsVisible() const;
+    virtual void SetVisible(BOOL bShow);
     // The frame goes first: the bar must not reach back into it.
     void ReleaseOwnerFrame() { m_pOwnerFrame = nullptr; }
 
@@ -35,6 +37,7 @@ protected:
 class CToolBar : public CControlBar {
     DECLARE_DYNAMIC(CToolBar)
 public:
+    ~CToolBar() override;
     BOOL Create(CFrameWnd* pParent, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT nID = AFX_IDW_TOOLBAR);
     BOOL LoadToolBar(UINT nIDResource);
     QToolBar* GetToolBar() const;
@@ -42,8 +45,27 @@ public:
     const std::vector<QAction*>& GetButtons() const { return m_buttons; }
     QAction* GetButton(UINT nID) const;
 
+    // Undocked, the bar lives in a window of its own with a caption; it is
+    // undocked by dragging its handle away from the frame's edges.
+    BOOL IsFloating() const { return m_bFloating; }
+    // Floats the bar at a point of the screen, in the rows it had when it
+    // floated last (one row the first time).
+    void FloatAt(QPoint globalTopLeft);
+    void DockAt(Qt::ToolBarArea area);
+    CMiniDockFrame* GetFloatingFrame() const;
+    BOOL IsVisible() const override;
+    void SetVisible(BOOL bShow) override;
+
 private:
+    // Where a bar released at a point of the screen docks; none when the
+    // point is not at an edge of the frame's window area.
+    Qt::ToolBarArea DockAreaAt(QPoint globalPos) const;
+    void OnDragEnded();
+
     std::vector<QAction*> m_buttons;
+    QPointer<CMiniDockFrame> m_pFloatFrame;
+    bool m_bFloating = false;
+    Qt::ToolBarArea m_lastArea = Qt::TopToolBarArea;
 };
 
 class CStatusBar : public CControlBar {

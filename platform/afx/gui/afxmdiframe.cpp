@@ -161,8 +161,7 @@ void CMDIFrameWnd::DockControlBar(CControlBar* pBar)
 
 void CMDIFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow)
 {
-    if (QWidget* w = pBar->GetSafeHwnd())
-        w->setVisible(bShow != 0);
+    pBar->SetVisible(bShow);
 }
 
 void CMDIFrameWnd::AddControlBar(CControlBar* pBar)
