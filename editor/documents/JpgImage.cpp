@@ -7,6 +7,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <unistd.h>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -290,10 +291,10 @@ bool diskFull(int error)
 
 void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
 {
-    // The save path hands over the file to write through the archive's file:
-    // its path reaches the same file, which the save path flushes, closes and
-    // puts in place after this returns.
-    const std::string path = ar.GetFile()->GetFilePath();
+    // The library writes through a stream of its own on the archive's file,
+    // which the save opened (often a file without a name) and puts in place
+    // after this returns. What the archive holds goes first.
+    ar.Flush();
 
     int quality = 80;
     bool progressive = false;
@@ -306,9 +307,13 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
 
     JpegWriter w{};
     installErrorManager(reinterpret_cast<jpeg_common_struct*>(&w.cinfo), w.error);
-    w.file = std::fopen(path.c_str(), "wb");
-    if (!w.file)
+    const int fd = ::dup(ar.GetFile()->GetDescriptor());
+    w.file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!w.file) {
+        if (fd >= 0)
+            ::close(fd);
         throw new JpgException(JpgException::fileNotOpened);
+    }
     const bool written = writeAll(w, bits.get(), width, height, quality, progressive, rowBuffer.get());
     jpeg_destroy_compress(&w.cinfo);
     // A full disk may show only when the last buffer goes out.

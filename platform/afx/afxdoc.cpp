@@ -1,15 +1,12 @@
 #include "afxdoc.h"
 
-#include "afxmsgbox.h"
 #include "afxids.h"
+#include "afxmsgbox.h"
+#include "afxsave.h"
 #include "afxtext.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
@@ -170,66 +167,27 @@ BOOL CDocument::OnSaveDocument(const char* lpszPathName)
     return TRUE;
 }
 
-namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The mode a new file gets from open(…, 0666) under the current umask.
-mode_t defaultFileMode()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-} // namespace
-
 BOOL CDocument::SaveThroughTemporaryFile(const char* lpszPathName, const std::function<void(CArchive&)>& write)
 {
-    const std::string target = lpszPathName ? lpszPathName : "";
-    std::string temporary = folderOf(target) + "/." + nameOf(target) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        CFileException error(CFileException::OsErrorToException(errno), errno, target);
+    CMirrorFile file;
+    CFileException error;
+    if (!file.Open(lpszPathName, CFile::modeCreate | CFile::modeWrite, &error)) {
         ReportSaveLoadException(lpszPathName, &error, TRUE);
         return FALSE;
     }
-    // Keep the permissions of the file being replaced, or those a new file
-    // would get; mkstemp's own are private to the owner.
-    struct stat old {};
-    ::fchmod(fd, ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : defaultFileMode());
-
-    CFile file(fd, temporary.c_str());
     try {
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
         write(ar);
         ar.Close();
-        file.Flush();
         file.Close();
-        if (std::rename(temporary.c_str(), target.c_str()) != 0)
-            AfxThrowFileException(CFileException::OsErrorToException(errno), errno, target.c_str());
     } catch (CException* e) {
         file.Abort();
-        ::unlink(temporary.c_str());
         if (!e->IsKindOf(RUNTIME_CLASS(CUserException)))
             ReportSaveLoadException(lpszPathName, e, TRUE);
         e->Delete();
         return FALSE;
     } catch (const std::bad_alloc&) {
         file.Abort();
-        ::unlink(temporary.c_str());
         CMemoryException memory;
         ReportSaveLoadException(lpszPathName, &memory, TRUE);
         return FALSE;

@@ -44,8 +44,7 @@ public:
     // empty. Every failure is reported and returns FALSE; the caller then
     // discards the document.
     virtual BOOL OnOpenDocument(const char* lpszPathName);
-    // Serialize on a storing archive into a temporary file beside the target,
-    // which replaces the target only when everything was written.
+    // Serialize on a storing archive through SaveThroughTemporaryFile.
     virtual BOOL OnSaveDocument(const char* lpszPathName);
 
     // Hands the contents to a new, empty document of another type, which
@@ -84,10 +83,11 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    // Runs write on a storing archive over a temporary file in the target's
-    // folder and renames it into place. Any exception (a CUserException is
-    // one that has been shown already) leaves the old file untouched, is
-    // reported and gives FALSE.
+    // Runs write on a storing archive over a CMirrorFile of the path, which
+    // puts the file in place only when all of it was written. Any exception
+    // (a CUserException is one that has been shown already) is reported,
+    // naming the path, and gives FALSE; the old file is then as it was,
+    // unless it is written in place (see CMirrorFile).
     BOOL SaveThroughTemporaryFile(const char* lpszPathName, const std::function<void(CArchive&)>& write);
     virtual void ReportSaveLoadException(const char* lpszPathName, CException* e, BOOL bSaving);
 

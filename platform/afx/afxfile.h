@@ -52,6 +52,9 @@ public:
     const std::string& GetFilePath() const { return m_strFileName; }
     void SetFilePath(const std::string& path) { m_strFileName = path; }
     bool IsOpen() const { return m_hFile >= 0; }
+    // The system's descriptor of the open file (-1 when closed), for code
+    // that writes through the C library's streams.
+    int GetDescriptor() const { return m_hFile; }
 
 protected:
     int m_hFile = -1;

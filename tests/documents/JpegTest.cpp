@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,6 +132,39 @@ TEST_F(JpegTest, WriterFailureIsReportedAndTheSaveFails)
     EXPECT_EQ(readFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"old.jpg"});
+}
+
+// The library writes through the file the save opened, not the path: a
+// link's target is replaced whole, a device is written in place, and a full
+// one is the framework's disk-full error under the name saved to.
+TEST_F(JpegTest, TheWriterWritesTheFileTheSaveOpened)
+{
+    const std::string target = dir.file("real.jpg");
+    writeFile(target, {1, 2, 3});
+    ::symlink("real.jpg", dir.file("link.jpg").c_str());
+    save({80, FALSE}, 16, 8, "link.jpg");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.jpg")));
+    const auto bytes = readFile(target);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes[0], 0xFF);
+    EXPECT_EQ(bytes[1], 0xD8);
+
+    // As root a device node of our own, so that a fault cannot replace the system's.
+    std::string full = "/dev/full";
+    if (::geteuid() == 0) {
+        full = dir.file("full");
+        ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    }
+    ::symlink(full.c_str(), dir.file("full.jpg").c_str());
+    TestJpgDoc doc;
+    doc.SetPicture(64, 64, twoBands(64, 64));
+    doc.SetModifiedFlag();
+    boxes.shown.clear();
+    EXPECT_FALSE(doc.SaveJpeg(dir.file("full.jpg").c_str(), {80, FALSE}));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Der Datenträger ist voll: " + dir.file("full.jpg") +
+                                                      " konnte nicht vollständig geschrieben werden."});
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(std::filesystem::is_character_file(full));
 }
 
 TEST_F(JpegTest, ExceptionMessagesByCause)
