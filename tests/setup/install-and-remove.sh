@@ -23,7 +23,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The user: nobody when we are root, otherwise ourselves. Either way the
 # build folder is hidden under an empty folder for everything the user runs.
@@ -33,25 +33,28 @@ if [ "$(id -u)" -eq 0 ]; then
   owner=65534:65534
 else
   user=()
-  namespace=(unshare --user --map-current-user --mount --)
+  # (mount wants uid 0: the same user, seen as root inside the namespace)
+  namespace=(unshare --user --map-root-user --mount --)
   owner=$(id -u):$(id -g)
 fi
-"${namespace[@]}" true 2>/dev/null || { echo "cannot hide the build folder (no mount namespace)"; exit 77; }
+"${namespace[@]}" sh -c 'mount -t tmpfs -o ro none "$1"' sh "$build" 2>/dev/null ||
+  { echo "cannot hide the build folder (no mount namespace)"; exit 77; }
 
 # as_user HOME DIR COMMAND...: runs COMMAND in DIR with a clean environment.
 as_user() {
   local home=$1 dir=$2
   shift 2
   "${namespace[@]}" sh -c 'mount -t tmpfs -o ro none "$1" && shift && exec "$@"' sh "$build" \
-    "${user[@]}" env -i HOME="$home" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
+    "${user[@]}" env -i HOME="$home" XDG_RUNTIME_DIR="$home.run" DISPLAY="$DISPLAY" PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=xcb \
     ${MORVANE_PRELOAD:+LD_PRELOAD="$MORVANE_PRELOAD"} ${MORVANE_HOLD_UNLINK:+MORVANE_HOLD_UNLINK="$MORVANE_HOLD_UNLINK"} \
     ${MORVANE_HOLD_UNTIL:+MORVANE_HOLD_UNTIL="$MORVANE_HOLD_UNTIL"} \
     sh -c 'cd "$1" && shift && exec "$@"' sh "$dir" "$@"
 }
 
-new_home() {
-  mkdir -p "$work/$1"
-  chown "$owner" "$work/$1"
+new_home() {  # NAME: an empty home, and beside it the user's run-time folder
+  mkdir -p "$work/$1" "$work/$1.run"
+  chmod 700 "$work/$1.run"
+  chown "$owner" "$work/$1" "$work/$1.run"
   echo "$work/$1"
 }
 
