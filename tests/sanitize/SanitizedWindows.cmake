@@ -12,8 +12,8 @@ set(ENV{QT_QPA_PLATFORM} "offscreen")
 
 run(${CMAKE_COMMAND} -S ${SOURCE} -B ${TREE} -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
     -DMORVANE_SANITIZE=ON -DMORVANE_SANITIZER_CHECK=OFF -DMORVANE_CORPUS_DIR=${CORPUS})
-set(tests tests/gui/gui_tests tests/setup/setup_tests tests/remover/remover_tests)
-run(${CMAKE_COMMAND} --build ${TREE} --target gui_tests setup_tests remover_tests)
+set(tests tests/gui/gui_tests tests/record/record_tests tests/setup/setup_tests tests/remover/remover_tests)
+run(${CMAKE_COMMAND} --build ${TREE} --target gui_tests record_tests setup_tests remover_tests)
 foreach(test IN LISTS tests)
   run(${TREE}/${test})
 endforeach()
