@@ -78,9 +78,7 @@ std::string folderOf(const std::string& path)
 
 std::string entryName(const std::string& linkFile)
 {
-    std::string name = linkFile;
-    if (const auto slash = name.find_last_of(PATH_SEPARATOR); slash != std::string::npos)
-        name.erase(0, slash + 1);
+    std::string name = fileNameOf(linkFile);
     if (endsWithNoCase(name, ".desktop"))
         name.resize(name.size() - 8);
     return name;
