@@ -4,6 +4,7 @@
 #include "MorvaneDoc.h"
 #include "afxexcept.h"
 #include "afxmsgbox.h"
+#include "afxservices.h"
 
 #include <cerrno>
 #include <cmath>
@@ -296,10 +297,13 @@ int main(int argc, char** argv)
         return usage(steps.Problem());
 
     // Whatever the editor would show in a message box goes to standard error.
-    AfxSetMessageBoxHandler([](const MessageBoxRequest& request) {
-        std::fprintf(stderr, "%s\n", request.text.c_str());
-        return AfxDefaultButton(request.style);
-    });
+    struct TextOnStandardError : AfxServicesOverride {
+        int ShowMessageBox(const MessageBoxRequest& request) override
+        {
+            std::fprintf(stderr, "%s\n", request.text.c_str());
+            return AfxDefaultButton(request.style);
+        }
+    } messages;
 
     // A JPEG is saved with the settings of the command line, where the editor
     // would ask for them.

@@ -1,6 +1,7 @@
 #include "FuzzSupport.h"
 
 #include "afxmsgbox.h"
+#include "afxservices.h"
 
 #include <cstdlib>
 #include <new>
@@ -61,7 +62,10 @@ bool PngDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
 
 void SilenceMessageBoxes()
 {
-    AfxSetMessageBoxHandler([](const MessageBoxRequest& request) { return AfxDefaultButton(request.style); });
+    struct Silent : AfxServicesOverride {
+        int ShowMessageBox(const MessageBoxRequest& request) override { return AfxDefaultButton(request.style); }
+    };
+    static Silent silent;
 }
 
 InputFile::InputFile() : m_fd(::memfd_create("fuzz-input", 0))

@@ -3,6 +3,7 @@
 #include "afxids.h"
 #include "afxmsgbox.h"
 #include "afxsave.h"
+#include "afxservices.h"
 #include "afxtext.h"
 
 #include <new>
@@ -16,26 +17,19 @@ BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
     ON_COMMAND(ID_FILE_SAVE_AS, OnFileSaveAs)
 END_MESSAGE_MAP()
 
-AfxDocumentHooks& AfxGetDocumentHooks()
-{
-    static AfxDocumentHooks hooks;
-    return hooks;
-}
-
 void CDocument::SetPathName(const char* lpszPathName, BOOL bAddToMRU)
 {
     m_strPathName = lpszPathName ? lpszPathName : "";
     const std::size_t slash = m_strPathName.find_last_of('/');
     SetTitle(slash == std::string::npos ? m_strPathName : m_strPathName.substr(slash + 1));
-    if (bAddToMRU && !m_strPathName.empty() && AfxGetDocumentHooks().addToRecentFiles)
-        AfxGetDocumentHooks().addToRecentFiles(m_strPathName);
+    if (bAddToMRU && !m_strPathName.empty())
+        AfxGetServices().AddToRecentFiles(m_strPathName);
 }
 
 void CDocument::SetTitle(const std::string& title)
 {
     m_strTitle = title;
-    if (AfxGetDocumentHooks().titleChanged)
-        AfxGetDocumentHooks().titleChanged(*this);
+    AfxGetServices().TitleChanged(*this);
 }
 
 void CDocument::AddView(CView* pView)
@@ -70,12 +64,12 @@ BOOL CDocument::DoSave(const char* lpszPathName, BOOL bReplace)
     std::string name = lpszPathName ? lpszPathName : "";
     if (name.empty()) {
         name = m_strPathName;
-        if (!AfxGetDocumentHooks().promptSaveName || !AfxGetDocumentHooks().promptSaveName(*this, name))
+        if (!AfxGetServices().PromptSaveName(*this, name))
             return FALSE;
         // After this, a document of the chosen type may stand in this one's
         // place and this one be gone.
-        if (bReplace && AfxGetDocumentHooks().saveAsOtherType)
-            if (const std::optional<BOOL> saved = AfxGetDocumentHooks().saveAsOtherType(*this, name))
+        if (bReplace)
+            if (const std::optional<BOOL> saved = AfxGetServices().SaveAsOtherType(*this, name))
                 return *saved;
     }
     if (!OnSaveDocument(name.c_str()))
@@ -92,11 +86,7 @@ BOOL CDocument::MoveContentsTo(CDocument&)
 
 void CDocument::OnCloseDocument()
 {
-    if (AfxGetDocumentHooks().closeDocument) {
-        AfxGetDocumentHooks().closeDocument(*this);
-        return;
-    }
-    DeleteContents();
+    AfxGetServices().CloseDocument(*this);
 }
 
 void CDocument::OnFileClose()

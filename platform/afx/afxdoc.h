@@ -6,30 +6,12 @@
 #include "afxfile.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
 class CDocTemplate;
 class CDocument;
 class CView;
-
-// What a document needs from the windowed framework. The GUI fills these
-// in; without it a document still opens and saves, only without asking for
-// a file name or closing windows.
-struct AfxDocumentHooks {
-    // Asks for the name to save under; false when the user cancels.
-    std::function<bool(CDocument&, std::string& path)> promptSaveName;
-    // Closes every window of the document and then the document itself.
-    std::function<void(CDocument&)> closeDocument;
-    std::function<void(const std::string& path)> addToRecentFiles;
-    std::function<void(CDocument&)> titleChanged;
-    // Saves under a chosen name that belongs to another document type: the
-    // contents move into a document of that type, which takes this one's
-    // place. Nothing when the name is this type's own (or no type's).
-    std::function<std::optional<BOOL>(CDocument&, const std::string& path)> saveAsOtherType;
-};
-AfxDocumentHooks& AfxGetDocumentHooks();
 
 class CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)

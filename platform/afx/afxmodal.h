@@ -1,6 +1,6 @@
-// The hook through which the framework's modal file and print dialogs are
-// asked. A test installs a script that records the request and answers it;
-// without one the real dialog is shown.
+// How the framework's modal file and print dialogs are asked: through its
+// services (afxservices.h), where a test's script records the request and
+// answers it; without an answer the real dialog is shown.
 #pragma once
 
 #include <functional>
@@ -23,8 +23,5 @@ struct ModalAnswer {
     std::function<void(void*)> fill;   // lets a script set a dialog's controls
 };
 
-using ModalHandler = std::function<std::optional<ModalAnswer>(const ModalRequest&)>;
-
-ModalHandler AfxSetModalHandler(ModalHandler handler);
 // The script's answer, or nothing when the real dialog must be shown.
 std::optional<ModalAnswer> AfxAskModalScript(const ModalRequest& request);

@@ -1,14 +1,8 @@
 #include "afxmsgbox.h"
 
-#include <cstdio>
+#include "afxservices.h"
 
 namespace {
-
-MessageBoxHandler& currentHandler()
-{
-    static MessageBoxHandler handler;
-    return handler;
-}
 
 // The program sets it at start-up from its own title string.
 std::string& appTitle()
@@ -18,13 +12,6 @@ std::string& appTitle()
 }
 
 } // namespace
-
-MessageBoxHandler AfxSetMessageBoxHandler(MessageBoxHandler handler)
-{
-    MessageBoxHandler previous = std::move(currentHandler());
-    currentHandler() = std::move(handler);
-    return previous;
-}
 
 void AfxSetAppTitle(const std::string& title) { appTitle() = title; }
 const std::string& AfxGetAppTitle() { return appTitle(); }
@@ -42,12 +29,5 @@ int AfxDefaultButton(UINT style)
 
 int AfxMessageBox(const std::string& text, UINT nType, UINT nIDHelp)
 {
-    const MessageBoxRequest request{text, appTitle(), nType, nIDHelp};
-    if (const MessageBoxHandler& handler = currentHandler())
-        return handler(request);
-    if (request.caption.empty())
-        std::fprintf(stderr, "%s\n", text.c_str());
-    else
-        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), text.c_str());
-    return AfxDefaultButton(nType);
+    return AfxGetServices().ShowMessageBox(MessageBoxRequest{text, appTitle(), nType, nIDHelp});
 }

@@ -1,13 +1,9 @@
-// AfxMessageBox and the hook through which it is shown.
-//
-// The display-free core only knows how to ask for a message box; whoever owns
-// the screen (the GUI, or a test script) installs the handler that shows or
-// answers it.
+// AfxMessageBox. The display-free core only knows how to ask for a message
+// box; the framework's services (afxservices.h) show or answer it.
 #pragma once
 
 #include "afxtypes.h"
 
-#include <functional>
 #include <string>
 
 struct MessageBoxRequest {
@@ -19,13 +15,6 @@ struct MessageBoxRequest {
     UINT buttons() const { return style & MB_TYPEMASK; }
     UINT icon() const { return style & MB_ICONMASK; }
 };
-
-using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
-
-// Installs a handler and returns the one it replaces. An empty handler
-// restores the default, which writes the text to standard error and answers
-// with the box's first button.
-MessageBoxHandler AfxSetMessageBoxHandler(MessageBoxHandler handler);
 
 // Caption of every box AfxMessageBox shows: the application title.
 void AfxSetAppTitle(const std::string& title);

@@ -2,28 +2,24 @@
 #pragma once
 
 #include "afxmsgbox.h"
+#include "afxservices.h"
 
 #include <deque>
 #include <vector>
 
 // While alive, every AfxMessageBox is recorded and answered from a queue of
 // buttons (the box's first button once the queue is empty).
-class ScriptedMessageBoxes {
+class ScriptedMessageBoxes : public AfxServicesOverride {
 public:
-    ScriptedMessageBoxes()
+    int ShowMessageBox(const MessageBoxRequest& request) override
     {
-        m_previous = AfxSetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            shown.push_back(request);
-            if (answers.empty())
-                return AfxDefaultButton(request.style);
-            const int answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
+        shown.push_back(request);
+        if (answers.empty())
+            return AfxDefaultButton(request.style);
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
-    ~ScriptedMessageBoxes() { AfxSetMessageBoxHandler(std::move(m_previous)); }
-    ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
-    ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
 
     std::vector<std::string> texts() const
     {
@@ -35,7 +31,4 @@ public:
 
     std::vector<MessageBoxRequest> shown;
     std::deque<int> answers;
-
-private:
-    MessageBoxHandler m_previous;
 };

@@ -206,8 +206,8 @@ TEST_F(EditorWindowTest, JpegSaveAsksForTheSettingsEveryTime)
 
 TEST_F(EditorWindowTest, JpegSettingsHelpGoesToTheFramesHelp)
 {
-    std::vector<UINT> topics;
-    AfxSetHelpHandler([&](const std::string&, UINT topic) { topics.push_back(topic); });
+    RecordedHelp help;
+    const std::vector<UINT>& topics = help.topics;
     const std::string path = dir.file("b.jpg");
     CMorvaneDoc* doc = openJpeg(*this, path);
     ASSERT_TRUE(doc);
@@ -215,7 +215,6 @@ TEST_F(EditorWindowTest, JpegSettingsHelpGoesToTheFramesHelp)
     doc->SetModifiedFlag();
     script.dialogAnswers.push_back({static_cast<int>(ID_HELP)});
     frame()->SendCommand(ID_FILE_SAVE);
-    AfxSetHelpHandler({});
     EXPECT_EQ(topics, std::vector<UINT>{IDR_MORVATYPE_JPG}) << "the topic of the active document type";
     // The dialog stayed open: the script then gave it up, which saves nothing.
     EXPECT_EQ(readFile(path), before);
@@ -526,8 +525,8 @@ TEST_F(EditorWindowTest, IndicatorsShowTheLockKeysThatAreOn)
 
 TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
 {
-    std::vector<UINT> topics;
-    AfxSetHelpHandler([&](const std::string&, UINT topic) { topics.push_back(topic); });
+    RecordedHelp help;
+    const std::vector<UINT>& topics = help.topics;
     QTest::keyClick(frame()->GetMainWindow(), Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(frame()->IsInContextHelpMode());
     EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0), "Wählen Sie das Objekt, zu dem Sie Hilfe wünschen.");
@@ -551,7 +550,6 @@ TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
         EXPECT_EQ(topics.size(), shown);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the help cursor goes too";
     }
-    AfxSetHelpHandler({});
 }
 
 } // namespace
@@ -797,7 +795,10 @@ struct RealPrintSetup {
 RealPrintSetup setUpPrinterIntoFile(CMainFrame* frame, const std::string& pdf)
 {
     RealPrintSetup seen;
-    ModalHandler script = AfxSetModalHandler({});
+    // The fixture's script steps aside: the real dialog is shown.
+    struct RealDialogs : AfxServicesOverride {
+        std::optional<ModalAnswer> AskModal(const ModalRequest&) override { return std::nullopt; }
+    } real;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
@@ -811,7 +812,6 @@ RealPrintSetup setUpPrinterIntoFile(CMainFrame* frame, const std::string& pdf)
         dialog->accept();
     });
     frame->SendCommand(ID_FILE_PRINT_SETUP);
-    AfxSetModalHandler(std::move(script));
     return seen;
 }
 

@@ -31,26 +31,28 @@
 
 // Answers the framework's file and print dialogs in order; records what was
 // asked.
-class ScriptedModals {
+class ScriptedModals : public AfxServicesOverride {
 public:
-    ScriptedModals()
+    std::optional<ModalAnswer> AskModal(const ModalRequest& request) override
     {
-        m_previous = AfxSetModalHandler([this](const ModalRequest& request) -> std::optional<ModalAnswer> {
-            asked.push_back(request);
-            if (answers.empty())
-                return ModalAnswer{false, {}, IDCANCEL, {}};
-            ModalAnswer answer = answers.front();
-            answers.pop_front();
-            return answer;
-        });
+        asked.push_back(request);
+        if (answers.empty())
+            return ModalAnswer{false, {}, IDCANCEL, {}};
+        ModalAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
     }
-    ~ScriptedModals() { AfxSetModalHandler(std::move(m_previous)); }
 
     std::deque<ModalAnswer> answers;
     std::vector<ModalRequest> asked;
+};
 
-private:
-    ModalHandler m_previous;
+// Records the help topics asked for instead of showing them.
+class RecordedHelp : public AfxServicesOverride {
+public:
+    void ShowHelp(const std::string&, UINT topic) override { topics.push_back(topic); }
+
+    std::vector<UINT> topics;
 };
 
 struct GuiFixture : ::testing::Test {

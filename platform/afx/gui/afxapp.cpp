@@ -90,6 +90,10 @@ CWinApp::~CWinApp()
 {
     if (theApp() == this)
         theApp() = m_pPreviousApp;
+    // The GUI's services work on the application; without one, the
+    // display-free ones take over again.
+    if (!theApp())
+        AfxInstallServices(nullptr);
 }
 
 BOOL CWinApp::InitInstance()

@@ -149,10 +149,8 @@ std::map<UINT, std::function<QImage()>>& AfxBitmaps();
 std::map<UINT, std::function<QImage()>>& AfxIcons();
 
 // The help file's topics: the framework opens the topic of a command id (or
-// of 0, the contents) in its help viewer.
+// of 0, the contents) through its services, in the GUI its help viewer.
 void AfxShowHelp(const std::string& helpFile, UINT topic);
-using HelpHandler = std::function<void(const std::string& helpFile, UINT topic)>;
-HelpHandler AfxSetHelpHandler(HelpHandler handler);
 
 // A path shortened for the recent-file list: the file name always, then as
 // many of the folders above it as fit in maxLength characters, the rest as

@@ -10,5 +10,6 @@
 #include "afxmdi.h"
 #include "afxmodal.h"
 #include "afxmsgbox.h"
+#include "afxservices.h"
 #include "afxview.h"
 #include "afxwnd.h"

@@ -1,4 +1,5 @@
 #include "afxhelp.h"
+#include "afxservices.h"
 #include "afxtext.h"
 #include "afxwidgets.h"
 #include "wintexts.h"
@@ -10,34 +11,69 @@
 
 namespace {
 
-// The real message box is the platform's, captioned with the application
-// title.
-int showMessageBox(const MessageBoxRequest& request)
-{
-    return MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.style);
-}
+// The services of the windowed framework: the platform's message box,
+// captioned with the application title, the help viewer, and the
+// application's file dialog, recent-file list and document windows.
+class CGuiServices : public AfxServices {
+public:
+    int ShowMessageBox(const MessageBoxRequest& request) override
+    {
+        return MessageBoxA(nullptr, request.text.c_str(), request.caption.c_str(), request.style);
+    }
 
-HelpHandler& helpHandler()
-{
-    static HelpHandler handler;
-    return handler;
-}
+    void ShowHelp(const std::string& helpFile, UINT topic) override { AfxHelpViewer(helpFile, topic); }
+
+    bool PromptSaveName(CDocument& doc, std::string& path) override
+    {
+        return AfxGetApp() && AfxGetApp()->PromptSaveFileName(doc, path);
+    }
+
+    std::optional<BOOL> SaveAsOtherType(CDocument& doc, const std::string& path) override
+    {
+        if (!AfxGetApp())
+            return std::nullopt;
+        for (const auto& t : AfxGetApp()->GetDocTemplates())
+            if (t->MatchesExtension(path))
+                return t.get() == doc.GetDocTemplate() ? std::nullopt : t->SaveAsOwnType(doc, path);
+        return std::nullopt;
+    }
+
+    void CloseDocument(CDocument& doc) override
+    {
+        if (auto* main = AfxGetMDIFrame())
+            for (CMDIChildWnd* frame : main->GetChildFrames())
+                if (frame->GetActiveDocument() == &doc)
+                    frame->DestroyWindow();
+        doc.DeleteContents();
+        if (CDocTemplate* t = doc.GetDocTemplate())
+            t->RemoveDocument(&doc);
+        delete &doc;
+    }
+
+    void AddToRecentFiles(const std::string& path) override
+    {
+        if (AfxGetApp())
+            AfxGetApp()->AddToRecentFileList(path);
+    }
+
+    void TitleChanged(CDocument& doc) override
+    {
+        auto* main = AfxGetMDIFrame();
+        if (!main)
+            return;
+        for (CMDIChildWnd* frame : main->GetChildFrames())
+            if (frame->GetActiveDocument() == &doc) {
+                frame->OnUpdateFrameTitle();
+                break;
+            }
+    }
+};
 
 } // namespace
 
-HelpHandler AfxSetHelpHandler(HelpHandler handler)
-{
-    HelpHandler previous = std::move(helpHandler());
-    helpHandler() = std::move(handler);
-    return previous;
-}
-
 void AfxShowHelp(const std::string& helpFile, UINT topic)
 {
-    if (helpHandler())
-        helpHandler()(helpFile, topic);
-    else
-        AfxHelpViewer(helpFile, topic);
+    AfxGetServices().ShowHelp(helpFile, topic);
 }
 
 // ---------------------------------------------------------------------------
@@ -49,46 +85,9 @@ void AfxInitQt(int& argc, char** argv)
         new QApplication(argc, argv);
     // Qt's own dialogs speak German too.
     Win32Text::InstallGermanTranslations();
-    // A handler already in place (a test's script) stays.
-    if (MessageBoxHandler previous = AfxSetMessageBoxHandler(showMessageBox))
-        AfxSetMessageBoxHandler(std::move(previous));
-
-    AfxDocumentHooks& hooks = AfxGetDocumentHooks();
-    hooks.promptSaveName = [](CDocument& doc, std::string& path) {
-        return AfxGetApp() && AfxGetApp()->PromptSaveFileName(doc, path);
-    };
-    hooks.addToRecentFiles = [](const std::string& path) {
-        if (AfxGetApp())
-            AfxGetApp()->AddToRecentFileList(path);
-    };
-    hooks.titleChanged = [](CDocument& doc) {
-        auto* main = AfxGetMDIFrame();
-        if (!main)
-            return;
-        for (CMDIChildWnd* frame : main->GetChildFrames())
-            if (frame->GetActiveDocument() == &doc) {
-                frame->OnUpdateFrameTitle();
-                break;
-            }
-    };
-    hooks.saveAsOtherType = [](CDocument& doc, const std::string& path) -> std::optional<BOOL> {
-        if (!AfxGetApp())
-            return std::nullopt;
-        for (const auto& t : AfxGetApp()->GetDocTemplates())
-            if (t->MatchesExtension(path))
-                return t.get() == doc.GetDocTemplate() ? std::nullopt : t->SaveAsOwnType(doc, path);
-        return std::nullopt;
-    };
-    hooks.closeDocument = [](CDocument& doc) {
-        if (auto* main = AfxGetMDIFrame())
-            for (CMDIChildWnd* frame : main->GetChildFrames())
-                if (frame->GetActiveDocument() == &doc)
-                    frame->DestroyWindow();
-        doc.DeleteContents();
-        if (CDocTemplate* t = doc.GetDocTemplate())
-            t->RemoveDocument(&doc);
-        delete &doc;
-    };
+    // Below any override already in place (a test's script), which stays.
+    static CGuiServices services;
+    AfxInstallServices(&services);
 }
 
 int AfxWinMain(int argc, char** argv)
