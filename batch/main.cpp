@@ -89,7 +89,7 @@ const char* const helpText =
     "\n"
     "    Auf einer Vorschau in einem Viertel der Größe aufzeichnen und auf dem\n"
     "    Original wiederholen:\n"
-    "    convert original.png -sample 25% vorschau.png\n"
+    "    convert original.png -resize 25% vorschau.png\n"
     "    morvane --record schritte.txt vorschau.png\n"
     "    morvane-batch --scale 4 --steps schritte.txt original.png ergebnis.png\n";
 
