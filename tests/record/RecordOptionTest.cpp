@@ -52,12 +52,13 @@ struct RecordOptionTest : ::testing::Test {
         app.reset();
     }
 
-    // What the command line "--record recordPath picture" starts.
-    bool start(const std::string& recordPath)
+    // What the command line "--record recordPath picture [more...]" starts.
+    bool start(const std::string& recordPath, const std::vector<std::string>& more = {})
     {
         app = std::make_unique<CMorvaneApp>();
         AfxSetAppTitle("Morvane");
         app->m_arguments = {picture};
+        app->m_arguments.insert(app->m_arguments.end(), more.begin(), more.end());
         app->m_strRecordPath = recordPath;
         return app->InitInstance();
     }
@@ -102,6 +103,19 @@ TEST_F(RecordOptionTest, StepsInEveryWindowOnThePictureReachTheFileAtOnce)
     drag(QPoint(10, 10), QPoint(20, 20));
     EXPECT_EQ(recorded(), "a:40,30,60,50\nb:100,80,90,120\nundo\n");
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(RecordOptionTest, OfSeveralPicturesTheFirstIsRecorded)
+{
+    const std::string other = dir.file("anderes.tga");
+    writeFile(other, tgaHeader(2, 50, 40).raw(patternRows(50, 40)));
+    ASSERT_TRUE(start(record, {other}));
+    ASSERT_EQ(frame()->GetChildFrames().size(), 2u);
+    drag(QPoint(10, 10), QPoint(20, 20));  // in the active window: the last picture
+    EXPECT_EQ(recorded(), "");
+    ASSERT_TRUE(app->OpenDocumentFile(picture.c_str()));  // brings the first to the front
+    drag(QPoint(40, 30), QPoint(60, 50));
+    EXPECT_EQ(recorded(), "a:40,30,60,50\n");
 }
 
 TEST_F(RecordOptionTest, AFileThatCannotBeWrittenEndsTheStartAndLeavesThePicture)
