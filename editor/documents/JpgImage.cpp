@@ -149,7 +149,9 @@ std::string warningText(const JpegErrorManager& manager)
     return std::string("Die JPEG-Datei ist beschädigt (") + manager.warning + ")";
 }
 
-// The header, with RGB asked for; false after a libjpeg error.
+// The header, with the picture's own blue, green, red order asked for (the
+// library's RGB, its bytes in the order the rows hold them); false after a
+// libjpeg error.
 bool readHeader(JpegReader& r)
 {
     if (setjmp(r.error.jumpBuffer))
@@ -157,7 +159,7 @@ bool readHeader(JpegReader& r)
     jpeg_create_decompress(&r.cinfo);
     jpeg_stdio_src(&r.cinfo, r.file);
     jpeg_read_header(&r.cinfo, TRUE);
-    r.cinfo.out_color_space = JCS_RGB;
+    r.cinfo.out_color_space = JCS_EXT_BGR;
     return true;
 }
 
@@ -202,19 +204,23 @@ private:
     JpegReader& m_r;
 };
 
-// Scanlines into bottom-up BGR rows, top scanline into the last row.
+// How many rows the library is handed at once.
+constexpr JDIMENSION kRowsPerCall = 16;
+
+// Scanlines straight into the bottom-up rows, top scanline into the last
+// row.
 bool readRows(JpegReader& r, std::uint8_t* bits, std::int64_t rowBytes)
 {
     if (setjmp(r.error.jumpBuffer))
         return false;
-    const JDIMENSION sampleStride = r.cinfo.output_width * static_cast<JDIMENSION>(r.cinfo.output_components);
-    JSAMPARRAY sample = (*r.cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r.cinfo), JPOOL_IMAGE, sampleStride, 1);
-    std::uint8_t* row = bits + (static_cast<std::int64_t>(r.cinfo.output_height) - 1) * rowBytes;
-    const JDIMENSION width = r.cinfo.output_width;
+    const std::int64_t height = r.cinfo.output_height;
+    JSAMPROW rows[kRowsPerCall];
     while (r.cinfo.output_scanline < r.cinfo.output_height) {
-        jpeg_read_scanlines(&r.cinfo, sample, 1);
-        swapRedBlue(row, sample[0], width);
-        row -= rowBytes;
+        const JDIMENSION next = r.cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, r.cinfo.output_height - next);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = bits + (height - 1 - next - i) * rowBytes;
+        jpeg_read_scanlines(&r.cinfo, rows, count);
     }
     jpeg_finish_decompress(&r.cinfo);
     return true;
@@ -273,8 +279,8 @@ void JpgImage::Read(CArchive& ar)
     if (!startDecompress(r))
         throw new JpgException(JpgException::readFailed);
     Create24(r.cinfo.output_width, r.cinfo.output_height);
-    // The library converts every colour space it can to RGB; three
-    // components per pixel is what the rows below are built from.
+    // The library converts every colour space it can to blue, green, red;
+    // three components per pixel is what the rows below are built from.
     if (r.cinfo.output_components != 3 || !readRows(r, bits.get(), rowBytes))
         throw new JpgException(JpgException::readFailed);
     warning = warningText(r.error);

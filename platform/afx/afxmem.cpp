@@ -101,7 +101,7 @@ constexpr std::uint64_t kCheckedFrom = std::uint64_t(1) << 20;
 // Whole-picture buffers are filled once and then walked end to end. Backing
 // them with huge pages cuts the cost of first touching them (and of giving
 // them back) severalfold: one fault per 2 MB instead of one per 4 KB.
-constexpr std::uint64_t kHugeBufferBytes = std::uint64_t(8) << 20;
+constexpr std::uint64_t kHugeBufferBytes = std::uint64_t(2) << 20;
 
 void preferHugePages(void* p, std::uint64_t bytes)
 {
