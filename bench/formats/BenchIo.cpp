@@ -4,10 +4,13 @@
 //
 //   morvane-bench-io make FOLDER [WIDTH HEIGHT]
 //   morvane-bench-io load FILE
-//   morvane-bench-io save IN OUT [-quality N] [-progressive]
+//   morvane-bench-io save IN OUT [-quality N] [-progressive] [-step]
 //
 // The type of each file comes from its extension (.tga, .bmp, .jpg).
-// A save loads IN first, as the editor has it loaded before any save.
+// A save loads IN first, as the editor has it loaded before any save;
+// -step drags once over 100 pixels in the middle of the picture between
+// the two ("Punkt verschieben, Typ A"), for the peak memory of open, step
+// and save.
 #include "BenchPicture.h"
 
 #include <cstdio>
@@ -23,7 +26,7 @@ int usage()
 {
     std::fputs("usage: morvane-bench-io make FOLDER [WIDTH HEIGHT]\n"
                "       morvane-bench-io load FILE\n"
-               "       morvane-bench-io save IN OUT [-quality N] [-progressive]\n",
+               "       morvane-bench-io save IN OUT [-quality N] [-progressive] [-step]\n",
                stderr);
     return 2;
 }
@@ -44,11 +47,15 @@ bool load(bench::FileType input, const char* path)
 }
 
 template <typename Doc>
-bool loadAndSave(bench::FileType input, const char* in, const char* out, const JpegSaveOptions& options)
+bool loadAndSave(bench::FileType input, const char* in, const char* out, const JpegSaveOptions& options, bool step)
 {
     bench::ConvertingDoc<Doc> doc(input);
     if (!doc.OnOpenDocument(in) || !doc.GetWorkImage())
         return false;
+    if (step) {
+        WorkImage& image = *doc.GetWorkImage();
+        image.MovePointA(image.width / 2, image.height / 2, image.width / 2 + 100, image.height / 2);
+    }
     if constexpr (std::is_same_v<Doc, CMorvaneDocJpg>)
         return doc.SaveJpeg(out, options);
     else
@@ -88,19 +95,22 @@ int run(int argc, char** argv)
         if (argc < 4 || !typeOf(argv[2], input) || !typeOf(argv[3], output))
             return usage();
         JpegSaveOptions options{80, FALSE};
+        bool step = false;
         for (int i = 4; i < argc; ++i) {
             if (std::strcmp(argv[i], "-quality") == 0 && i + 1 < argc)
                 options.quality = std::atoi(argv[++i]);
             else if (std::strcmp(argv[i], "-progressive") == 0)
                 options.progressive = TRUE;
+            else if (std::strcmp(argv[i], "-step") == 0)
+                step = true;
             else
                 return usage();
         }
         bool ok = false;
         switch (output) {
-        case bench::FileType::tga: ok = loadAndSave<CMorvaneDoc>(input, argv[2], argv[3], options); break;
-        case bench::FileType::bmp: ok = loadAndSave<CMorvaneDocBmp>(input, argv[2], argv[3], options); break;
-        case bench::FileType::jpeg: ok = loadAndSave<CMorvaneDocJpg>(input, argv[2], argv[3], options); break;
+        case bench::FileType::tga: ok = loadAndSave<CMorvaneDoc>(input, argv[2], argv[3], options, step); break;
+        case bench::FileType::bmp: ok = loadAndSave<CMorvaneDocBmp>(input, argv[2], argv[3], options, step); break;
+        case bench::FileType::jpeg: ok = loadAndSave<CMorvaneDocJpg>(input, argv[2], argv[3], options, step); break;
         }
         return ok ? 0 : 1;
     }

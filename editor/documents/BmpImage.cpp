@@ -216,20 +216,21 @@ void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
     ar << DWORD(40) << static_cast<LONG>(width) << static_cast<LONG>(height) << WORD(1)
        << static_cast<WORD>(bitsPerPixel) << BI_RGB << imageSize << static_cast<LONG>(xPelsPerMeter)
        << static_cast<LONG>(yPelsPerMeter) << DWORD(0) << DWORD(0);
-    if (fill == 0) {
-        WriteAll(ar, bits.get(), GetBitsSize());
-        return;
-    }
     const auto rb = static_cast<std::size_t>(rowBytes);
     const std::size_t fileRow = rb + static_cast<std::size_t>(fill);
+    // Rows laid out as the file's, fill included (the work image's are),
+    // go in one piece.
+    if (RowStrideToWrite() == static_cast<std::int64_t>(fileRow)) {
+        WriteAll(ar, RowToWrite(0), static_cast<std::uint64_t>(fileRow) * height);
+        return;
+    }
     // As in ReadRows: many rows, fill added, per write.
     const std::size_t rowsPerChunk = std::max<std::size_t>(1, chunkBytes / fileRow);
     std::vector<BYTE> chunk(rowsPerChunk * fileRow, 0);
-    const std::uint8_t* row = bits.get();
     for (std::uint32_t y = 0; y < height;) {
         const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);
-        for (std::size_t i = 0; i < rows; ++i, row += rb)
-            std::memcpy(chunk.data() + i * fileRow, row, rb);
+        for (std::size_t i = 0; i < rows; ++i)
+            std::memcpy(chunk.data() + i * fileRow, RowToWrite(y + static_cast<std::uint32_t>(i)), rb);
         WriteAll(ar, chunk.data(), rows * fileRow);
         y += static_cast<std::uint32_t>(rows);
     }

@@ -25,6 +25,20 @@ void Image::Clear()
     bitsPerPixel = 0;
     rowBytes = 0;
     warning.clear();
+    borrowedRows = nullptr;
+    borrowedStride = 0;
+}
+
+void Image::BorrowRows(std::uint32_t w, std::uint32_t h, const std::uint8_t* rows, std::int64_t stride)
+{
+    Clear();
+    width = w;
+    height = h;
+    bitsPerPixel = 24;
+    paletteSize = 0;
+    rowBytes = 3 * static_cast<std::int64_t>(w);
+    borrowedRows = rows;
+    borrowedStride = stride;
 }
 
 void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entries)

@@ -47,6 +47,18 @@ public:
     std::uint8_t* GetBits() const { return bits.get(); }
     // Hands the pixel rows over; the image is left without them.
     ByteBuffer ReleaseBits() { return std::move(bits); }
+    // Saving: a 24-bit picture of w × h pixels whose rows are not copied
+    // into bits but written from where they lie, row i (bottom row first)
+    // at rows + i · stride; stride is at least 3 · w, the rest of each row
+    // its fill. The rows must outlive the Write.
+    void BorrowRows(std::uint32_t w, std::uint32_t h, const std::uint8_t* rows, std::int64_t stride);
+    // Row i, bottom row first, of what Write writes: the borrowed rows or bits.
+    const std::uint8_t* RowToWrite(std::uint32_t i) const
+    {
+        return borrowedRows ? borrowedRows + i * borrowedStride : bits.get() + i * rowBytes;
+    }
+    // Bytes from one row to write to the next.
+    std::int64_t RowStrideToWrite() const { return borrowedRows ? borrowedStride : rowBytes; }
     const std::uint8_t* GetPalette() const { return palette.get(); }
     int GetPaletteSize() const { return paletteSize; }
     std::int64_t GetRowBytes() const { return rowBytes; }
@@ -69,6 +81,8 @@ protected:
     int xPelsPerMeter = 11811;  // 300 dots per inch
     int yPelsPerMeter = 11811;
     std::string warning;
+    const std::uint8_t* borrowedRows = nullptr;
+    std::int64_t borrowedStride = 0;
 };
 
 // Reads exactly count bytes or throws the end-of-file archive exception.

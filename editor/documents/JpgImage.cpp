@@ -8,9 +8,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <unistd.h>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
@@ -88,48 +85,6 @@ struct JpegWriter {
     JpegErrorManager error;
     std::FILE* file;
 };
-
-// One row from red, green, blue to blue, green, red or back: bytes 0 and 2 of
-// every pixel change places. It runs over every pixel of every load and save,
-// so where the processor can shuffle bytes it does five pixels at a time.
-void swapScalar(std::uint8_t* __restrict out, const std::uint8_t* __restrict in, std::uint32_t width)
-{
-    for (std::uint32_t x = 0; x < width; ++x, in += 3, out += 3) {
-        out[0] = in[2];
-        out[1] = in[1];
-        out[2] = in[0];
-    }
-}
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("ssse3"))) void swapShuffled(std::uint8_t* __restrict out, const std::uint8_t* __restrict in,
-                                                   std::uint32_t width)
-{
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-    std::uint32_t x = 0;
-    // 16 bytes are loaded and stored for 15: the 16th, the next pixel's
-    // first byte, is written again by the next step, and the bound keeps
-    // both ends inside the rows.
-    for (; x + 6 <= width; x += 5, in += 15, out += 15)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), order));
-    swapScalar(out, in, width - x);
-}
-
-void swapRedBlue(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width)
-{
-    static const bool shuffles = __builtin_cpu_supports("ssse3");
-    if (shuffles)
-        swapShuffled(out, in, width);
-    else
-        swapScalar(out, in, width);
-}
-#else
-void swapRedBlue(std::uint8_t* out, const std::uint8_t* in, std::uint32_t width)
-{
-    swapScalar(out, in, width);
-}
-#endif
 
 void installErrorManager(jpeg_common_struct* cinfo, JpegErrorManager& manager)
 {
@@ -226,8 +181,9 @@ bool readRows(JpegReader& r, std::uint8_t* bits, std::int64_t rowBytes)
     return true;
 }
 
-bool writeAll(JpegWriter& w, const std::uint8_t* bits, std::uint32_t width, std::uint32_t height, int quality,
-              bool progressive, std::uint8_t* rowBuffer)
+// The rows as they lie, top row first, in their own blue, green, red order.
+bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint32_t height, int quality,
+              bool progressive)
 {
     if (setjmp(w.error.jumpBuffer))
         return false;
@@ -236,19 +192,20 @@ bool writeAll(JpegWriter& w, const std::uint8_t* bits, std::uint32_t width, std:
     w.cinfo.image_width = width;
     w.cinfo.image_height = height;
     w.cinfo.input_components = 3;
-    w.cinfo.in_color_space = JCS_RGB;
+    w.cinfo.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&w.cinfo);
     if (progressive)
         jpeg_simple_progression(&w.cinfo);
     jpeg_set_quality(&w.cinfo, quality, TRUE);
     jpeg_start_compress(&w.cinfo, TRUE);
-    const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(width);
-    const std::uint8_t* row = bits + (static_cast<std::int64_t>(height) - 1) * rowBytes;
-    JSAMPROW rows[1] = {rowBuffer};
+    JSAMPROW rows[kRowsPerCall];
     while (w.cinfo.next_scanline < w.cinfo.image_height) {
-        swapRedBlue(rowBuffer, row, width);
-        row -= rowBytes;
-        jpeg_write_scanlines(&w.cinfo, rows, 1);
+        const JDIMENSION next = w.cinfo.next_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, height - next);
+        // The library only reads the rows it is given.
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = const_cast<JSAMPROW>(image.RowToWrite(height - 1 - next - i));
+        jpeg_write_scanlines(&w.cinfo, rows, count);
     }
     jpeg_finish_compress(&w.cinfo);
     return true;
@@ -309,8 +266,6 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
             quality = options->quality;
         progressive = options->progressive != 0;
     }
-    ByteBuffer rowBuffer = AfxAllocBytes(3 * static_cast<std::uint64_t>(width));
-
     JpegWriter w{};
     installErrorManager(reinterpret_cast<jpeg_common_struct*>(&w.cinfo), w.error);
     const int fd = ::dup(ar.GetFile()->GetDescriptor());
@@ -320,7 +275,7 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
             ::close(fd);
         throw new JpgException(JpgException::fileNotOpened);
     }
-    const bool written = writeAll(w, bits.get(), width, height, quality, progressive, rowBuffer.get());
+    const bool written = writeAll(w, *this, width, height, quality, progressive);
     jpeg_destroy_compress(&w.cinfo);
     // A full disk may show only when the last buffer goes out.
     errno = 0;

@@ -116,9 +116,11 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const ImageFactory& create, const Jp
     m_pWorkImage->GetDib(&header, &bits);
     const auto width = static_cast<std::uint32_t>(header.biWidth);
     const auto height = static_cast<std::uint32_t>(header.biHeight);
-    std::unique_ptr<Image> image = create(width, height);
+    // The writer takes the work image's rows as they lie, fill and all: no
+    // second copy of the picture is made to save it.
+    std::unique_ptr<Image> image = create();
+    image->BorrowRows(width, height, bits, m_pWorkImage->stride);
     image->SetResolution(m_nXPelsPerMeter, m_nYPelsPerMeter);
-    PackRows(header.biWidth, header.biHeight, bits, image->GetBits());
     // Reported there; the save as a whole has failed.
     ReportImageFailure([&] { image->Write(ar, 0, options); }, AfxThrowUserException);
 }
@@ -128,7 +130,7 @@ void CMorvaneDoc::Serialize(CArchive& ar)
     if (ar.IsLoading())
         LoadPicture(ar, std::make_unique<TgaImage>());
     else
-        SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<TgaImage>(w, h, 24); }, nullptr);
+        SavePicture(ar, [] { return std::make_unique<TgaImage>(); }, nullptr);
 }
 
 void CMorvaneDocBmp::Serialize(CArchive& ar)
@@ -136,7 +138,7 @@ void CMorvaneDocBmp::Serialize(CArchive& ar)
     if (ar.IsLoading())
         LoadPicture(ar, std::make_unique<BmpImage>());
     else
-        SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<BmpImage>(w, h, 24); }, nullptr);
+        SavePicture(ar, [] { return std::make_unique<BmpImage>(); }, nullptr);
 }
 
 void CMorvaneDocBmp::PrepareLoadedImage(Image& image)
@@ -161,7 +163,7 @@ void CMorvaneDocJpg::PrepareLoadedImage(Image&)
 
 void CMorvaneDocJpg::WriteJpeg(CArchive& ar, const JpegSaveOptions* options)
 {
-    SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<JpgImage>(w, h); }, options);
+    SavePicture(ar, [] { return std::make_unique<JpgImage>(); }, options);
 }
 
 namespace {
@@ -200,7 +202,7 @@ void CMorvaneDocPng::Serialize(CArchive& ar)
     if (ar.IsLoading())
         LoadPicture(ar, std::make_unique<PngImage>());
     else
-        SavePicture(ar, [](std::uint32_t w, std::uint32_t h) { return std::make_unique<PngImage>(w, h); }, nullptr);
+        SavePicture(ar, [] { return std::make_unique<PngImage>(); }, nullptr);
 }
 
 void CMorvaneDocPng::PrepareLoadedImage(Image&)

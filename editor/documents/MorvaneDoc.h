@@ -39,15 +39,17 @@ public:
     static void PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed);
 
 protected:
-    using ImageFactory = std::function<std::unique_ptr<Image>(std::uint32_t width, std::uint32_t height)>;
+    // An empty format image of the document's type.
+    using ImageFactory = std::function<std::unique_ptr<Image>()>;
 
     // The load procedure shared by all three types: the format image reads
     // the file, the type's own step runs on it, and it becomes the WorkImage.
     void LoadPicture(CArchive& ar, std::unique_ptr<Image> image);
     // The document type's step between reading and building the WorkImage.
     virtual void PrepareLoadedImage(Image& image);
-    // The save procedure: the WorkImage's rows packed into a 24-bit format
-    // image and written. A failed write has been reported when this throws.
+    // The save procedure: the WorkImage's rows written through a 24-bit
+    // format image, straight from the work image. A failed write has been
+    // reported when this throws.
     void SavePicture(CArchive& ar, const ImageFactory& create, const JpegSaveOptions* options);
 
     CSize m_size;

@@ -159,7 +159,7 @@ void compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width
     }
 }
 
-bool writeAll(PngWriter& w, const std::uint8_t* bits, std::uint32_t width, std::uint32_t height, int xPelsPerMeter,
+bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32_t height, int xPelsPerMeter,
               int yPelsPerMeter)
 {
     if (setjmp(png_jmpbuf(w.png)))
@@ -174,9 +174,8 @@ bool writeAll(PngWriter& w, const std::uint8_t* bits, std::uint32_t width, std::
     // The rows are blue, green, red, bottom row first; the file's are red,
     // green, blue, top row first.
     png_set_bgr(w.png);
-    const std::int64_t rowBytes = 3 * static_cast<std::int64_t>(width);
-    for (std::int64_t y = static_cast<std::int64_t>(height) - 1; y >= 0; --y)
-        png_write_row(w.png, bits + y * rowBytes);
+    for (std::uint32_t y = height; y-- > 0;)
+        png_write_row(w.png, image.RowToWrite(y));
     png_write_end(w.png, w.info);
     return true;
 }
@@ -270,7 +269,7 @@ void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)
         png_destroy_write_struct(&w.png, nullptr);
         AfxThrowMemoryException();
     }
-    const bool written = writeAll(w, bits.get(), width, height, xPelsPerMeter, yPelsPerMeter);
+    const bool written = writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter);
     png_destroy_write_struct(&w.png, &w.info);
     if (!written)
         throwFailure(w.stream.pending, JpgException::writeFailed);

@@ -150,5 +150,11 @@ void TgaImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
         ThrowImageException(ImageException::unsupportedVariant);
     ar << BYTE(0) << BYTE(0) << typeTrueColour << WORD(0) << WORD(0) << BYTE(24) << WORD(0) << WORD(0)
        << static_cast<WORD>(width) << static_cast<WORD>(height) << BYTE(24) << BYTE(0);
-    WriteAll(ar, bits.get(), GetBitsSize());
+    // The file's rows have no fill: rows that have none go in one piece.
+    if (RowStrideToWrite() == rowBytes) {
+        WriteAll(ar, RowToWrite(0), GetBitsSize());
+        return;
+    }
+    for (std::uint32_t y = 0; y < height; ++y)
+        WriteAll(ar, RowToWrite(y), static_cast<std::uint64_t>(rowBytes));
 }

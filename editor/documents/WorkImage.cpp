@@ -32,12 +32,14 @@ WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
 WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     : width(width), height(height), header{}, bits(nullptr), stride(StrideOf(width))
 {
-    // Rows without fill: the packed rows already are the picture.
-    const bool takeOver = packed && stride == 3 * static_cast<std::int64_t>(width);
+    // The packed rows become the picture in their own buffer: as they are
+    // where they have no fill, else spread out to the stride in place, so
+    // that opening never holds the picture twice.
     const std::uint64_t bytes = BufferSize();
-    // Both buffers are checked before either is reserved: the source copy
+    const std::uint64_t packedBytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    // Everything is checked before anything is reserved: the source copy
     // is touched only later, and the system would grant it now either way.
-    AfxCheckMemory(takeOver ? bytes : 2 * bytes);
+    AfxCheckMemory(packed ? 2 * bytes - packedBytes : 2 * bytes);
 
     header.biSize = 40;
     header.biWidth = width;
@@ -47,10 +49,19 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     header.biCompression = BI_RGB;
     header.biSizeImage = static_cast<DWORD>(BufferSize());
 
-    m_bits = takeOver ? std::move(packed) : AfxAllocZeroed(bytes);
+    if (!packed) {
+        m_bits = AfxAllocZeroed(bytes);
+    } else if (bytes == packedBytes) {
+        m_bits = std::move(packed);
+    } else {
+        void* grown = std::realloc(packed.get(), static_cast<std::size_t>(bytes));
+        if (!grown)
+            AfxThrowMemoryException();
+        packed.release();
+        m_bits.reset(static_cast<std::uint8_t*>(grown));
+        SpreadRows();
+    }
     bits = m_bits.get();
-    if (packed)
-        CopyRows(packed.get());
 
     // One tile table and one reservation for every copy, its pages touched
     // only as tiles are copied; the first few are touched now, so that the
@@ -66,6 +77,19 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     constexpr std::uint64_t kTouchedAtOnce = 64;
     std::memset(m_tilePool.get(), 0, std::min(tiles, kTouchedAtOnce) * kTileBytes);
     m_sourcePledge.Hold(tiles * kTileBytes);
+}
+
+void WorkImage::SpreadRows()
+{
+    // From the last row down, each row moves to a place at or after its
+    // own, past every row still to move; the fill bytes become 0.
+    std::uint8_t* const rows = m_bits.get();
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    for (std::int64_t row = static_cast<std::int64_t>(height) - 1; row >= 0; --row) {
+        std::uint8_t* to = rows + row * stride;
+        std::memmove(to, rows + row * static_cast<std::int64_t>(rowBytes), rowBytes);
+        std::memset(to + rowBytes, 0, static_cast<std::size_t>(stride) - rowBytes);
+    }
 }
 
 void WorkImage::CopyRows(const std::uint8_t* packed)

@@ -25,8 +25,9 @@ class WorkImage {
 public:
     // packed: height rows of 3 · width bytes, bottom row first.
     WorkImage(int width, int height, const std::uint8_t* packed);
-    // The same picture, taking over the packed buffer where its rows need no
-    // fill (bits then is that buffer): one full-size buffer less to fill.
+    // The same picture in the packed buffer itself, its rows spread out to
+    // the stride where they need fill (packed was allocated as ByteBuffers
+    // are): no second full-size buffer.
     WorkImage(int width, int height, ByteBuffer packed);
     virtual ~WorkImage();
     WorkImage(const WorkImage&) = delete;
@@ -122,6 +123,9 @@ public:
 
 private:
     void CopyRows(const std::uint8_t* packed);
+    // bits holds height packed rows of 3 · width bytes at its start: lays
+    // them out stride bytes apart.
+    void SpreadRows();
     void MarkAllChanged();
 
     ByteBuffer m_bits;

@@ -107,9 +107,12 @@ void preferHugePages(void* p, std::uint64_t bytes)
 {
     if (bytes < kHugeBufferBytes)
         return;
+    // Every page the buffer touches, its first and last included: a buffer
+    // the allocator mapped on its own stays one mapping then, which it can
+    // still grow in place (realloc) instead of copying it.
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(page - 1);
+    const auto begin = reinterpret_cast<std::uintptr_t>(p) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
     // Only advice: without transparent huge pages the buffer stays as it is.
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);

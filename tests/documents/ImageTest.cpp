@@ -1,5 +1,9 @@
+#include "BmpImage.h"
 #include "ImageException.h"
+#include "JpgImage.h"
 #include "MorvaneDoc.h"
+#include "PictureFiles.h"
+#include "PngImage.h"
 #include "TgaImage.h"
 #include "WorkImage.h"
 #include "afxtesting.h"
@@ -7,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -173,6 +179,45 @@ TEST(ImageExceptionTest, MessagesByCause)
     for (const MessageBoxRequest& r : boxes.shown)
         EXPECT_EQ(r.style, MB_OK);
     EXPECT_STREQ(ImageException(1).GetRuntimeClass()->m_lpszClassName, "ImageException");
+}
+
+// Saving hands each writer the work image's rows where they lie, fill and
+// all; every format must write the very file it writes from packed rows.
+TEST(ImageTest, WritersGivenTheWorkImagesRowsWriteWhatPackedRowsWrite)
+{
+    TempDir dir;
+    struct Format { const char* name; std::function<std::unique_ptr<Image>()> make; } formats[] = {
+        {"a.tga", [] { return std::make_unique<TgaImage>(); }},
+        {"a.bmp", [] { return std::make_unique<BmpImage>(); }},
+        {"a.jpg", [] { return std::make_unique<JpgImage>(); }},
+        {"a.png", [] { return std::make_unique<PngImage>(); }},
+    };
+    auto write = [](Image& image, const std::string& path) {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        image.Write(ar, 0, nullptr);
+        ar.Close();
+        file.Close();
+    };
+    for (const int width : {4, 5, 6, 7, 37}) {  // 0, 1, 2, 3 and 1 fill bytes a row
+        const int height = 23;
+        WorkImage picture(width, height, patternRows(width, height).data());
+        picture.MovePointA(width / 2, 8, width / 2 + 2, 14);
+        std::vector<std::uint8_t> rows(3 * static_cast<std::size_t>(width) * height);
+        CMorvaneDoc::PackRows(width, height, picture.Bits(), rows.data());
+        for (const Format& f : formats) {
+            const std::unique_ptr<Image> packed = f.make();
+            packed->Create24(width, height);
+            std::memcpy(packed->GetBits(), rows.data(), rows.size());
+            write(*packed, dir.file(std::string("packed-") + f.name));
+            const std::unique_ptr<Image> borrowed = f.make();
+            borrowed->BorrowRows(width, height, picture.Bits(), picture.stride);
+            write(*borrowed, dir.file(std::string("borrowed-") + f.name));
+            EXPECT_EQ(readFile(dir.file(std::string("borrowed-") + f.name)),
+                      readFile(dir.file(std::string("packed-") + f.name)))
+                << f.name << ", " << width << " pixels wide";
+        }
+    }
 }
 
 } // namespace
