@@ -4,6 +4,7 @@
 #include "winkeys.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -409,6 +410,30 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaWhenOpenedCascadedAndTiled)
     }
 }
 
+// Maximised (which only a window manager really does), the main window's
+// area is the screen's: pictures larger than it still open inside it,
+// without scroll bars, and cascade inside it.
+TEST_F(EditorWindowTest, WindowsStayInsideTheAreaOfAMaximisedMainWindow)
+{
+    QMainWindow* window = frame()->GetMainWindow();
+    window->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }));
+    QTest::qWait(200);  // the window manager's new size arrives after the state
+    QMdiArea* area = frame()->GetMdiArea();
+    const QRect inside = area->viewport()->rect();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(app->OpenDocumentFile(writeTga("c" + std::to_string(i) + ".tga", 1800, 1400).c_str()));
+        QApplication::processEvents();
+        EXPECT_TRUE(inside.contains(frame()->MDIGetActive()->GetSubWindow()->geometry())) << i;
+    }
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    frame()->SendCommand(ID_WINDOW_CASCADE);
+    QApplication::processEvents();
+    for (QMdiSubWindow* sub : area->subWindowList())
+        EXPECT_TRUE(inside.contains(sub->geometry()));
+}
+
 // The prompt of what the mouse rests on in an open menu.
 std::string promptOver(GuiFixture& f, QMenu* menu, const QString& text)
 {
@@ -418,9 +443,14 @@ std::string promptOver(GuiFixture& f, QMenu* menu, const QString& text)
     for (QAction* a : menu->actions())
         if (a->text() == text) {
             const QPoint at = menu->actionGeometry(a).center();
-            QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(menu, &move);
-            QApplication::processEvents();
+            // A menu takes moves near where the pointer was when it opened
+            // for the pointer resting, until a few have come.
+            for (int i = 0; i < 8; ++i) {
+                QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(menu, &move);
+            }
+            // Read while the pointer rests there: on a real display the
+            // pointer's own place comes back with the next events.
             const std::string prompt = f.frame()->GetStatusBarControl().GetPaneText(0);
             menu->hide();
             return prompt;
