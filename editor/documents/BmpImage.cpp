@@ -1,6 +1,7 @@
 #include "BmpImage.h"
 
 #include "ImageException.h"
+#include "PacketSource.h"
 
 #include <algorithm>
 #include <cstring>
@@ -168,21 +169,19 @@ void BmpImage::DecodeRle8(CArchive& ar)
     std::uint64_t x = 0;  // column of pos in its row, rb at the row's end
     // Pixels of a run of n that still fit in the row and the picture.
     const auto fitting = [&](std::uint64_t n) { return std::min({n, rb - x, size - pos}); };
+    PacketSource in(ar);
     BYTE block[256];
     while (pos < size) {
-        BYTE n;
-        ar >> n;
+        const BYTE n = in.Byte();
         if (n >= 1) {
-            BYTE v;
-            ar >> v;
+            const BYTE v = in.Byte();
             const std::uint64_t kept = fitting(n);
             std::memset(out + pos, v, kept);
             pos += kept;
             x += kept;
             continue;
         }
-        BYTE e;
-        ar >> e;
+        const BYTE e = in.Byte();
         if (e == rle8EndOfLine) {
             if (x != 0)
                 pos += rb - x;
@@ -190,13 +189,13 @@ void BmpImage::DecodeRle8(CArchive& ar)
         } else if (e == rle8EndOfBitmap) {
             break;
         } else if (e == rle8Delta) {
-            BYTE dx, dy;
-            ar >> dx >> dy;
+            const BYTE dx = in.Byte();
+            const BYTE dy = in.Byte();
             pos += dx + static_cast<std::uint64_t>(dy) * rb;
             x = pos % rb;
         } else {
             // An absolute block, padded to a whole number of words.
-            ReadExact(ar, block, e + (e & 1u));
+            in.Take(block, e + (e & 1u));
             const std::uint64_t kept = fitting(e);
             std::memcpy(out + pos, block, kept);
             pos += kept;

@@ -134,6 +134,47 @@ TEST_F(BmpTest, RunLengthEightBit)
         << "the delta skips the last pixel of row 1, the end mark leaves the rest at entry 0";
 }
 
+TEST_F(BmpTest, RunLengthDataLongerThanTheReadAheadDecodesWhole)
+{
+    // A few hundred kilobytes of runs, absolute blocks (odd and even, so
+    // with and without their pad byte) and line ends, so that counts,
+    // escapes and blocks all fall across the decoder's read-ahead somewhere.
+    const int width = 500, height = 800;
+    Bytes rle;
+    std::vector<int> expected;  // palette indices, bottom row first
+    for (int y = 0, k = 0; y < height; ++y) {
+        int x = 0;
+        for (; x < width - 60; ++k) {
+            const int n = 3 + (k * 29) % 57;
+            if (k % 2) {
+                rle.u8(n).u8(k % 256);
+                expected.insert(expected.end(), n, k % 256);
+            } else {
+                rle.u8(0).u8(n);
+                for (int i = 0; i < n; ++i) {
+                    rle.u8((i * 7 + k) % 256);
+                    expected.push_back((i * 7 + k) % 256);
+                }
+                if (n % 2)
+                    rle.u8(0xEE);
+            }
+            x += n;
+        }
+        rle.u8(0).u8(0);
+        expected.insert(expected.end(), width - x, 0);
+    }
+    rle.u8(0).u8(1);
+    std::vector<std::uint8_t> pixels;
+    for (const int i : expected) {
+        const auto e = entry(i);
+        pixels.insert(pixels.end(), e.begin(), e.end());
+    }
+    ASSERT_GT(rle.get().size(), 3u * 64 * 1024);
+    const auto doc = open<CMorvaneDocBmp>(bmpHeaders(width, height, 8, 1, 54 + 1024).raw(palette(256)).raw(rle.get()));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), pixels);
+}
+
 TEST_F(BmpTest, RunLengthNeverWritesPastTheLastPixel)
 {
     // In the last row, where a row's end is the picture's end.
