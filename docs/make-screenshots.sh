@@ -1,35 +1,34 @@
 #!/usr/bin/env bash
-# Renders docs/tool-*.png: the editor on the sample picture under Xvfb, one
-# shot per tool at work, driven with real input events. Run after building:
+# Renders docs/tool-*.png: the editor on the sample picture under Xvfb with a
+# window manager (openbox), one shot of its window, as a user sees it, per
+# tool at work, driven with real input events. Run after building:
 #   docs/make-screenshots.sh [BUILD-DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 work=$(mktemp -d)
 cleanup() {
-  [ -n "${editor_pid:-}" ] && kill "$editor_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  for pid in ${editor_pid:-} ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+source tests/support/x-server.sh
 
 "$build/editor/resources/sample/morvane-make-sample" "$work/Test.jpg" >/dev/null
-display=:$((RANDOM % 100 + 150))
-Xvfb "$display" -screen 0 1100x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-sleep 1
-export DISPLAY=$display XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
+morvane_start_x_server 1100x800x24 openbox
+export XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
 
 layout=$("$build/tests/e2e/e2e_layout_probe" "$work/Test.jpg")
 at() { grep "^$1 " <<<"$layout" | cut -d' ' -f2-; }
 read -r vx vy <<<"$(at view)"
 button() { read -r x y <<<"$(at "$1")"; xdotool mousemove "$x" "$y" click 1; sleep 0.3; }
 pic() { echo $(($1 + vx)) $(($2 + vy)); }
-shot() { sleep 0.5; import -window root -crop 1000x720+0+0 "docs/$1.png"; echo "docs/$1.png"; }
+# The main window with the window manager's frame around it.
+shot() { sleep 0.5; import -frame -window "$window" "docs/$1.png"; echo "docs/$1.png"; }
 
 "$build/editor/shell/morvane" "$work/Test.jpg" &
 editor_pid=$!
-xdotool search --sync --onlyvisible --name '^Morvane - ' >/dev/null
+window=$(xdotool search --sync --onlyvisible --name '^Morvane - ' | head -n 1)
 sleep 1
 
 # "Punkt verschieben, Typ A": the sun's centre pulled down and left.
