@@ -358,3 +358,39 @@ TEST_F(ViewToolTest, PrintingScalesToThePageWithoutFeedback)
 }
 
 } // namespace
+
+namespace {
+
+// Logical to device and back under a mapping that moves, stretches and
+// squeezes: each direction rounds half away from zero on its own.
+TEST(DcMappingTest, LogicalAndDevicePointsMapBothWays)
+{
+    CDC dc;
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowOrg(10, 20);
+    dc.SetWindowExt(100, 200);
+    dc.SetViewportOrg(5, -5);
+    dc.SetViewportExt(300, 100);
+    const struct {
+        CPoint logical, device;
+    } toDevice[] = {
+        {{10, 20}, {5, -5}}, {{110, 220}, {305, 95}}, {{11, 21}, {8, -4}}, {{9, 19}, {2, -6}},
+    };
+    for (const auto& c : toDevice) {
+        CPoint p = c.logical;
+        dc.LPtoDP(&p);
+        EXPECT_EQ(p, c.device) << c.logical.x << "," << c.logical.y;
+    }
+    const struct {
+        CPoint device, logical;
+    } toLogical[] = {
+        {{5, -5}, {10, 20}}, {{305, 95}, {110, 220}}, {{8, -4}, {11, 22}}, {{3, -6}, {9, 18}},
+    };
+    for (const auto& c : toLogical) {
+        CPoint p = c.device;
+        dc.DPtoLP(&p);
+        EXPECT_EQ(p, c.logical) << c.device.x << "," << c.device.y;
+    }
+}
+
+} // namespace

@@ -122,26 +122,31 @@ void CDC::LogicalToDevice(double& sx, double& sy, double& dx, double& dy) const
     dy = m_viewportOrg.y - m_windowOrg.y * sy;
 }
 
-void CDC::LPtoDP(CPoint* points, int count) const
+namespace {
+
+// Maps points from one origin and extent to the other, rounded to the
+// nearest; LPtoDP and DPtoLP are this in opposite directions.
+void mapPoints(CPoint* points, int count, CPoint fromOrg, CSize fromExt, CPoint toOrg, CSize toExt)
 {
     for (int i = 0; i < count; ++i) {
         CPoint& p = points[i];
-        const long long x = static_cast<long long>(p.x - m_windowOrg.x) * m_viewportExt.cx;
-        const long long y = static_cast<long long>(p.y - m_windowOrg.y) * m_viewportExt.cy;
-        p.x = static_cast<int>(std::llround(static_cast<double>(x) / m_windowExt.cx)) + m_viewportOrg.x;
-        p.y = static_cast<int>(std::llround(static_cast<double>(y) / m_windowExt.cy)) + m_viewportOrg.y;
+        const long long x = static_cast<long long>(p.x - fromOrg.x) * toExt.cx;
+        const long long y = static_cast<long long>(p.y - fromOrg.y) * toExt.cy;
+        p.x = static_cast<int>(std::llround(static_cast<double>(x) / fromExt.cx)) + toOrg.x;
+        p.y = static_cast<int>(std::llround(static_cast<double>(y) / fromExt.cy)) + toOrg.y;
     }
+}
+
+} // namespace
+
+void CDC::LPtoDP(CPoint* points, int count) const
+{
+    mapPoints(points, count, m_windowOrg, m_windowExt, m_viewportOrg, m_viewportExt);
 }
 
 void CDC::DPtoLP(CPoint* points, int count) const
 {
-    for (int i = 0; i < count; ++i) {
-        CPoint& p = points[i];
-        const long long x = static_cast<long long>(p.x - m_viewportOrg.x) * m_windowExt.cx;
-        const long long y = static_cast<long long>(p.y - m_viewportOrg.y) * m_windowExt.cy;
-        p.x = static_cast<int>(std::llround(static_cast<double>(x) / m_viewportExt.cx)) + m_windowOrg.x;
-        p.y = static_cast<int>(std::llround(static_cast<double>(y) / m_viewportExt.cy)) + m_windowOrg.y;
-    }
+    mapPoints(points, count, m_viewportOrg, m_viewportExt, m_windowOrg, m_windowExt);
 }
 
 int CDC::SetROP2(int nDrawMode)
