@@ -32,12 +32,9 @@ std::vector<MenuItemResource> documentMenu()
     };
 }
 
-} // namespace
-
-void RegisterMorvaneResources()
+// The main frame's menu, and each document type's menu and strings.
+void registerMenus(ResourceTable& r)
 {
-    ResourceTable& r = AfxResources();
-
     r.menus[IDR_MAINFRAME] = {
         M::Popup("&Datei", {M::Item("Ö&ffnen...\tStrg+O", ID_FILE_OPEN), M::Separator(),
                             M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
@@ -51,7 +48,10 @@ void RegisterMorvaneResources()
         r.menus[type.resourceId] = documentMenu();
         r.strings[type.resourceId] = DocumentStringsOf(type);
     }
+}
 
+void registerAcceleratorsAndToolbar(ResourceTable& r)
+{
     r.accelerators[IDR_MAINFRAME] = {
         {'C', true, false, ID_EDIT_COPY}, {'O', true, false, ID_FILE_OPEN}, {'P', true, false, ID_FILE_PRINT},
         {'S', true, false, ID_FILE_SAVE}, {VK_F1, false, false, ID_HELP}, {VK_F1, false, true, ID_CONTEXT_HELP},
@@ -63,8 +63,11 @@ void RegisterMorvaneResources()
                                   ID_SEPARATOR, ID_FILE_PRINT, ID_APP_ABOUT, ID_CONTEXT_HELP, ID_SEPARATOR,
                                   ID_TOOL_POINT_A, ID_SEPARATOR, ID_TOOL_POINT_B, ID_SEPARATOR, ID_TOOL_CURVE,
                                   ID_SEPARATOR, ID_TOOL_SCALE, ID_SCALE_GROW, ID_SCALE_SHRINK}};
+}
 
-    auto& s = r.strings;
+// The title, the status bar's texts and every command's prompt and tooltip.
+void registerStrings(std::map<UINT, std::string>& s)
+{
     s[IDR_MAINFRAME] = "Morvane";
 
     s[AFX_IDS_APP_TITLE] = "Morvane";
@@ -135,6 +138,15 @@ void RegisterMorvaneResources()
     s[ID_INSERT_PICTURE] = "Fügt ein Bild ein, das verändert werden soll";
     s[ID_TOOL_POINT_B] = "Punkt verschieben, Typ B\nPunkt verschieben, Typ B";
     s[ID_TOOL_CURVE] = "Kurve verschieben\nKurve verschieben";
+}
 
+} // namespace
+
+void RegisterMorvaneResources()
+{
+    ResourceTable& r = AfxResources();
+    registerMenus(r);
+    registerAcceleratorsAndToolbar(r);
+    registerStrings(r.strings);
     AfxSetResourceHandle(&MorvaneModule);
 }
