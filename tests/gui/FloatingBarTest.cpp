@@ -36,11 +36,14 @@ struct FloatingBarTest : GuiFixture {
     void floatAt(QPoint inMainWindow)
     {
         QToolBar* toolBar = bar().GetToolBar();
-        struct Options : QToolBar {
-            using QToolBar::initStyleOption;
-        };
+        // The options the bar paints its handle with (its own filler is
+        // protected): a movable bar in its area, across or down.
         QStyleOptionToolBar options;
-        static_cast<Options*>(toolBar)->initStyleOption(&options);
+        options.initFrom(toolBar);
+        options.features = QStyleOptionToolBar::Movable;
+        options.toolBarArea = frame()->GetMainWindow()->toolBarArea(toolBar);
+        if (toolBar->orientation() == Qt::Horizontal)
+            options.state |= QStyle::State_Horizontal;
         const QRect handle = toolBar->style()->subElementRect(QStyle::SE_ToolBarHandle, &options, toolBar);
         QMainWindow* main = frame()->GetMainWindow();
         drag(main, toolBar->mapTo(main, handle.center()), inMainWindow);
