@@ -29,7 +29,7 @@ const std::map<std::string, Format> formats = {
     {".tga", {"tga", 0}}, {".bmp", {"bmp", 1}}, {".jpg", {"jpg", 2}}, {".jpeg", {"jpg", 2}},
     {".png", {"png", 3}}};
 
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HandMadeTga()
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeTga()
 {
     const auto pixels = patternRows(3, 2);
     return {
@@ -41,7 +41,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HandMadeTga()
     };
 }
 
-std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HandMadeBmp()
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeBmp()
 {
     Bytes palette16, palette4;
     for (int i = 0; i < 16; ++i)
@@ -61,7 +61,7 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> HandMadeBmp()
 }
 
 // Writes a JPEG of the given size through the program's own writer.
-std::vector<std::uint8_t> HandMadeJpeg(const fs::path& scratch, std::uint32_t width, std::uint32_t height, BOOL progressive)
+std::vector<std::uint8_t> handMadeJpeg(const fs::path& scratch, std::uint32_t width, std::uint32_t height, BOOL progressive)
 {
     JpgImage image(width, height);
     const auto pixels = patternRows(static_cast<int>(width), static_cast<int>(height));
@@ -74,7 +74,7 @@ std::vector<std::uint8_t> HandMadeJpeg(const fs::path& scratch, std::uint32_t wi
 }
 
 // Writes an 8-bit RGB PNG of the given size through the program's own writer.
-std::vector<std::uint8_t> HandMadePng(const fs::path& scratch, std::uint32_t width, std::uint32_t height)
+std::vector<std::uint8_t> handMadePng(const fs::path& scratch, std::uint32_t width, std::uint32_t height)
 {
     PngImage image(width, height);
     const auto pixels = patternRows(static_cast<int>(width), static_cast<int>(height));
@@ -87,7 +87,7 @@ std::vector<std::uint8_t> HandMadePng(const fs::path& scratch, std::uint32_t wid
     return readFile(scratch.string());
 }
 
-void Put(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes, std::uint8_t documentType,
+void put(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes, std::uint8_t documentType,
          const fs::path& out)
 {
     writeFile((folder / name).string(), bytes);
@@ -111,17 +111,17 @@ int main(int argc, char** argv)
         fs::create_directories(out / folder);
     }
 
-    for (const auto& [name, bytes] : HandMadeTga())
-        Put(out / "tga", name, bytes, 0, out);
-    for (const auto& [name, bytes] : HandMadeBmp())
-        Put(out / "bmp", name, bytes, 1, out);
+    for (const auto& [name, bytes] : handMadeTga())
+        put(out / "tga", name, bytes, 0, out);
+    for (const auto& [name, bytes] : handMadeBmp())
+        put(out / "bmp", name, bytes, 1, out);
     try {
         const fs::path scratch = out / "jpg" / "scratch";
-        Put(out / "jpg", "baseline.jpg", HandMadeJpeg(scratch, 9, 7, FALSE), 2, out);
-        Put(out / "jpg", "progressive.jpg", HandMadeJpeg(scratch, 17, 5, TRUE), 2, out);
+        put(out / "jpg", "baseline.jpg", handMadeJpeg(scratch, 9, 7, FALSE), 2, out);
+        put(out / "jpg", "progressive.jpg", handMadeJpeg(scratch, 17, 5, TRUE), 2, out);
         fs::remove(scratch);
         const fs::path pngScratch = out / "png" / "scratch";
-        Put(out / "png", "rgb.png", HandMadePng(pngScratch, 5, 3), 3, out);
+        put(out / "png", "rgb.png", handMadePng(pngScratch, 5, 3), 3, out);
         fs::remove(pngScratch);
     } catch (CException* e) {
         e->Delete();
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
             // Distinct names for files of the same name in different folders.
             std::string name = fs::relative(entry.path(), corpus).generic_string();
             std::replace(name.begin(), name.end(), '/', '_');
-            Put(out / format->second.folder, name, readFile(entry.path().string()), format->second.documentType, out);
+            put(out / format->second.folder, name, readFile(entry.path().string()), format->second.documentType, out);
             ++taken;
         }
     }

@@ -15,7 +15,7 @@ constexpr const char* kProgramFiles[] = {"Morvane.exe", "Morvane.hlp", "Test.jpg
 
 INT_PTR RemovingDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-bool DirectoriesAvailable()
+bool directoriesAvailable()
 {
     char systemDir[MAX_PATH];
     char windowsDir[MAX_PATH];
@@ -25,14 +25,14 @@ bool DirectoriesAvailable()
 }
 
 // By bare name, from the current directory; the first that stays stops it.
-void DeleteProgramFiles()
+void deleteProgramFiles()
 {
     for (const char* name : kProgramFiles)
         if (!DeleteFileA(name))
             return;
 }
 
-void DeleteLinks()
+void deleteLinks()
 {
     char folder[MAX_PATH];
     if (!GetStartMenuFolder(folder))
@@ -52,7 +52,7 @@ int Remover::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     HWND backdrop = CreateBackdrop(instance, "Desinstaller", "Morvane Desinstallation");
 
-    if (!DirectoriesAvailable()) {
+    if (!directoriesAvailable()) {
         MessageBoxA(backdrop, "Bei der Desinstallation ist ein Fehler aufgetreten", "Desinstallation abgebrochen",
                     MB_OK | MB_ICONWARNING);
         MessageBoxA(backdrop, "An error occured during deinstallation (path too long)!", "Deinstallation aborted",
@@ -66,8 +66,8 @@ int Remover::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND removing = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_REMOVING), backdrop, RemovingDlgProc, 0);
 
-    DeleteProgramFiles();
-    DeleteLinks();
+    deleteProgramFiles();
+    deleteLinks();
 
     ShowWindow(removing, SW_HIDE);
     DestroyWindow(removing);

@@ -41,12 +41,12 @@ char g_targetDir[MAX_PATH];
 char g_startMenuDir[MAX_PATH];
 const LinkCreator g_linkCreator;
 
-void Abort(const char* text)
+void abortInstall(const char* text)
 {
     MessageBoxA(g_backdrop, text, kCaptionAborted, MB_OK | MB_ICONWARNING);
 }
 
-INT_PTR WelcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR welcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -62,7 +62,7 @@ INT_PTR WelcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
-INT_PTR DirectoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
+INT_PTR directoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -87,7 +87,7 @@ INT_PTR DirectoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 
 INT_PTR CopyingDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
-bool ReadDirectories()
+bool readDirectories()
 {
     const UINT system = GetSystemDirectoryA(g_systemDir, MAX_PATH);
     const UINT windows = GetWindowsDirectoryA(g_windowsDir, MAX_PATH);
@@ -104,7 +104,7 @@ bool ReadDirectories()
     return true;
 }
 
-bool CopyProgramFiles()
+bool copyProgramFiles()
 {
     for (const char* name : kProgramFiles) {
         char destination[MAX_PATH];
@@ -114,7 +114,7 @@ bool CopyProgramFiles()
     return true;
 }
 
-bool CopySharedLibraries()
+bool copySharedLibraries()
 {
     for (const char* name : kSharedLibraries) {
         char destination[MAX_PATH];
@@ -131,7 +131,7 @@ bool CopySharedLibraries()
     return true;
 }
 
-bool CreateLinks()
+bool createLinks()
 {
     if (!GetStartMenuFolder(g_startMenuDir))
         return false;
@@ -148,7 +148,7 @@ bool CreateLinks()
     return true;
 }
 
-void CloseDialog(HWND dialog)
+void closeDialog(HWND dialog)
 {
     ShowWindow(dialog, SW_HIDE);
     DestroyWindow(dialog);
@@ -163,13 +163,13 @@ int Setup::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     g_backdrop = CreateBackdrop(instance, "Setup", "Morvane Setup");
 
-    if (!ReadDirectories()) {
-        Abort("Bei der Installation ist ein Fehler aufgetreten");
+    if (!readDirectories()) {
+        abortInstall("Bei der Installation ist ein Fehler aufgetreten");
         return 0;
     }
-    if (DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WELCOME), g_backdrop, WelcomeDlgProc, 0) != IDOK ||
-        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_DIRECTORY), g_backdrop, DirectoryDlgProc, 0) != IDOK) {
-        Abort("Morvane wurde nicht vollständig installiert");
+    if (DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_WELCOME), g_backdrop, welcomeDlgProc, 0) != IDOK ||
+        DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_DIRECTORY), g_backdrop, directoryDlgProc, 0) != IDOK) {
+        abortInstall("Morvane wurde nicht vollständig installiert");
         return 0;
     }
 
@@ -180,23 +180,23 @@ int Setup::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND copying = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_COPYING), g_backdrop, CopyingDlgProc, 0);
 
-    if (!CopyProgramFiles()) {
-        CloseDialog(copying);
-        Abort("Fehler beim Kopieren der Programm-Dateien");
+    if (!copyProgramFiles()) {
+        closeDialog(copying);
+        abortInstall("Fehler beim Kopieren der Programm-Dateien");
         return 0;
     }
-    if (!CopySharedLibraries()) {
-        CloseDialog(copying);
-        Abort("Fehler beim Kopieren der shared Dlls");
+    if (!copySharedLibraries()) {
+        closeDialog(copying);
+        abortInstall("Fehler beim Kopieren der shared Dlls");
         return 0;
     }
-    if (!CreateLinks()) {
-        CloseDialog(copying);
-        Abort("Konnte Links nicht erstellen");
+    if (!createLinks()) {
+        closeDialog(copying);
+        abortInstall("Konnte Links nicht erstellen");
         return 0;
     }
 
-    CloseDialog(copying);
+    closeDialog(copying);
     SetCursor(previousCursor);
     MessageBoxA(g_backdrop, "Morvane wurde erfolgreich installiert", "Installation beendet", MB_OK | MB_ICONINFORMATION);
     return 0;

@@ -17,17 +17,17 @@
 
 namespace {
 
-int SideOf(int megapixels)
+int sideOf(int megapixels)
 {
     return static_cast<int>(std::lround(std::sqrt(megapixels * 1e6)));
 }
 
-const std::vector<std::uint8_t>& RowsOf(int megapixels)
+const std::vector<std::uint8_t>& rowsOf(int megapixels)
 {
     static std::map<int, std::vector<std::uint8_t>> rows;
     std::vector<std::uint8_t>& picture = rows[megapixels];
     if (picture.empty()) {
-        const int side = SideOf(megapixels);
+        const int side = sideOf(megapixels);
         picture.resize(3 * static_cast<std::size_t>(side) * side);
         for (std::size_t i = 0; i < picture.size(); ++i)
             picture[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
@@ -36,18 +36,18 @@ const std::vector<std::uint8_t>& RowsOf(int megapixels)
 }
 
 // One picture per size, built once and shared by the benchmarks.
-WorkImage& PictureOf(int megapixels)
+WorkImage& pictureOf(int megapixels)
 {
     static std::map<int, std::unique_ptr<WorkImage>> pictures;
     std::unique_ptr<WorkImage>& picture = pictures[megapixels];
     if (!picture)
-        picture = std::make_unique<WorkImage>(SideOf(megapixels), SideOf(megapixels), RowsOf(megapixels).data());
+        picture = std::make_unique<WorkImage>(sideOf(megapixels), sideOf(megapixels), rowsOf(megapixels).data());
     return *picture;
 }
 
-void DragStep(benchmark::State& state, bool wholeBufferCopies)
+void dragStep(benchmark::State& state, bool wholeBufferCopies)
 {
-    WorkImage& image = PictureOf(static_cast<int>(state.range(0)));
+    WorkImage& image = pictureOf(static_cast<int>(state.range(0)));
     image.wholeBufferCopies = wholeBufferCopies;
     const int x = image.width / 2, y = image.height / 2;
     // The drag has applied once: the first restore has a step to undo.
@@ -65,19 +65,19 @@ void DragStep(benchmark::State& state, bool wholeBufferCopies)
 
 void BM_DragStep(benchmark::State& state)
 {
-    DragStep(state, false);
+    dragStep(state, false);
 }
 
 void BM_DragStepLiteralCopies(benchmark::State& state)
 {
-    DragStep(state, true);
+    dragStep(state, true);
 }
 
 // The drag's place moves over a 13 × 13 grid across the whole picture, one
 // place per step, each step undoing the one before.
 void BM_DragStepSpread(benchmark::State& state)
 {
-    WorkImage& image = PictureOf(static_cast<int>(state.range(0)));
+    WorkImage& image = pictureOf(static_cast<int>(state.range(0)));
     constexpr int kGrid = 13;
     int place = 0;
     image.MovePointA(10, 10, 20, 10);
@@ -99,8 +99,8 @@ void BM_DragStepSpread(benchmark::State& state)
 void BM_FirstStep(benchmark::State& state)
 {
     const int megapixels = static_cast<int>(state.range(0));
-    const int side = SideOf(megapixels);
-    const std::vector<std::uint8_t>& rows = RowsOf(megapixels);
+    const int side = sideOf(megapixels);
+    const std::vector<std::uint8_t>& rows = rowsOf(megapixels);
     for (auto _ : state) {
         state.PauseTiming();
         auto image = std::make_unique<WorkImage>(side, side, rows.data());

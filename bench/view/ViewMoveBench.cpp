@@ -35,7 +35,7 @@ namespace {
 constexpr int kSide = 10000;
 
 // A 24-bit TARGA file of kSide × kSide pixels with a busy pattern.
-std::string WritePicture(const std::filesystem::path& folder)
+std::string writePicture(const std::filesystem::path& folder)
 {
     const std::string path = (folder / "gross.tga").string();
     std::ofstream out(path, std::ios::binary);
@@ -75,7 +75,7 @@ struct Editor {
         app = std::make_unique<CMorvaneApp>();
         if (!app->InitInstance())
             std::abort();
-        const std::string path = WritePicture(folder);
+        const std::string path = writePicture(folder);
         if (!app->OpenDocumentFile(path.c_str()))
             std::abort();
         std::filesystem::remove(path);
@@ -113,7 +113,7 @@ struct Editor {
     }
 };
 
-Editor& TheEditor()
+Editor& theEditor()
 {
     static Editor editor;
     return editor;
@@ -121,7 +121,7 @@ Editor& TheEditor()
 
 // Shows the whole view, then converts and shows it again, as every move did
 // before the repaint followed the changed rectangle.
-void WholeViewRepaint(CMorvaneView& view)
+void wholeViewRepaint(CMorvaneView& view)
 {
     view.PresentSurface(QRegion(view.GetViewport()->rect()));
     CClientDC dc(&view);
@@ -129,9 +129,9 @@ void WholeViewRepaint(CMorvaneView& view)
     view.OnDraw(&dc);
 }
 
-void DragMoves(benchmark::State& state, bool wholeView)
+void dragMoves(benchmark::State& state, bool wholeView)
 {
-    Editor& editor = TheEditor();
+    Editor& editor = theEditor();
     const QSize client(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     editor.SizeClient(client);
     QWidget* viewport = editor.view->GetViewport();
@@ -144,7 +144,7 @@ void DragMoves(benchmark::State& state, bool wholeView)
         step = (step + 1) % 200;
         QTest::mouseMove(viewport, start + QPoint(offset + 1, offset / 4));
         if (wholeView)
-            WholeViewRepaint(*editor.view);
+            wholeViewRepaint(*editor.view);
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, start);
     state.counters["view_px"] = static_cast<double>(client.width()) * client.height();
@@ -152,12 +152,12 @@ void DragMoves(benchmark::State& state, bool wholeView)
 
 void BM_DragMove(benchmark::State& state)
 {
-    DragMoves(state, false);
+    dragMoves(state, false);
 }
 
 void BM_DragMoveWholeView(benchmark::State& state)
 {
-    DragMoves(state, true);
+    dragMoves(state, true);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ namespace {
 // released, and replaced by what end throws: the generic archive exception
 // that abandons an open, or the user exception of a save already reported.
 template <typename Step>
-void ReportImageFailure(Step&& step, void (*end)())
+void reportImageFailure(Step&& step, void (*end)())
 {
     try {
         step();
@@ -85,7 +85,7 @@ void ReportImageFailure(Step&& step, void (*end)())
 
 void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
 {
-    ReportImageFailure([&] { image->Load(ar); }, AbandonOpen);
+    reportImageFailure([&] { image->Load(ar); }, AbandonOpen);
     PrepareLoadedImage(*image);
     m_size = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
@@ -122,7 +122,7 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const ImageFactory& create, const Jp
     image->BorrowRows(width, height, bits, m_pWorkImage->stride);
     image->SetResolution(m_nXPelsPerMeter, m_nYPelsPerMeter);
     // Reported there; the save as a whole has failed.
-    ReportImageFailure([&] { image->Write(ar, 0, options); }, AfxThrowUserException);
+    reportImageFailure([&] { image->Write(ar, 0, options); }, AfxThrowUserException);
 }
 
 void CMorvaneDoc::Serialize(CArchive& ar)
@@ -145,7 +145,7 @@ void CMorvaneDocBmp::PrepareLoadedImage(Image& image)
 {
     if (image.GetBitsPerPixel() == 24)
         return;
-    ReportImageFailure([&] { image.ConvertTo24(); }, AbandonOpen);
+    reportImageFailure([&] { image.ConvertTo24(); }, AbandonOpen);
 }
 
 void CMorvaneDocJpg::Serialize(CArchive& ar)

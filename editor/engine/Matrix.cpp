@@ -7,7 +7,7 @@
 namespace {
 
 // The framework's allocation behaviour: failure is its memory exception.
-double* AllocElements(std::uint64_t count)
+double* allocElements(std::uint64_t count)
 {
     double* p = new (std::nothrow) double[count]();
     if (!p)
@@ -15,7 +15,7 @@ double* AllocElements(std::uint64_t count)
     return p;
 }
 
-std::uint64_t CountOf(std::uint32_t rows, std::uint32_t cols)
+std::uint64_t countOf(std::uint32_t rows, std::uint32_t cols)
 {
     return static_cast<std::uint64_t>(rows) * cols;
 }
@@ -43,12 +43,12 @@ Matrix::Matrix(std::uint32_t rows, std::uint32_t cols) : data(nullptr), cols(col
 {
     if (rows == 0 || cols == 0)
         throw MatrixException(MatrixException::wrongDimension);
-    data = AllocElements(CountOf(rows, cols));
+    data = allocElements(countOf(rows, cols));
 }
 
-Matrix::Matrix(const Matrix& m) : data(AllocElements(CountOf(m.rows, m.cols))), cols(m.cols), rows(m.rows)
+Matrix::Matrix(const Matrix& m) : data(allocElements(countOf(m.rows, m.cols))), cols(m.cols), rows(m.rows)
 {
-    std::memcpy(data, m.data, CountOf(rows, cols) * sizeof(double));
+    std::memcpy(data, m.data, countOf(rows, cols) * sizeof(double));
 }
 
 Matrix::~Matrix()
@@ -61,7 +61,7 @@ Matrix& Matrix::operator=(const Matrix& m)
     if (rows != m.rows || cols != m.cols)
         throw MatrixException(MatrixException::wrongDimension);
     if (this != &m)
-        std::memcpy(data, m.data, CountOf(rows, cols) * sizeof(double));
+        std::memcpy(data, m.data, countOf(rows, cols) * sizeof(double));
     return *this;
 }
 
@@ -69,7 +69,7 @@ Matrix& Matrix::operator+=(const Matrix& m)
 {
     if (rows != m.rows || cols != m.cols)
         throw MatrixException(MatrixException::wrongDimension);
-    const std::uint64_t n = CountOf(rows, cols);
+    const std::uint64_t n = countOf(rows, cols);
     for (std::uint64_t i = 0; i < n; ++i)
         data[i] = data[i] + m.data[i];
     return *this;
@@ -79,7 +79,7 @@ Matrix& Matrix::operator-=(const Matrix& m)
 {
     if (rows != m.rows || cols != m.cols)
         throw MatrixException(MatrixException::wrongDimension);
-    const std::uint64_t n = CountOf(rows, cols);
+    const std::uint64_t n = countOf(rows, cols);
     for (std::uint64_t i = 0; i < n; ++i)
         data[i] = data[i] - m.data[i];
     return *this;
@@ -90,7 +90,7 @@ Matrix Matrix::operator+(const Matrix& m) const
     Matrix result(rows, cols);
     if (rows != m.rows || cols != m.cols)
         throw MatrixException(MatrixException::wrongDimension);
-    const std::uint64_t n = CountOf(rows, cols);
+    const std::uint64_t n = countOf(rows, cols);
     for (std::uint64_t i = 0; i < n; ++i)
         result.data[i] = data[i] + m.data[i];
     return result;
@@ -101,7 +101,7 @@ Matrix Matrix::operator-(const Matrix& m) const
     Matrix result(rows, cols);
     if (rows != m.rows || cols != m.cols)
         throw MatrixException(MatrixException::wrongDimension);
-    const std::uint64_t n = CountOf(rows, cols);
+    const std::uint64_t n = countOf(rows, cols);
     for (std::uint64_t i = 0; i < n; ++i)
         result.data[i] = data[i] - m.data[i];
     return result;
@@ -111,7 +111,7 @@ namespace {
 
 // c(i, j) := c(i, j) + m(k, j) · a(i, k) with i outer, j, then k inner; c is
 // all 0.0 on entry and has a.rows × m.cols elements.
-void MultiplyInto(double* c, const double* a, std::uint32_t aRows, std::uint32_t aCols, const double* m,
+void multiplyInto(double* c, const double* a, std::uint32_t aRows, std::uint32_t aCols, const double* m,
                   std::uint32_t mCols)
 {
     for (std::uint32_t i = 0; i < aRows; ++i)
@@ -129,7 +129,7 @@ Matrix Matrix::operator*(const Matrix& m) const
     Matrix result(rows, m.cols);
     if (cols != m.rows)
         throw MatrixException(MatrixException::wrongDimension);
-    MultiplyInto(result.data, data, rows, cols, m.data, m.cols);
+    multiplyInto(result.data, data, rows, cols, m.data, m.cols);
     return result;
 }
 
@@ -137,8 +137,8 @@ Matrix& Matrix::operator*=(const Matrix& m)
 {
     if (cols != m.rows || rows != m.cols)
         throw MatrixException(MatrixException::wrongDimension);
-    double* product = AllocElements(CountOf(rows, m.cols));
-    MultiplyInto(product, data, rows, cols, m.data, m.cols);
+    double* product = allocElements(countOf(rows, m.cols));
+    multiplyInto(product, data, rows, cols, m.data, m.cols);
     delete[] data;
     data = product;
     cols = m.cols;
@@ -149,7 +149,7 @@ bool Matrix::operator==(const Matrix& m) const
 {
     if (rows != m.rows || cols != m.cols)
         throw MatrixException(MatrixException::wrongDimension);
-    const std::uint64_t n = CountOf(rows, cols);
+    const std::uint64_t n = countOf(rows, cols);
     for (std::uint64_t i = 0; i < n; ++i)
         if (data[i] != m.data[i])
             return false;
@@ -163,7 +163,7 @@ bool Matrix::operator!=(const Matrix& m) const
 
 void Matrix::Transpose()
 {
-    double* t = AllocElements(CountOf(rows, cols));
+    double* t = allocElements(countOf(rows, cols));
     for (std::uint32_t r = 0; r < rows; ++r)
         for (std::uint32_t c = 0; c < cols; ++c)
             t[static_cast<std::uint64_t>(c) * rows + r] = data[static_cast<std::uint64_t>(r) * cols + c];
@@ -238,7 +238,7 @@ void Matrix::Invert()
     if (steps < n)
         throw MatrixException(MatrixException::notInvertible);
 
-    double* inverse = AllocElements(CountOf(n, n));
+    double* inverse = allocElements(countOf(n, n));
     for (std::uint32_t r = 0; r < n; ++r)
         for (std::uint32_t c = 0; c < n; ++c)
             inverse[static_cast<std::uint64_t>(pivotColOfRow[r]) * n + pivotRowOfCol[c]] = a(r, c);

@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kTurn = 0.7071068;  // a 7-digit decimal, not 1/√2
 
-Vector Negated(const Vector& v)
+Vector negated(const Vector& v)
 {
     Vector n = v;
     n *= -1.0;
@@ -62,7 +62,7 @@ struct RingSide {
     WarpVertex atA, atB, beyondA, beyondB;
 };
 
-RingSide SideOf(const WorkImage& image, const Turns& turn, const Vector& a, const Vector& b, const Vector& off)
+RingSide sideOf(const WorkImage& image, const Turns& turn, const Vector& a, const Vector& b, const Vector& off)
 {
     RingSide side;
     side.atA = Pinned(RoundClamp(image, a + off));
@@ -102,19 +102,19 @@ bool BuildCurveRing(WorkImage& image, MeshVertices& w, int ax, int ay, int bx, i
     double dMax;
     if (dT > dQ) {
         if (!SameDirection(n, ta))
-            n = Negated(n);
+            n = negated(n);
         dMax = dT;
     } else {
         if (!SameDirection(n, qa))
-            n = Negated(n);
+            n = negated(n);
         dMax = dQ;
     }
 
     const Turns turn;
     // Near side, away from the bulge.
-    Vector nearOff = Negated(n);
+    Vector nearOff = negated(n);
     nearOff *= dMax - ProjectOnto(n, mid - a).Norm();
-    const RingSide nearSide = SideOf(image, turn, a, b, nearOff);
+    const RingSide nearSide = sideOf(image, turn, a, b, nearOff);
     w[0] = nearSide.atA;
     w[1] = nearSide.atB;
     w[7] = nearSide.beyondA;
@@ -122,7 +122,7 @@ bool BuildCurveRing(WorkImage& image, MeshVertices& w, int ax, int ay, int bx, i
     // Far side, toward the bulge.
     Vector farOff = n;
     farOff *= dMax;
-    const RingSide farSide = SideOf(image, turn, a, b, farOff);
+    const RingSide farSide = sideOf(image, turn, a, b, farOff);
     w[5] = farSide.atA;
     w[4] = farSide.atB;
     w[6] = farSide.beyondA;

@@ -7,7 +7,7 @@ namespace {
 
 enum class Number { ok, notANumber, outOfRange };
 
-Number ParseCoordinate(const std::string& text, int& out)
+Number parseCoordinate(const std::string& text, int& out)
 {
     if (text.empty())
         return Number::notANumber;
@@ -22,7 +22,7 @@ Number ParseCoordinate(const std::string& text, int& out)
     return Number::ok;
 }
 
-std::vector<std::string> SplitCommas(const std::string& text)
+std::vector<std::string> splitCommas(const std::string& text)
 {
     std::vector<std::string> parts;
     std::size_t from = 0;
@@ -35,7 +35,7 @@ std::vector<std::string> SplitCommas(const std::string& text)
     }
 }
 
-std::optional<GestureStep> Refuse(std::string* problem, const std::string& why)
+std::optional<GestureStep> refuse(std::string* problem, const std::string& why)
 {
     if (problem)
         *problem = why;
@@ -50,9 +50,9 @@ std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string
         return GestureStep{GestureStep::undo, {}, {}};
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
-        return Refuse(problem, "unbekannter Schritt");
+        return refuse(problem, "unbekannter Schritt");
     const std::string name = text.substr(0, colon);
-    std::vector<std::string> parts = SplitCommas(text.substr(colon + 1));
+    std::vector<std::string> parts = splitCommas(text.substr(colon + 1));
 
     GestureStep step{GestureStep::pointA, {}, {}};
     std::size_t count = 4;
@@ -66,23 +66,23 @@ std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string
     } else if (name == "scale") {
         step.kind = GestureStep::scale;
         if (parts.size() != 5)
-            return Refuse(problem, "scale braucht vier Koordinaten und die Klicks");
+            return refuse(problem, "scale braucht vier Koordinaten und die Klicks");
         if (parts.back().find_first_not_of("+-") != std::string::npos)
-            return Refuse(problem, "Klicks sind + und -");
+            return refuse(problem, "Klicks sind + und -");
         step.clicks = parts.back();
         parts.pop_back();
     } else {
-        return Refuse(problem, "unbekannter Schritt");
+        return refuse(problem, "unbekannter Schritt");
     }
     if (parts.size() != count)
-        return Refuse(problem, name + " braucht " + std::to_string(count) + " Koordinaten");
+        return refuse(problem, name + " braucht " + std::to_string(count) + " Koordinaten");
     for (const std::string& part : parts) {
         int value;
-        switch (ParseCoordinate(part, value)) {
+        switch (parseCoordinate(part, value)) {
         case Number::notANumber:
-            return Refuse(problem, "keine ganze Zahl: \"" + part + "\"");
+            return refuse(problem, "keine ganze Zahl: \"" + part + "\"");
         case Number::outOfRange:
-            return Refuse(problem, "Koordinate " + part + " außerhalb von -1000000 bis 1000000");
+            return refuse(problem, "Koordinate " + part + " außerhalb von -1000000 bis 1000000");
         case Number::ok:
             break;
         }

@@ -186,16 +186,16 @@ bool CMorvaneView::GestureHasCapture()
 
 namespace {
 
-bool IsEmpty(const CRect& r)
+bool isEmpty(const CRect& r)
 {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
-void Unite(CRect& into, const CRect& r)
+void unite(CRect& into, const CRect& r)
 {
-    if (IsEmpty(r))
+    if (isEmpty(r))
         return;
-    if (IsEmpty(into)) {
+    if (isEmpty(into)) {
         into = r;
         return;
     }
@@ -219,7 +219,7 @@ CRect CMorvaneView::TakeOutdated()
                              image->height - written.bottom};
             for (CView* other : doc->GetViews())
                 if (auto* view = dynamic_cast<CMorvaneView*>(other))
-                    Unite(view->m_outdated, rect);
+                    unite(view->m_outdated, rect);
         }
     }
     const CRect outdated = m_outdated;
@@ -246,6 +246,6 @@ void CMorvaneView::GestureRepaint()
         DrawFeedback(&dc, path);
         m_shownPath = path;
     }
-    if (!IsEmpty(outdated) && dc.IntersectClipRect(outdated.left, outdated.top, outdated.right, outdated.bottom))
+    if (!isEmpty(outdated) && dc.IntersectClipRect(outdated.left, outdated.top, outdated.right, outdated.bottom))
         OnDraw(&dc);
 }

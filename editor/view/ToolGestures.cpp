@@ -13,7 +13,7 @@ namespace {
 // A curve point's coordinate as a pixel of the outline: + 0.5 truncated,
 // then limited to at most extent − 1 and at least 0. The value is limited
 // in doubles first, as one far outside the picture would not fit an int.
-int FeedbackPixel(double value, int extent)
+int feedbackPixel(double value, int extent)
 {
     int pixel = static_cast<int>(std::clamp(value + 0.5, -1.0, static_cast<double>(extent)));
     if (pixel > extent - 1)
@@ -360,7 +360,7 @@ std::vector<CPoint> ToolGestures::FeedbackPath() const
     for (double t = 0.1; t <= 1.0; t += 0.1) {
         double x, y;
         curve.Evaluate(t, x, y);
-        path.push_back(CPoint(FeedbackPixel(x, size.cx), FeedbackPixel(y, size.cy)));
+        path.push_back(CPoint(feedbackPixel(x, size.cx), feedbackPixel(y, size.cy)));
     }
     return path;
 }
