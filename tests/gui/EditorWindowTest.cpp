@@ -751,6 +751,7 @@ TEST_F(EditorWindowTest, EveryFileOfTheCommandLineOpensAndOneThatFailsDoesNotEnd
 } // namespace
 
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -959,6 +960,38 @@ TEST_F(SaveAsTest, SaveAsTakesTheNewNameAndAddsTheExtension)
     modals.answers.push_back({false, {}, IDCANCEL, {}});
     frame()->SendCommand(ID_FILE_SAVE_AS);
     EXPECT_EQ(doc->GetPathName(), dir.file("kopie.TGA"));
+}
+
+// The real file dialog: the document's own type is the chosen filter, and
+// a name typed without extension takes the extension of the filter the user
+// picks, and so its type.
+TEST_F(SaveAsTest, TheDialogsChosenFilterGivesANameWithoutExtensionItsType)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 6, 4).c_str()));
+    QStringList offered;
+    QString first;
+    struct RealDialogs : AfxServicesOverride {
+        std::optional<ModalAnswer> AskModal(const ModalRequest&) override { return std::nullopt; }
+    } real;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        offered = dialog->nameFilters();
+        first = dialog->selectedNameFilter();
+        dialog->selectNameFilter(offered.value(1));
+        dialog->selectFile(QString::fromStdString(dir.file("bild")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(offered.size(), 4);
+    EXPECT_TRUE(first.startsWith("TARGA Grafik")) << first.toStdString();
+    EXPECT_TRUE(offered[1].startsWith("Bitmap Grafik")) << offered[1].toStdString();
+    CMorvaneDoc* doc = activeView()->GetDocument();
+    EXPECT_EQ(doc->GetPathName(), dir.file("bild.BMP"));
+    EXPECT_EQ(doc->GetRuntimeClass(), RUNTIME_CLASS(CMorvaneDocBmp));
+    const auto bytes = readFile(dir.file("bild.BMP"));
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), "BM");
 }
 
 // The picture as a document of the file's type reads it.
