@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr WORD signatureBM = 0x4D42;
+constexpr WORD kSignatureBM = 0x4D42;
 constexpr std::uint64_t headersSize = 14 + 40;
 // Rows are read and written in pieces of about this size.
-constexpr std::size_t chunkBytes = 1 << 20;
+constexpr std::size_t kChunkBytes = 1 << 20;
 
 int fillOf(std::int64_t rowBytes)
 {
@@ -48,7 +48,7 @@ BmpHeader readBmpHeader(CArchive& ar)
 {
     BmpHeader h;
     ar >> h.bfType >> h.bfSize >> h.bfReserved1 >> h.bfReserved2 >> h.bfOffBits;
-    if (h.bfType != signatureBM)
+    if (h.bfType != kSignatureBM)
         ThrowImageException(ImageException::unsupportedFormat);
     BITMAPINFOHEADER& bi = h.info;
     ar >> bi.biSize >> bi.biWidth >> bi.biHeight >> bi.biPlanes >> bi.biBitCount >> bi.biCompression
@@ -133,7 +133,7 @@ void BmpImage::ReadRows(CArchive& ar)
     const auto rb = static_cast<std::size_t>(rowBytes);
     const std::size_t fileRow = rb + static_cast<std::size_t>(fill);
     std::uint8_t* row = bits.get();
-    if (fileRow > chunkBytes) {
+    if (fileRow > kChunkBytes) {
         // Wide rows go straight into place: no buffer sized by the header
         // before the file has shown it holds that much.
         for (std::uint32_t y = 0; y < height; ++y, row += rb) {
@@ -144,7 +144,7 @@ void BmpImage::ReadRows(CArchive& ar)
     }
     // Rows of a few kilobytes each would cost a system call apiece: read
     // many at once and drop their fill here.
-    const std::size_t rowsPerChunk = std::max<std::size_t>(1, chunkBytes / fileRow);
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / fileRow);
     std::vector<BYTE> chunk(rowsPerChunk * fileRow);
     for (std::uint32_t y = 0; y < height;) {
         const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);
@@ -210,7 +210,7 @@ void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
         ThrowImageException(ImageException::unsupportedVariant);
     const int fill = fillOf(rowBytes);
     const auto imageSize = static_cast<DWORD>((rowBytes + fill) * height);
-    ar << signatureBM << static_cast<DWORD>(imageSize + headersSize) << WORD(0) << WORD(0)
+    ar << kSignatureBM << static_cast<DWORD>(imageSize + headersSize) << WORD(0) << WORD(0)
        << static_cast<DWORD>(headersSize);
     ar << DWORD(40) << static_cast<LONG>(width) << static_cast<LONG>(height) << WORD(1)
        << static_cast<WORD>(bitsPerPixel) << BI_RGB << imageSize << static_cast<LONG>(xPelsPerMeter)
@@ -224,7 +224,7 @@ void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
         return;
     }
     // As in ReadRows: many rows, fill added, per write.
-    const std::size_t rowsPerChunk = std::max<std::size_t>(1, chunkBytes / fileRow);
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / fileRow);
     std::vector<BYTE> chunk(rowsPerChunk * fileRow, 0);
     for (std::uint32_t y = 0; y < height;) {
         const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);

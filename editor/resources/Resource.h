@@ -22,7 +22,7 @@ constexpr UINT ID_TOOL_CURVE = 32780;
 // The program's resources as the platform layer reads them: dialogs 100 and
 // 141 and bitmap 139.
 struct HINSTANCE__;
-extern const HINSTANCE__ MorvaneModule;
+extern const HINSTANCE__ kMorvaneModule;
 
 // Fills the framework's tables with the editor's strings, menus,
 // accelerators and toolbar, and hands it the program's resources.

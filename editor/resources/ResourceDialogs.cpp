@@ -56,7 +56,7 @@ constexpr BitmapResource kBitmaps[] = {
 
 } // namespace
 
-const HINSTANCE__ MorvaneModule = {
+const HINSTANCE__ kMorvaneModule = {
     .version = {.fileDescription = "MORVANE MFC Application", .internalName = "MORVANE",
                 .originalFilename = "MORVANE.EXE", .fileVersion = {1, 7, 0, 0}, .productVersion = {1, 7, 0, 0},
                 .language = 0x0407, .codePage = 1252},

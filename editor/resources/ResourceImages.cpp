@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr int buttonWidth = 16;
-constexpr int buttonHeight = 15;
+constexpr int kButtonWidth = 16;
+constexpr int kButtonHeight = 15;
 
 const QColor ink(30, 30, 30);
 const QColor paper(250, 250, 245);
@@ -179,12 +179,12 @@ QImage strip()
         folder, floppy, scissors, pages, clipboard, printer, about, contextHelp, pointA, pointB, curve, scaleTool,
         [](QPainter& p) { magnifier(p, true); }, [](QPainter& p) { magnifier(p, false); },
     };
-    QImage image(buttonWidth * static_cast<int>(drawers.size()), buttonHeight, QImage::Format_ARGB32);
+    QImage image(kButtonWidth * static_cast<int>(drawers.size()), kButtonHeight, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     for (std::size_t i = 0; i < drawers.size(); ++i) {
         QPainter p(&image);
-        p.translate(static_cast<int>(i) * buttonWidth, 0);
-        p.setClipRect(0, 0, buttonWidth, buttonHeight);
+        p.translate(static_cast<int>(i) * kButtonWidth, 0);
+        p.setClipRect(0, 0, kButtonWidth, kButtonHeight);
         drawers[i](p);
     }
     return image;

@@ -148,5 +148,5 @@ void RegisterMorvaneResources()
     registerMenus(r);
     registerAcceleratorsAndToolbar(r);
     registerStrings(r.strings);
-    AfxSetResourceHandle(&MorvaneModule);
+    AfxSetResourceHandle(&kMorvaneModule);
 }

@@ -12,7 +12,7 @@ struct Glyph {
     const char* rows[7];
 };
 
-constexpr Glyph glyphs[] = {
+constexpr Glyph kGlyphs[] = {
     {'M', {"#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"}},
     {'O', {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."}},
     {'R', {"####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"}},
@@ -24,7 +24,7 @@ constexpr Glyph glyphs[] = {
 
 const Glyph* glyphOf(char c)
 {
-    for (const Glyph& g : glyphs)
+    for (const Glyph& g : kGlyphs)
         if (g.letter == c)
             return &g;
     return nullptr;
