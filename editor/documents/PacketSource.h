@@ -24,6 +24,17 @@ public:
         return m_buffer[m_cur++];
     }
 
+    // The bytes read ahead and not yet taken, at least one (more are read
+    // when none is left); Consume(n) takes the first n of them.
+    const BYTE* Window(std::size_t& available)
+    {
+        if (m_cur == m_end)
+            Refill();
+        available = m_end - m_cur;
+        return m_buffer + m_cur;
+    }
+    void Consume(std::size_t n) { m_cur += n; }
+
     void Take(std::uint8_t* out, std::uint64_t count)
     {
         while (count > 0) {

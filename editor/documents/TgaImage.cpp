@@ -85,7 +85,45 @@ void TgaImage::DecodeRunLength(CArchive& ar)
     std::uint8_t* out = bits.get();
     std::uint64_t pos = 0;
     PacketSource in(ar);
+    // The largest packet: its header and 128 raw pixels.
+    constexpr std::size_t kLargestPacket = 1 + 3 * 128;
     while (pos < total) {
+        std::size_t available;
+        const BYTE* const window = in.Window(available);
+        if (available >= kLargestPacket) {
+            // Whole packets from the read-ahead, with no check per byte.
+            const BYTE* p = window;
+            const BYTE* const last = window + (available - kLargestPacket);
+            bool cut = false;
+            while (p <= last && pos < total) {
+                const BYTE h = *p++;
+                const std::uint64_t count = (h & 0x7Fu) + 1u;
+                const std::uint64_t kept = std::min(count, (total - pos) / 3);
+                std::uint8_t* o = out + pos;
+                if (h & 0x80) {
+                    const BYTE b = p[0], g = p[1], r = p[2];
+                    for (std::uint64_t i = 0; i < kept; ++i, o += 3) {
+                        o[0] = b;
+                        o[1] = g;
+                        o[2] = r;
+                    }
+                    p += 3;
+                } else {
+                    std::memcpy(o, p, 3 * kept);
+                    p += 3 * count;
+                }
+                pos += 3 * kept;
+                if (kept < count) {
+                    cut = true;
+                    break;
+                }
+            }
+            in.Consume(static_cast<std::size_t>(p - window));
+            if (cut)
+                break;
+            continue;
+        }
+        // Near the end of the read-ahead: one packet, read across it.
         const TgaPacket packet = readPacketHeader(in);
         const std::uint64_t kept = std::min(packet.count, (total - pos) / 3);
         if (packet.run) {

@@ -56,10 +56,18 @@ TEST_F(TgaTest, RunLengthDataLongerThanTheReadAheadDecodesWhole)
 
 TEST_F(TgaTest, RunPastTheLastPixelIsCutOff)
 {
-    // A run of 128 pixels into a 2 x 1 picture, then bytes that must not matter.
-    const auto doc = open<CMorvaneDoc>(tgaHeader(10, 2, 1).u8(0xFF).u8(9).u8(8).u8(7).repeat(0x55, 20));
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(packedRows(*doc), (std::vector<std::uint8_t>{9, 8, 7, 9, 8, 7}));
+    // Into a 2 x 1 picture, then bytes that must not matter: a few, or enough
+    // for whole packets to be decoded straight from the read-ahead.
+    for (const int after : {20, 2000}) {
+        // A run of 128 pixels.
+        auto doc = open<CMorvaneDoc>(tgaHeader(10, 2, 1).u8(0xFF).u8(9).u8(8).u8(7).repeat(0x55, after));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), (std::vector<std::uint8_t>{9, 8, 7, 9, 8, 7})) << after;
+        // One pixel, then a raw packet of 3.
+        doc = open<CMorvaneDoc>(tgaHeader(10, 2, 1).u8(0x00).u8(1).u8(2).u8(3).u8(0x02).repeat(0x44, after));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), (std::vector<std::uint8_t>{1, 2, 3, 0x44, 0x44, 0x44})) << after;
+    }
 }
 
 TEST_F(TgaTest, TopLeftOriginIsNotConsulted)
