@@ -105,15 +105,24 @@ void WorkImage::WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, d
     std::uint8_t* const end = out + 3 * (last - first + 1);
     const int maxX = width - 1;
     const int maxY = height - 1;
+    std::int64_t tileIndex = -1;
+    SourceTile tile{};
     for (; out != end; out += 3) {
         int u = RoundHalfUp(qx);
         int w = RoundHalfUp(qy);
         qx += dsx;
         qy += dsy;
-        // ReadSourcePixel's clamp and tile, inline.
+        // ReadSourcePixel's clamp and tile, inline. Neighbouring pixels
+        // mostly read from one tile: its place is looked up only when the
+        // tile changes, which keeps the table off the pixel's path.
         u = u < 0 ? 0 : (u > maxX ? maxX : u);
         w = w < 0 ? 0 : (w > maxY ? maxY : w);
-        std::memcpy(out, tiles[(w >> kTileShift) * across + (u >> kTileShift)].Pixel(u, w), 3);
+        const std::int64_t index = (w >> kTileShift) * across + (u >> kTileShift);
+        if (index != tileIndex) {
+            tileIndex = index;
+            tile = tiles[index];
+        }
+        std::memcpy(out, tile.Pixel(u, w), 3);
     }
 }
 
