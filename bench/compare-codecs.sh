@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Whole-process load and save of a 24-megapixel picture through the
-# documents, each beside the bare tool on the same file with the same
-# settings: cat and cp for TARGA and BMP, djpeg and cjpeg for JPEG. The two
+# Whole-process load and save of a 24-megapixel picture (and a JPEG load of
+# a 2-megapixel one) through the documents, each beside the bare tool on the
+# same file with the same settings: cat and cp for TARGA and BMP, djpeg for
+# JPEG loads, and for JPEG saves cjpeg reading the same pixels as a PPM
+# file, which it encodes as it reads (from a BMP it would first read the
+# whole picture into memory, and be slower than need be). The two
 # commands run in turn, so a drift of the machine's speed hits both; the
 # table gives each one's median and the median of the paired ratios.
 #
@@ -27,6 +30,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/morvane-codecs.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$io" make .
+mkdir small
+"$io" make small 1732 1155
 
 # Microseconds of wall time for one run of a command line.
 wall_us() {
@@ -63,8 +68,9 @@ row "TARGA 24-bit RLE load" "$q load picture-rle.tga" "cat picture-rle.tga"
 row "BMP 24-bit load" "$q load picture.bmp" "cat picture.bmp"
 row "JPEG baseline load" "$q load picture.jpg" "djpeg -outfile /dev/null picture.jpg"
 row "JPEG progressive load" "$q load picture-progressive.jpg" "djpeg -outfile /dev/null picture-progressive.jpg"
+row "JPEG baseline load, 1732 × 1155" "$q load small/picture.jpg" "djpeg -outfile /dev/null small/picture.jpg"
 row "TARGA 24-bit load and save" "$q save picture.tga out.tga" "cp picture.tga copy.tga"
 row "BMP 24-bit load and save" "$q save picture.bmp out.bmp" "cp picture.bmp copy.bmp"
-row "JPEG q80 save (from BMP)" "$q save picture.bmp out.jpg -quality 80" "cjpeg -quality 80 -outfile copy.jpg picture.bmp"
-row "JPEG q80 progressive save (from BMP)" "$q save picture.bmp out.jpg -quality 80 -progressive" \
-    "cjpeg -quality 80 -progressive -outfile copy.jpg picture.bmp"
+row "JPEG q80 load and save (TARGA in)" "$q save picture.tga out.jpg -quality 80" "cjpeg -quality 80 -outfile copy.jpg picture.ppm"
+row "JPEG q80 progressive load and save (TARGA in)" "$q save picture.tga out.jpg -quality 80 -progressive" \
+    "cjpeg -quality 80 -progressive -outfile copy.jpg picture.ppm"

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +20,25 @@ namespace {
 std::uint8_t clampByte(int v)
 {
     return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+}
+
+// Red, green, blue, top row first.
+void writePpm(const std::string& path, const std::uint8_t* bgr, std::uint32_t width, std::uint32_t height)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << ' ' << height << "\n255\n";
+    std::vector<char> row(3 * static_cast<std::size_t>(width));
+    for (std::uint32_t y = height; y-- > 0;) {
+        const std::uint8_t* in = bgr + 3 * static_cast<std::size_t>(width) * y;
+        for (std::size_t x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<char>(in[3 * x + 2]);
+            row[3 * x + 1] = static_cast<char>(in[3 * x + 1]);
+            row[3 * x + 2] = static_cast<char>(in[3 * x]);
+        }
+        out.write(row.data(), static_cast<std::streamsize>(row.size()));
+    }
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 void writeTgaRle(const std::string& path, const std::uint8_t* bgr, std::uint32_t width, std::uint32_t height)
@@ -94,7 +114,7 @@ void FillPicture(std::uint8_t* bgr, std::uint32_t width, std::uint32_t height)
 PictureFiles FileNamesIn(const std::string& folder)
 {
     return {folder + "/picture.tga", folder + "/picture-rle.tga", folder + "/picture.bmp", folder + "/picture.jpg",
-            folder + "/picture-progressive.jpg"};
+            folder + "/picture-progressive.jpg", folder + "/picture.ppm"};
 }
 
 PictureFiles MakePictureFiles(const std::string& folder, std::uint32_t width, std::uint32_t height)
@@ -109,6 +129,7 @@ PictureFiles MakePictureFiles(const std::string& folder, std::uint32_t width, st
         ar.Close();
         file.Close();
         writeTgaRle(files.tgaRle, picture.GetBits(), width, height);
+        writePpm(files.ppm, picture.GetBits(), width, height);
     }
     ConvertingDoc<CMorvaneDocBmp> bmp(FileType::tga);
     ConvertingDoc<CMorvaneDocJpg> jpeg(FileType::tga);

@@ -27,6 +27,7 @@ struct PictureFiles {
     std::string bmp;              // 24 bits
     std::string jpeg;             // baseline, quality 80
     std::string jpegProgressive;  // progressive, quality 80
+    std::string ppm;              // binary PPM, the same pixels: what cjpeg reads as it goes
 };
 
 PictureFiles FileNamesIn(const std::string& folder);
