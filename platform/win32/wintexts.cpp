@@ -23,6 +23,8 @@ const char* ButtonText(int id)
     }
 }
 
+const char* DefaultCaption() { return "Fehler"; }
+
 bool InstallGermanTranslations()
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

@@ -6,6 +6,8 @@ namespace Win32Text {
 
 // Caption of a message-box button by its result (IDOK, IDCANCEL, ...).
 const char* ButtonText(int id);
+// Caption of a message box that is given none.
+const char* DefaultCaption();
 
 // Loads Qt's German translations into the running application; false when
 // they are not installed.

@@ -469,7 +469,7 @@ HCURSOR SetCursor(HCURSOR cursor)
 int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type)
 {
     const std::string body = text ? text : "";
-    const std::string title = caption ? caption : "Fehler";
+    const std::string title = caption ? caption : Win32Text::DefaultCaption();
     if (ModalScript* script = Win32CurrentScript()) {
         script->messageBoxes.push_back({body, title, type, Win32Internal::TitleOf(window), g_cursor});
         if (script->messageBoxAnswers.empty())

@@ -507,6 +507,16 @@ TEST(Win32MessageBox, RealBoxHasGermanButtonsAndAnswersWithThePressedOne)
     }
 }
 
+TEST(Win32MessageBox, ABoxWithoutCaptionIsCaptionedError)
+{
+    ModalScript script;
+    MessageBoxA(nullptr, "Text", nullptr, MB_OK);
+    MessageBoxA(nullptr, "Text", "Setup", MB_OK);
+    ASSERT_EQ(script.messageBoxes.size(), 2u);
+    EXPECT_EQ(script.messageBoxes[0].caption, "Fehler");
+    EXPECT_EQ(script.messageBoxes[1].caption, "Setup");
+}
+
 } // namespace
 
 // A line break, carriage return or tab in a path would start a key or a name
