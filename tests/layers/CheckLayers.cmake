@@ -1,7 +1,9 @@
 # Checks the layering rules the folders' READMEs state, by the #include lines
 # of the sources:
 #   - nothing under platform/ includes from editor/, setup/, remover/ or batch/;
-#   - nothing under platform/win32 includes a header of platform/afx;
+#   - nothing under platform/win32 includes a header of platform/afx, and
+#     its build names nothing of the framework (no ../afx include folder, no
+#     morvane_afx target);
 #   - platform/win32/types includes only the standard library;
 #   - the display-free framework core (platform/afx, not gui/) includes no Qt
 #     and, of the operating-system layer, only its types;
@@ -87,6 +89,15 @@ check("platform/ uses no program" "${platform_sources}" "${program_headers}")
 
 sources_of(win32_sources platform/win32)
 check("platform/win32 sits under the framework" "${win32_sources}" "${afx_headers}")
+
+file(GLOB_RECURSE win32_build RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/platform/win32/CMakeLists.txt"
+     "${SOURCE_DIR}/platform/win32/*.cmake")
+foreach(f IN LISTS win32_build)
+  file(STRINGS "${SOURCE_DIR}/${f}" named REGEX "afx")
+  foreach(line IN LISTS named)
+    list(APPEND violations "platform/win32 is built without the framework: ${f}: ${line}")
+  endforeach()
+endforeach()
 
 sources_of(types_sources platform/win32/types)
 check("platform/win32/types is standard C++ only" "${types_sources}" "" STD_ONLY)

@@ -36,6 +36,7 @@ source(batch/main.cpp "#include \"afxwin.h\"")
 source(editor/shell/MorvaneApp.cpp "#include \"SetupIds.h\"")
 source(setup/SetupMain.cpp "#include \"afxdoc.h\"")
 source(remover/RemoverMain.cpp "#include \"Backdrop.h\"" "#include \"SetupIds.h\"")
+source(platform/win32/CMakeLists.txt "target_include_directories(morvane_win32 PRIVATE ../afx)")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${WORK_DIR} -P "${CHECK}"
                 RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_VARIABLE ignored)
@@ -45,6 +46,7 @@ endif()
 set(expected
     "platform/ uses no program: platform/afx/gui/afxapp.cpp"
     "platform/win32 sits under the framework: platform/win32/winfiles.cpp"
+    "platform/win32 is built without the framework: platform/win32/CMakeLists.txt"
     "platform/win32/types is standard C++ only: platform/win32/types/winmore.h"
     "the framework core is display-free: platform/afx/afxfile.cpp: #include <QFile>"
     "the framework names no program: platform/afx/afxfile.cpp"
