@@ -54,10 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (doc->GetImageSize() != CSize(image->width, image->height) || image->header.biWidth != image->width
                 || image->header.biHeight != image->height)
                 __builtin_trap();
-            volatile std::uint8_t sum = 0;
-            const std::vector<std::uint8_t> source = image->SourceCopy();
-            for (std::uint64_t i = 0; i < image->BufferSize(); ++i)
-                sum = sum + image->Bits()[i] + source[i];
+            CheckBufferIsWhole(image->Bits(), image->BufferSize());
+            // The source reads from the working pixels until a step copies it.
+            std::uint8_t corner[3];
+            image->ReadSourcePixel(0, 0, corner);
+            image->ReadSourcePixel(image->width - 1, image->height - 1, corner);
         }
     } else if (doc->GetWorkImage()) {
         __builtin_trap();  // a failed open must leave no picture behind

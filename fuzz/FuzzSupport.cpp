@@ -4,6 +4,12 @@
 #include "afxservices.h"
 
 #include <cstdlib>
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_FUZZ_ASAN 1
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
 #include <new>
 #include <stdexcept>
 #include <sys/mman.h>
@@ -26,12 +32,12 @@ std::uint64_t magnitude32(const std::uint8_t* p)
 
 bool TgaDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
 {
-    return size >= 16 && static_cast<std::uint64_t>(le16(data + 12)) * le16(data + 14) > maxFuzzPixels;
+    return size >= 16 && static_cast<std::uint64_t>(le16(data + 12)) * le16(data + 14) > kMaxFuzzPixels;
 }
 
 bool BmpDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
 {
-    return size >= 26 && magnitude32(data + 18) * magnitude32(data + 22) > maxFuzzPixels;
+    return size >= 26 && magnitude32(data + 18) * magnitude32(data + 22) > kMaxFuzzPixels;
 }
 
 bool JpegDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
@@ -46,7 +52,7 @@ bool JpegDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
             continue;
         const std::uint64_t height = data[i + 5] << 8 | data[i + 6];
         const std::uint64_t width = data[i + 7] << 8 | data[i + 8];
-        if (width * height > maxFuzzPixels)
+        if (width * height > kMaxFuzzPixels)
             return true;
     }
     return false;
@@ -57,7 +63,7 @@ bool PngDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
     const auto be32 = [data](std::size_t at) {
         return std::uint64_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
     };
-    return size >= 24 && be32(16) * be32(20) > maxFuzzPixels;
+    return size >= 24 && be32(16) * be32(20) > kMaxFuzzPixels;
 }
 
 void SilenceMessageBoxes()
@@ -111,8 +117,19 @@ void ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size
     } catch (const std::bad_alloc&) {
         return;
     }
-    const std::uint8_t* bits = image.GetBits();
+    CheckBufferIsWhole(image.GetBits(), image.GetBitsSize());
+}
+
+void CheckBufferIsWhole(const std::uint8_t* p, std::uint64_t size)
+{
+    if (size == 0)
+        return;
+#ifdef MORVANE_FUZZ_ASAN
+    if (__asan_region_is_poisoned(const_cast<std::uint8_t*>(p), size))
+        __builtin_trap();
+#else
     volatile std::uint8_t sum = 0;
-    for (std::uint64_t i = 0; i < image.GetBitsSize(); ++i)
-        sum = sum + bits[i];
+    for (const std::uint8_t* end = p + size; p != end; ++p)
+        sum = sum + *p;
+#endif
 }

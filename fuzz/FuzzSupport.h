@@ -13,7 +13,7 @@
 // header declares before the data shows that it is missing), and libFuzzer
 // counts any allocation that large as a crash. Larger pictures take no path
 // that a megapixel does not, only longer.
-inline constexpr std::uint64_t maxFuzzPixels = 1'000'000;
+inline constexpr std::uint64_t kMaxFuzzPixels = 1'000'000;
 
 bool TgaDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
 bool BmpDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
@@ -44,8 +44,13 @@ private:
     std::string m_path;
 };
 
+// Stops the run unless all size bytes from p belong to one live buffer: a
+// buffer shorter than the picture claims. Under AddressSanitizer this asks
+// its shadow memory, which costs far less than touching every byte.
+void CheckBufferIsWhole(const std::uint8_t* p, std::uint64_t size);
+
 // Reads the input with the format image's Read through a loading archive,
-// converts it to 24 bits, and touches every pixel byte so that a buffer
-// shorter than the image claims shows up. Framework exceptions are the
+// converts it to 24 bits, and checks that its buffer holds every pixel
+// byte. Framework exceptions are the
 // expected end of broken inputs.
 void ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size);

@@ -127,10 +127,12 @@ void TgaImage::DecodeRunLength(CArchive& ar)
         const TgaPacket packet = readPacketHeader(in);
         const std::uint64_t kept = std::min(packet.count, (total - pos) / 3);
         if (packet.run) {
-            BYTE pixel[3];
-            in.Take(pixel, 3);
-            for (std::uint64_t i = 0; i < kept; ++i, pos += 3)
-                std::memcpy(out + pos, pixel, 3);
+            // One pixel (pos is below total, so at least one is kept), then
+            // copies of what is already filled, doubling.
+            in.Take(out + pos, 3);
+            for (std::uint64_t filled = 1; filled < kept; filled *= 2)
+                std::memcpy(out + pos + 3 * filled, out + pos, 3 * std::min(filled, kept - filled));
+            pos += 3 * kept;
         } else {
             in.Take(out + pos, 3 * kept);
             pos += 3 * kept;
