@@ -4,20 +4,21 @@
 # shellcheck shell=bash
 
 # morvane_start_x_server SCREEN [openbox]: SCREEN as "1600x1200x24". The
-# server picks a free display itself, so parallel runs never meet.
+# server picks a free display itself, so parallel runs never meet; both wait
+# up to 20 seconds, as a loaded machine may need.
 morvane_start_x_server() {
   local screen=$1 wm=${2:-} number_file
   number_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
   x_server_pid=$!
-  for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.05; done
+  for _ in $(seq 400); do [ -s "$number_file" ] && break; sleep 0.05; done
   [ -s "$number_file" ] || { rm -f "$number_file"; echo "Xvfb did not start"; return 1; }
   export DISPLAY=":$(tr -d '\n' <"$number_file")"
   rm -f "$number_file"
   if [ "$wm" = openbox ]; then
     openbox --sm-disable >/dev/null 2>&1 &
     window_manager_pid=$!
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
       sleep 0.05
     done
