@@ -44,7 +44,7 @@ void CMorvaneView::OnInitialUpdate()
     // status bar, when its first window opens.
     CMorvaneDoc* doc = GetDocument();
     if (doc && !doc->GetLoadWarning().empty() && doc->GetViews().size() == 1)
-        if (auto* main = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()))
+        if (CMDIFrameWnd* main = AfxGetMDIFrame())
             main->SetMessageText(doc->GetLoadWarning());
 }
 
