@@ -4,6 +4,7 @@
 #include "winkeys.h"
 
 #include <QKeyEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -417,8 +418,10 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaOfAMaximisedMainWindow)
 {
     QMainWindow* window = frame()->GetMainWindow();
     window->showMaximized();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }));
-    QTest::qWait(200);  // the window manager's new size arrives after the state
+    // A window manager's new size may come after the state.
+    const QRect screen = window->screen()->availableGeometry();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized() && window->frameGeometry().width() >= screen.width() - 16; }, 10000));
+    QApplication::processEvents();
     QMdiArea* area = frame()->GetMdiArea();
     const QRect inside = area->viewport()->rect();
     for (int i = 0; i < 5; ++i) {
