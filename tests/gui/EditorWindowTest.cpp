@@ -594,6 +594,7 @@ TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -665,6 +666,14 @@ TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
     EXPECT_TRUE(before.contains("JPEG")) << before.toStdString();
     EXPECT_NE(after, before) << "the click on the contents reached the viewer";
     EXPECT_TRUE(after.startsWith("Inhalt")) << after.toStdString();
+
+    // The dialog gone, the viewer stays and answers, the main window's again.
+    auto* viewer = frame()->GetMainWindow()->findChild<QDialog*>("afxHelpViewer");
+    ASSERT_TRUE(viewer && viewer->isVisible());
+    EXPECT_EQ(viewer->windowHandle()->transientParent(), frame()->GetMainWindow()->windowHandle());
+    auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
+    clickAt(list->viewport(), list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(list->currentRow(), 1);
 }
 
 TEST(HelpFileTest, AHelpFileThatCannotBeReadIsNamedInTheMessage)

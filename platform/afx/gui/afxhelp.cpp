@@ -128,8 +128,14 @@ void AfxHelpViewer(const std::string& helpFile, UINT topic)
     QWindow* window = viewer->windowHandle();
     if (owner && owner->windowHandle()) {
         window->setTransientParent(owner->windowHandle());
-        QObject::connect(owner, &QObject::destroyed, viewer, [window, main]() {
-            window->setTransientParent(main ? main->windowHandle() : nullptr);
+        const auto backToMain = [window = QPointer<QWindow>(window), main]() {
+            if (window)
+                window->setTransientParent(main ? main->windowHandle() : nullptr);
+        };
+        QObject::connect(owner, &QObject::destroyed, viewer, backToMain);
+        QObject::connect(owner->windowHandle(), &QWindow::visibleChanged, viewer, [backToMain](bool visible) {
+            if (!visible)
+                backToMain();
         });
     } else if (main) {
         window->setTransientParent(main->windowHandle());
