@@ -53,7 +53,7 @@ bool knownReference(const std::string& reference)
     return reference.starts_with("png:") || reference.starts_with("png-flipped:");
 }
 
-const Manifest& TheManifest()
+const Manifest& theManifest()
 {
     static const Manifest manifest = [] {
         Manifest m;
@@ -82,7 +82,7 @@ const Manifest& TheManifest()
 }
 
 // The corpus is read in place; without it the corpus tests have nothing to check.
-std::optional<fs::path> CorpusRoot()
+std::optional<fs::path> corpusRoot()
 {
     for (const char* candidate : {MORVANE_CORPUS_DIR, MORVANE_CORPUS_FALLBACK}) {
         std::error_code ignored;
@@ -93,7 +93,7 @@ std::optional<fs::path> CorpusRoot()
 }
 
 #define SKIP_WITHOUT_CORPUS(root)                                                                                  \
-    const std::optional<fs::path> root = CorpusRoot();                                                             \
+    const std::optional<fs::path> root = corpusRoot();                                                             \
     if (!root)                                                                                                     \
         GTEST_SKIP() << "no conformance corpus at " MORVANE_CORPUS_DIR " or " MORVANE_CORPUS_FALLBACK              \
                         " (configure with -DMORVANE_CORPUS_DIR=...)"
@@ -105,7 +105,7 @@ std::string extensionOf(const std::string& file)
     return ext;
 }
 
-std::unique_ptr<CMorvaneDoc> DocumentFor(const std::string& file)
+std::unique_ptr<CMorvaneDoc> documentFor(const std::string& file)
 {
     const std::string ext = extensionOf(file);
     if (ext == ".tga")
@@ -121,7 +121,7 @@ std::unique_ptr<CMorvaneDoc> DocumentFor(const std::string& file)
 }
 
 // The work image as a top-first RGB picture.
-RgbPicture PictureOf(const WorkImage& image)
+RgbPicture pictureOf(const WorkImage& image)
 {
     RgbPicture picture{image.width, image.height, {}};
     picture.rgb.reserve(3 * static_cast<std::size_t>(image.width) * image.height);
@@ -135,7 +135,7 @@ RgbPicture PictureOf(const WorkImage& image)
 
 // Runs an external decoder into a PNM file and parses it. Failures are test
 // failures: the decoders are part of the test set-up (scripts/packages.sh).
-std::optional<RgbPicture> Decode(const std::string& program, const std::string& package,
+std::optional<RgbPicture> decode(const std::string& program, const std::string& package,
                                  const std::vector<std::string>& args, const std::string& output,
                                  const TempDir& dir, std::initializer_list<int> goodStatus)
 {
@@ -156,19 +156,19 @@ std::optional<RgbPicture> Decode(const std::string& program, const std::string& 
     return picture;
 }
 
-std::optional<RgbPicture> ReferenceOf(const CorpusEntry& entry, const fs::path& root, const TempDir& dir)
+std::optional<RgbPicture> referenceOf(const CorpusEntry& entry, const fs::path& root, const TempDir& dir)
 {
     const std::string file = (root / entry.file).string();
     const std::string out = dir.file("reference.pnm");
     const auto imageMagick = [&](const std::string& input) {
-        return Decode(MORVANE_CONVERT, "imagemagick", {input, "-depth", "8", "ppm:" + out}, out, dir, {0});
+        return decode(MORVANE_CONVERT, "imagemagick", {input, "-depth", "8", "ppm:" + out}, out, dir, {0});
     };
     if (entry.reference == "djpeg")  // status 2: decoded with a warning
-        return Decode(MORVANE_DJPEG, "libjpeg-turbo-progs", {"-pnm", "-outfile", out, file}, out, dir, {0, 2});
+        return decode(MORVANE_DJPEG, "libjpeg-turbo-progs", {"-pnm", "-outfile", out, file}, out, dir, {0, 2});
     if (entry.reference == "convert")
         return imageMagick(file);
     if (entry.reference == "convert-white")
-        return Decode(MORVANE_CONVERT, "imagemagick",
+        return decode(MORVANE_CONVERT, "imagemagick",
                       {file, "-set", "colorspace", "sRGB", "-background", "white", "-alpha", "remove", "-alpha", "off",
                        "-depth", "16", "ppm:" + out},
                       out, dir, {0});
@@ -185,7 +185,7 @@ std::optional<RgbPicture> ReferenceOf(const CorpusEntry& entry, const fs::path& 
     return picture;
 }
 
-std::vector<std::string> Refusal(const CorpusEntry& entry, const std::string& path)
+std::vector<std::string> refusalOf(const CorpusEntry& entry, const std::string& path)
 {
     if (entry.outcome == "refuse:variant")
         return {"Dieses Format wird nicht unterstützt", failedToOpen};
@@ -198,7 +198,7 @@ std::vector<std::string> Refusal(const CorpusEntry& entry, const std::string& pa
     return {outOfMemory};
 }
 
-std::string Shown(const ScriptedMessageBoxes& boxes)
+std::string shownTexts(const ScriptedMessageBoxes& boxes)
 {
     std::string text;
     for (const std::string& t : boxes.texts())
@@ -216,7 +216,7 @@ TEST_P(CorpusFile, OpensAsListed)
     ASSERT_TRUE(fs::is_regular_file(path)) << path;
 
     ScriptedMessageBoxes boxes;
-    const std::unique_ptr<CMorvaneDoc> doc = DocumentFor(entry.file);
+    const std::unique_ptr<CMorvaneDoc> doc = documentFor(entry.file);
     ASSERT_TRUE(doc) << "no document type for " << entry.file;
     const BOOL opened = doc->OnOpenDocument(path.c_str());
     const WorkImage* image = doc->GetWorkImage();
@@ -224,7 +224,7 @@ TEST_P(CorpusFile, OpensAsListed)
     if (entry.outcome == "empty") {
         EXPECT_TRUE(opened);
         EXPECT_EQ(image, nullptr);
-        EXPECT_TRUE(boxes.shown.empty()) << "shown:" << Shown(boxes);
+        EXPECT_TRUE(boxes.shown.empty()) << "shown:" << shownTexts(boxes);
         return;
     }
     if (entry.outcome != "load") {
@@ -232,28 +232,28 @@ TEST_P(CorpusFile, OpensAsListed)
         EXPECT_EQ(image, nullptr);
         const std::vector<std::string> shown = boxes.texts();
         if (entry.outcome == "refuse:huge")
-            EXPECT_TRUE(shown == Refusal({"", "refuse:memory", ""}, path) || shown == Refusal({"", "refuse:eof", ""}, path))
-                << "shown:" << Shown(boxes);
+            EXPECT_TRUE(shown == refusalOf({"", "refuse:memory", ""}, path) || shown == refusalOf({"", "refuse:eof", ""}, path))
+                << "shown:" << shownTexts(boxes);
         else
-            EXPECT_EQ(shown, Refusal(entry, path)) << "shown:" << Shown(boxes);
+            EXPECT_EQ(shown, refusalOf(entry, path)) << "shown:" << shownTexts(boxes);
         return;
     }
 
-    ASSERT_TRUE(opened) << "shown:" << Shown(boxes);
-    EXPECT_TRUE(boxes.shown.empty()) << "shown:" << Shown(boxes);
+    ASSERT_TRUE(opened) << "shown:" << shownTexts(boxes);
+    EXPECT_TRUE(boxes.shown.empty()) << "shown:" << shownTexts(boxes);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(doc->GetImageSize(), CSize(image->width, image->height));
     if (entry.reference == "none")
         return;
 
     TempDir dir;
-    const std::optional<RgbPicture> expected = ReferenceOf(entry, *root, dir);
+    const std::optional<RgbPicture> expected = referenceOf(entry, *root, dir);
     ASSERT_TRUE(expected);
-    const RgbPicture actual = PictureOf(*image);
+    const RgbPicture actual = pictureOf(*image);
     EXPECT_TRUE(actual == *expected) << entry.reference << ": " << DescribeDifference(*expected, actual);
 }
 
-std::string TestNameOf(const ::testing::TestParamInfo<CorpusEntry>& info)
+std::string testNameOf(const ::testing::TestParamInfo<CorpusEntry>& info)
 {
     std::string name = info.param.file;
     for (char& c : name)
@@ -262,11 +262,11 @@ std::string TestNameOf(const ::testing::TestParamInfo<CorpusEntry>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFile, ::testing::ValuesIn(TheManifest().entries), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFile, ::testing::ValuesIn(theManifest().entries), testNameOf);
 
 TEST(CorpusManifest, ListsEveryPictureOfTheCorpusExactlyOnce)
 {
-    const Manifest& manifest = TheManifest();
+    const Manifest& manifest = theManifest();
     EXPECT_TRUE(manifest.errors.empty()) << "unreadable manifest lines:\n" << ::testing::PrintToString(manifest.errors);
     std::map<std::string, int> listed;
     for (const CorpusEntry& e : manifest.entries)
@@ -278,7 +278,7 @@ TEST(CorpusManifest, ListsEveryPictureOfTheCorpusExactlyOnce)
     std::set<std::string> present;
     for (const auto& e : fs::recursive_directory_iterator(*root)) {
         const std::string file = fs::relative(e.path(), *root).generic_string();
-        if (e.is_regular_file() && DocumentFor(file))
+        if (e.is_regular_file() && documentFor(file))
             present.insert(file);
     }
     for (const std::string& file : present)

@@ -23,7 +23,7 @@ struct RleCase {
 
 class ImageMagickRle : public ::testing::TestWithParam<RleCase> {};
 
-std::string Name(const ::testing::TestParamInfo<RleCase>& info)
+std::string caseName(const ::testing::TestParamInfo<RleCase>& info)
 {
     return "w" + std::to_string(info.param.width) + (std::string(info.param.source) == "plasma" ? "_plasma" : "_flat");
 }
@@ -74,7 +74,7 @@ TEST_P(ImageMagickRle, OpensAsImageMagickDecodesIt)
     EXPECT_TRUE(actual == *expected) << DescribeDifference(*expected, actual);
 }
 
-std::vector<RleCase> Cases()
+std::vector<RleCase> allCases()
 {
     std::vector<RleCase> cases;
     for (int width : {1, 2, 3, 4, 5, 6, 7, 8, 9, 37, 64})
@@ -83,6 +83,6 @@ std::vector<RleCase> Cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, ImageMagickRle, ::testing::ValuesIn(Cases()), Name);
+INSTANTIATE_TEST_SUITE_P(Widths, ImageMagickRle, ::testing::ValuesIn(allCases()), caseName);
 
 } // namespace

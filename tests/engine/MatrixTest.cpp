@@ -13,7 +13,7 @@
 
 namespace {
 
-Matrix MakeMatrix(std::uint32_t rows, std::uint32_t cols, std::initializer_list<double> rowMajor)
+Matrix makeMatrix(std::uint32_t rows, std::uint32_t cols, std::initializer_list<double> rowMajor)
 {
     Matrix m(rows, cols);
     auto it = rowMajor.begin();
@@ -23,12 +23,12 @@ Matrix MakeMatrix(std::uint32_t rows, std::uint32_t cols, std::initializer_list<
     return m;
 }
 
-std::vector<double> Elements(const Matrix& m)
+std::vector<double> elements(const Matrix& m)
 {
     return std::vector<double>(m.Data(), m.Data() + m.Rows() * m.Cols());
 }
 
-int CauseOf(auto&& action)
+int causeOf(auto&& action)
 {
     try {
         action();
@@ -45,12 +45,12 @@ constexpr int kInv = MatrixException::notInvertible;
 
 TEST(Matrix, ConstructionAndOneBasedAccess)
 {
-    EXPECT_EQ(CauseOf([] { Matrix(0, 3); }), kDim);
-    EXPECT_EQ(CauseOf([] { Matrix(3, 0); }), kDim);
-    EXPECT_EQ(CauseOf([] { Vector(0); }), kDim);
+    EXPECT_EQ(causeOf([] { Matrix(0, 3); }), kDim);
+    EXPECT_EQ(causeOf([] { Matrix(3, 0); }), kDim);
+    EXPECT_EQ(causeOf([] { Vector(0); }), kDim);
 
     Matrix m(2, 3);
-    EXPECT_EQ(Elements(m), std::vector<double>(6, 0.0));
+    EXPECT_EQ(elements(m), std::vector<double>(6, 0.0));
     m.Set(2, 1, 5.0);
     EXPECT_EQ(m.Data()[3], 5.0);
     EXPECT_EQ(m.Get(2, 1), 5.0);
@@ -58,9 +58,9 @@ TEST(Matrix, ConstructionAndOneBasedAccess)
 
 TEST(Matrix, ShapeRulesOfTheOperators)
 {
-    const Matrix a23 = MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
-    const Matrix b32 = MakeMatrix(3, 2, {1, 0, 0, 1, 1, 1});
-    const Matrix s22 = MakeMatrix(2, 2, {1, 2, 3, 4});
+    const Matrix a23 = makeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
+    const Matrix b32 = makeMatrix(3, 2, {1, 0, 0, 1, 1, 1});
+    const Matrix s22 = makeMatrix(2, 2, {1, 2, 3, 4});
 
     struct Case {
         const char* what;
@@ -85,53 +85,53 @@ TEST(Matrix, ShapeRulesOfTheOperators)
         {"Invert of a 2x3 matrix", [&] { Matrix m = a23; m.Invert(); }, kInv},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CauseOf(c.action), c.cause) << c.what;
+        EXPECT_EQ(causeOf(c.action), c.cause) << c.what;
 
     Matrix m = a23;
     m *= b32;
     EXPECT_EQ(m.Rows(), 2u);
     EXPECT_EQ(m.Cols(), 2u);
-    EXPECT_EQ(Elements(m), (std::vector<double>{4, 5, 10, 11}));
+    EXPECT_EQ(elements(m), (std::vector<double>{4, 5, 10, 11}));
     const Matrix p = s22 * a23;
     EXPECT_EQ(p.Rows(), 2u);
     EXPECT_EQ(p.Cols(), 3u);
-    EXPECT_EQ(Elements(p), (std::vector<double>{9, 12, 15, 19, 26, 33}));
+    EXPECT_EQ(elements(p), (std::vector<double>{9, 12, 15, 19, 26, 33}));
 }
 
 TEST(Matrix, FailedAssignmentLeavesTheTargetUnchanged)
 {
     Vector v = MakeVector2(7, 8);
-    EXPECT_EQ(CauseOf([&] { v = Matrix(3, 1); }), kDim);
-    EXPECT_EQ(Elements(v), (std::vector<double>{7, 8}));
-    Matrix s = MakeMatrix(2, 2, {1, 2, 3, 4});
-    EXPECT_EQ(CauseOf([&] { s *= Matrix(2, 3); }), kDim);
-    EXPECT_EQ(Elements(s), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(causeOf([&] { v = Matrix(3, 1); }), kDim);
+    EXPECT_EQ(elements(v), (std::vector<double>{7, 8}));
+    Matrix s = makeMatrix(2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(causeOf([&] { s *= Matrix(2, 3); }), kDim);
+    EXPECT_EQ(elements(s), (std::vector<double>{1, 2, 3, 4}));
     EXPECT_EQ(s.Cols(), 2u);
 }
 
 TEST(Matrix, ComparisonAndTranspose)
 {
-    const Matrix a = MakeMatrix(2, 2, {1, 2, 3, 4});
-    EXPECT_TRUE(a == MakeMatrix(2, 2, {1, 2, 3, 4}));
-    EXPECT_FALSE(a == MakeMatrix(2, 2, {1, 2, 3, 5}));
-    EXPECT_TRUE(a != MakeMatrix(2, 2, {1, 2, 3, 5}));
-    EXPECT_TRUE(MakeMatrix(1, 1, {0.0}) == MakeMatrix(1, 1, {-0.0}));
+    const Matrix a = makeMatrix(2, 2, {1, 2, 3, 4});
+    EXPECT_TRUE(a == makeMatrix(2, 2, {1, 2, 3, 4}));
+    EXPECT_FALSE(a == makeMatrix(2, 2, {1, 2, 3, 5}));
+    EXPECT_TRUE(a != makeMatrix(2, 2, {1, 2, 3, 5}));
+    EXPECT_TRUE(makeMatrix(1, 1, {0.0}) == makeMatrix(1, 1, {-0.0}));
 
-    Matrix t = MakeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
+    Matrix t = makeMatrix(2, 3, {1, 2, 3, 4, 5, 6});
     t.Transpose();
     EXPECT_EQ(t.Rows(), 3u);
     EXPECT_EQ(t.Cols(), 2u);
-    EXPECT_EQ(Elements(t), (std::vector<double>{1, 4, 2, 5, 3, 6}));
+    EXPECT_EQ(elements(t), (std::vector<double>{1, 4, 2, 5, 3, 6}));
 }
 
 TEST(Matrix, ProductAccumulatesInTheStatedOrder)
 {
     // c(i, j) := c(i, j) + m(k, j) · a(i, k) for k = 1, 2, 3 from 0.0: the
     // left-to-right sum 1e16 + 1 - 1e16 is 0, not 1.
-    const Matrix row = MakeMatrix(1, 3, {1e16, 1, -1e16});
-    const Matrix ones = MakeMatrix(3, 1, {1, 1, 1});
+    const Matrix row = makeMatrix(1, 3, {1e16, 1, -1e16});
+    const Matrix ones = makeMatrix(3, 1, {1, 1, 1});
     EXPECT_EQ((row * ones).Get(1, 1), 0.0);
-    const Matrix reordered = MakeMatrix(1, 3, {1e16, -1e16, 1});
+    const Matrix reordered = makeMatrix(1, 3, {1e16, -1e16, 1});
     EXPECT_EQ((reordered * ones).Get(1, 1), 1.0);
 }
 
@@ -144,25 +144,25 @@ TEST(Matrix, Inversion)
         std::vector<double> after;  // the inverse, or what the failed steps left
     };
     const std::vector<Case> cases = {
-        {"zero diagonal is no obstacle", MakeMatrix(2, 2, {0, 1, 1, 0}), 0, {0, 1, 1, 0}},
-        {"diagonal", MakeMatrix(2, 2, {2, 0, 0, 4}), 0, {0.5, 0, 0, 0.25}},
-        {"equal magnitudes: first in row-major order", MakeMatrix(2, 2, {1, -1, 1, 1}), 0, {0.5, 0.5, -0.5, 0.5}},
-        {"equal magnitudes decide the step a singular matrix keeps", MakeMatrix(2, 2, {1, -1, -1, 1}), kInv,
+        {"zero diagonal is no obstacle", makeMatrix(2, 2, {0, 1, 1, 0}), 0, {0, 1, 1, 0}},
+        {"diagonal", makeMatrix(2, 2, {2, 0, 0, 4}), 0, {0.5, 0, 0, 0.25}},
+        {"equal magnitudes: first in row-major order", makeMatrix(2, 2, {1, -1, 1, 1}), 0, {0.5, 0.5, -0.5, 0.5}},
+        {"equal magnitudes decide the step a singular matrix keeps", makeMatrix(2, 2, {1, -1, -1, 1}), kInv,
          {1, 1, -1, 0}},
-        {"1x1", MakeMatrix(1, 1, {4}), 0, {0.25}},
-        {"3x3 permutation with scale", MakeMatrix(3, 3, {0, 0, 2, 4, 0, 0, 0, 8, 0}), 0,
+        {"1x1", makeMatrix(1, 1, {4}), 0, {0.25}},
+        {"3x3 permutation with scale", makeMatrix(3, 3, {0, 0, 2, 4, 0, 0, 0, 8, 0}), 0,
          {0, 0.25, 0, 0, 0, 0.125, 0.5, 0, 0}},
-        {"singular, after one step", MakeMatrix(2, 2, {1, 2, 2, 4}), kInv, {0, 0.5, -0.5, 0.25}},
-        {"all zero: no step at all", MakeMatrix(2, 2, {0, 0, 0, 0}), kInv, {0, 0, 0, 0}},
+        {"singular, after one step", makeMatrix(2, 2, {1, 2, 2, 4}), kInv, {0, 0.5, -0.5, 0.25}},
+        {"all zero: no step at all", makeMatrix(2, 2, {0, 0, 0, 0}), kInv, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         Matrix m = c.input;
-        EXPECT_EQ(CauseOf([&] { m.Invert(); }), c.cause) << c.what;
-        EXPECT_EQ(Elements(m), c.after) << c.what;
+        EXPECT_EQ(causeOf([&] { m.Invert(); }), c.cause) << c.what;
+        EXPECT_EQ(elements(m), c.after) << c.what;
     }
 
     // Zeros of the result may be negative zero; it compares equal to 0.0.
-    Matrix swap = MakeMatrix(2, 2, {0, 1, 1, 0});
+    Matrix swap = makeMatrix(2, 2, {0, 1, 1, 0});
     swap.Invert();
     EXPECT_TRUE(std::signbit(swap.Get(1, 1)));
 }
@@ -216,10 +216,10 @@ TEST(Vector, NormNormalizeDotCross)
     a.Set(1, 1), a.Set(2, 2), a.Set(3, 3);
     b.Set(1, 4), b.Set(2, 5), b.Set(3, 6);
     a.CrossAssign(b);  // all three components from the old values
-    EXPECT_EQ(Elements(a), (std::vector<double>{-3, 6, -3}));
+    EXPECT_EQ(elements(a), (std::vector<double>{-3, 6, -3}));
 
     // A vector taken from a matrix keeps the matrix's shape.
-    const Vector fromProduct = MakeMatrix(2, 2, {1, 2, 3, 4}) * MakeVector2(1, 1);
+    const Vector fromProduct = makeMatrix(2, 2, {1, 2, 3, 4}) * MakeVector2(1, 1);
     EXPECT_EQ(fromProduct.Rows(), 2u);
     EXPECT_EQ(fromProduct.Get(2), 7.0);
 }

@@ -15,7 +15,7 @@ struct V {
     int x, y, sx, sy;
 };
 
-std::vector<V> MeshOf(const RecordingImage& image)
+std::vector<V> meshOf(const RecordingImage& image)
 {
     std::vector<V> mesh;
     for (const WarpVertex& w : image.mesh)
@@ -39,7 +39,7 @@ V P(int x, int y)
 }
 
 // The recorded triangles are the listed vertex triples, in the listed order.
-void ExpectTriangleOrder(const RecordingImage& image, const std::vector<std::array<int, 3>>& order)
+void expectTriangleOrder(const RecordingImage& image, const std::vector<std::array<int, 3>>& order)
 {
     ASSERT_EQ(image.triangles.size(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i)
@@ -52,7 +52,7 @@ void ExpectTriangleOrder(const RecordingImage& image, const std::vector<std::arr
 }
 
 // Every changed pixel lies inside [x0, x1] × [y0, y1].
-void ExpectChangesInside(const WorkImage& image, const std::vector<std::uint8_t>& before, int x0, int y0, int x1,
+void expectChangesInside(const WorkImage& image, const std::vector<std::uint8_t>& before, int x0, int y0, int x1,
                          int y1)
 {
     for (const Position& p : ChangedPixels(image, before))
@@ -79,8 +79,8 @@ TEST(MovePointA, WorkedExamples)
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(5);
         image->MovePointA(c.x1, c.y1, c.x2, c.y2);
-        EXPECT_EQ(MeshOf(*image), c.mesh) << c.what;
-        ExpectTriangleOrder(*image, {{0, 1, 2}, {2, 3, 4}, {0, 2, 3}, {2, 4, 1}});
+        EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
+        expectTriangleOrder(*image, {{0, 1, 2}, {2, 3, 4}, {0, 2, 3}, {2, 4, 1}});
         EXPECT_EQ(image->vertices, nullptr);
     }
 
@@ -88,7 +88,7 @@ TEST(MovePointA, WorkedExamples)
     const auto before = Snapshot(image->Bits(), *image);
     image->MovePointA(50, 50, 60, 50);
     EXPECT_EQ(Origin(*image, 60, 50), Position(50, 50));
-    ExpectChangesInside(*image, before, 45, 40, 65, 60);
+    expectChangesInside(*image, before, 45, 40, 65, 60);
 }
 
 TEST(MovePointB, WorkedExamples)
@@ -113,8 +113,8 @@ TEST(MovePointB, WorkedExamples)
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(9);
         image->MovePointB(c.x1, c.y1, c.x2, c.y2);
-        EXPECT_EQ(MeshOf(*image), c.mesh) << c.what;
-        ExpectTriangleOrder(*image, {{0, 4, 6}, {0, 6, 7}, {0, 7, 1}, {1, 7, 8}, {1, 8, 5},
+        EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
+        expectTriangleOrder(*image, {{0, 4, 6}, {0, 6, 7}, {0, 7, 1}, {1, 7, 8}, {1, 8, 5},
                                      {3, 4, 6}, {3, 6, 7}, {3, 7, 2}, {2, 7, 8}, {2, 8, 5}});
         EXPECT_EQ(image->vertices, nullptr);
     }
@@ -123,7 +123,7 @@ TEST(MovePointB, WorkedExamples)
     const auto before = Snapshot(image->Bits(), *image);
     image->MovePointB(50, 50, 60, 50);
     EXPECT_EQ(Origin(*image, 55, 50), Position(50, 50));
-    ExpectChangesInside(*image, before, 45, 45, 60, 55);
+    expectChangesInside(*image, before, 45, 45, 60, 55);
 
     // Reading beyond the border repeats the border pixels.
     auto border = CodedImage(200, 200);
@@ -153,8 +153,8 @@ TEST(MoveCurve, WorkedExamples)
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(12);
         image->MoveCurve(c.ax, c.ay, c.bx, c.by, c.qx, c.qy, c.tx, c.ty);
-        EXPECT_EQ(MeshOf(*image), c.mesh) << c.what;
-        ExpectTriangleOrder(*image, {{0, 7, 8}, {0, 8, 9}, {0, 9, 1}, {1, 9, 10}, {1, 10, 11}, {1, 2, 11}, {2, 3, 11},
+        EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
+        expectTriangleOrder(*image, {{0, 7, 8}, {0, 8, 9}, {0, 9, 1}, {1, 9, 10}, {1, 10, 11}, {1, 2, 11}, {2, 3, 11},
                                      {3, 4, 11}, {4, 10, 11}, {4, 9, 10}, {4, 5, 9}, {5, 8, 9}, {5, 6, 8}, {6, 7, 8}});
         EXPECT_EQ(image->vertices, nullptr);
     }
@@ -214,8 +214,8 @@ TEST(ScaleRegion, WorkedExamples)
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(13);
         image->ScaleRegion(c.x1, c.y1, c.x2, c.y2, c.factor);
-        EXPECT_EQ(MeshOf(*image), c.mesh) << c.what;
-        ExpectTriangleOrder(*image, {{0, 1, 12}, {1, 3, 12}, {3, 2, 12}, {2, 0, 12}, {0, 5, 6}, {0, 1, 6},
+        EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
+        expectTriangleOrder(*image, {{0, 1, 12}, {1, 3, 12}, {3, 2, 12}, {2, 0, 12}, {0, 5, 6}, {0, 1, 6},
                                      {1, 6, 7}, {1, 7, 8}, {1, 3, 8}, {3, 8, 9}, {3, 9, 10}, {2, 3, 10},
                                      {2, 10, 11}, {2, 4, 11}, {2, 0, 4}, {0, 4, 5}});
         EXPECT_EQ(image->vertices, nullptr);
@@ -298,8 +298,8 @@ TEST(ScaleRegion, OddExtentsShiftTheRectangleAtFactorOne)
     image->Reset(13);
     image->ScaleRegion(33, 21, 117, 98, 1.0);
     ASSERT_EQ(image->mesh.size(), 13u);
-    EXPECT_EQ(MeshOf(*image)[0], (V{33, 20, 33, 21}));
-    EXPECT_EQ(MeshOf(*image)[3], (V{117, 98, 117, 98}));
+    EXPECT_EQ(meshOf(*image)[0], (V{33, 20, 33, 21}));
+    EXPECT_EQ(meshOf(*image)[3], (V{117, 98, 117, 98}));
     EXPECT_EQ(Origin(*image, 33, 20), Position(33, 21));
 }
 

@@ -50,7 +50,7 @@ private:
 };
 
 // Outside the changed rectangle the two buffers of `image` are equal.
-void ExpectEqualOutsideChanged(const WorkImage& image)
+void expectEqualOutsideChanged(const WorkImage& image)
 {
     const WorkImage::PixelRect r = image.ChangedRect();
     const std::vector<std::uint8_t> source = image.SourceCopy();
@@ -130,7 +130,7 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
                 << w << "x" << h << " step " << step << " kind " << kind;
             ASSERT_EQ(Snapshot(image.SourceCopy().data(), image), Snapshot(reference.SourceCopy().data(), reference))
                 << w << "x" << h << " step " << step << " kind " << kind;
-            ASSERT_NO_FATAL_FAILURE(ExpectEqualOutsideChanged(image));
+            ASSERT_NO_FATAL_FAILURE(expectEqualOutsideChanged(image));
         }
     }
     EXPECT_GE(operations, 5000);

@@ -13,19 +13,19 @@ using namespace enginetest;
 
 namespace {
 
-WarpTriangle Tri(WarpVertex a, WarpVertex b, WarpVertex c)
+WarpTriangle tri(WarpVertex a, WarpVertex b, WarpVertex c)
 {
     return WarpTriangle{{a, b, c}};
 }
 
-WarpVertex Pin(int x, int y)
+WarpVertex pin(int x, int y)
 {
     return WarpVertex{x, y, x, y};
 }
 
 // A picture whose working pixels are all 0 and whose source pixels are all
 // 0xAA: after a warp, the non-zero working pixels are the ones written.
-std::unique_ptr<WorkImage> MarkerImage(int width, int height)
+std::unique_ptr<WorkImage> markerImage(int width, int height)
 {
     const std::vector<std::uint8_t> zeros(3 * static_cast<std::size_t>(width) * height, 0);
     auto image = std::make_unique<WorkImage>(width, height, zeros.data());
@@ -36,7 +36,7 @@ std::unique_ptr<WorkImage> MarkerImage(int width, int height)
     return image;
 }
 
-std::set<std::pair<int, int>> Written(const WorkImage& image)
+std::set<std::pair<int, int>> writtenPixels(const WorkImage& image)
 {
     std::set<std::pair<int, int>> written;
     for (int y = 0; y < image.height; ++y)
@@ -115,27 +115,27 @@ TEST(WarpCore, TriangleCoverage)
         WarpTriangle triangle;
         std::set<std::pair<int, int>> written;
     };
-    const WarpVertex a = Pin(0, 0), b = Pin(10, 0), c = Pin(0, 10), d = Pin(10, 10);
+    const WarpVertex a = pin(0, 0), b = pin(10, 0), c = pin(0, 10), d = pin(10, 10);
     const std::vector<Case> cases = {
         // Row 0 gets only the pixel at the first of the two y = 0 vertices.
-        {"a b c", Tri(a, b, c), lowerLeft(0)},
-        {"b a c", Tri(b, a, c), lowerLeft(10)},
-        {"c a b", Tri(c, a, b), lowerLeft(0)},
-        {"c b a", Tri(c, b, a), lowerLeft(10)},
-        {"a c b", Tri(a, c, b), lowerLeft(0)},
-        {"b c a", Tri(b, c, a), lowerLeft(10)},
+        {"a b c", tri(a, b, c), lowerLeft(0)},
+        {"b a c", tri(b, a, c), lowerLeft(10)},
+        {"c a b", tri(c, a, b), lowerLeft(0)},
+        {"c b a", tri(c, b, a), lowerLeft(10)},
+        {"a c b", tri(a, c, b), lowerLeft(0)},
+        {"b c a", tri(b, c, a), lowerLeft(10)},
         // Rows 0 … 10 by the first half, row 10 in full.
-        {"a c d", Tri(a, c, d), upperLeft},
-        {"d c a", Tri(d, c, a), upperLeft},
-        {"collinear", Tri(Pin(1, 1), Pin(5, 5), Pin(9, 9)), {}},
-        {"collinear on a row", Tri(Pin(1, 4), Pin(5, 4), Pin(9, 4)), {}},
-        {"two coincide", Tri(Pin(3, 3), Pin(3, 3), Pin(8, 1)), {}},
-        {"all coincide", Tri(Pin(3, 3), Pin(3, 3), Pin(3, 3)), {}},
+        {"a c d", tri(a, c, d), upperLeft},
+        {"d c a", tri(d, c, a), upperLeft},
+        {"collinear", tri(pin(1, 1), pin(5, 5), pin(9, 9)), {}},
+        {"collinear on a row", tri(pin(1, 4), pin(5, 4), pin(9, 4)), {}},
+        {"two coincide", tri(pin(3, 3), pin(3, 3), pin(8, 1)), {}},
+        {"all coincide", tri(pin(3, 3), pin(3, 3), pin(3, 3)), {}},
     };
     for (const Case& k : cases) {
-        auto image = MarkerImage(16, 16);
+        auto image = markerImage(16, 16);
         image->MapTriangle(k.triangle);
-        EXPECT_EQ(Written(*image), k.written) << k.what;
+        EXPECT_EQ(writtenPixels(*image), k.written) << k.what;
     }
 }
 
@@ -148,14 +148,14 @@ TEST(WarpCore, TriangleMaps)
         std::function<Position(int, int)> origin;
     };
     const std::vector<Case> cases = {
-        {"identity", Tri(Pin(3, 2), Pin(25, 7), Pin(11, 28)), [](int x, int y) { return Position{x, y}; }},
-        {"translation", Tri({10, 10, 5, 5}, {20, 10, 15, 5}, {10, 20, 5, 15}),
+        {"identity", tri(pin(3, 2), pin(25, 7), pin(11, 28)), [](int x, int y) { return Position{x, y}; }},
+        {"translation", tri({10, 10, 5, 5}, {20, 10, 15, 5}, {10, 20, 5, 15}),
          [](int x, int y) { return Position{x - 5, y - 5}; }},
-        {"mirror in x", Tri({10, 10, 20, 10}, {20, 10, 10, 10}, {10, 20, 20, 20}),
+        {"mirror in x", tri({10, 10, 20, 10}, {20, 10, 10, 10}, {10, 20, 20, 20}),
          [](int x, int y) { return Position{30 - x, y}; }},
-        {"source beyond the left border repeats column 0", Tri({0, 0, -40, 0}, {20, 0, -20, 0}, {0, 20, -40, 20}),
+        {"source beyond the left border repeats column 0", tri({0, 0, -40, 0}, {20, 0, -20, 0}, {0, 20, -40, 20}),
          [](int, int y) { return Position{0, y}; }},
-        {"source beyond the top repeats the top row", Tri({5, 5, 5, 45}, {25, 5, 25, 45}, {5, 25, 5, 65}),
+        {"source beyond the top repeats the top row", tri({5, 5, 5, 45}, {25, 5, 25, 45}, {5, 25, 5, 65}),
          [](int x, int) { return Position{x, 29}; }},
     };
     for (const Case& k : cases) {
@@ -309,10 +309,10 @@ TEST(WarpCore, TrianglesFarOutsideThePictureStayInside)
     // and pixels outside the picture is shortened, and nothing is written
     // outside bits (the sanitizer build checks the addresses).
     const std::vector<WarpTriangle> triangles = {
-        Tri({-1000000, -1000000, 0, 0}, {1000000, 5, 19, 0}, {3, 1000000, 0, 19}),
-        Tri({INT_MIN, INT_MIN, 0, 0}, {INT_MAX, 3, 19, 0}, {5, INT_MAX, 5, 19}),
-        Tri({INT_MIN, 7, INT_MIN, INT_MAX}, {INT_MAX, 8, INT_MAX, INT_MIN}, {0, 12, 3, 3}),
-        Tri({-50, -50, 0, 0}, {70, -50, 19, 0}, {10, 90, 10, 19}),
+        tri({-1000000, -1000000, 0, 0}, {1000000, 5, 19, 0}, {3, 1000000, 0, 19}),
+        tri({INT_MIN, INT_MIN, 0, 0}, {INT_MAX, 3, 19, 0}, {5, INT_MAX, 5, 19}),
+        tri({INT_MIN, 7, INT_MIN, INT_MAX}, {INT_MAX, 8, INT_MAX, INT_MIN}, {0, 12, 3, 3}),
+        tri({-50, -50, 0, 0}, {70, -50, 19, 0}, {10, 90, 10, 19}),
     };
     for (const WarpTriangle& t : triangles) {
         auto image = CodedImage(20, 20);
@@ -326,7 +326,7 @@ TEST(WarpCore, TrianglesFarOutsideThePictureStayInside)
         }
     }
     // The big triangle around the picture covers it whole.
-    auto image = MarkerImage(20, 20);
-    image->MapTriangle(Tri({-50, -50, 0, 0}, {70, -50, 19, 0}, {10, 90, 10, 19}));
-    EXPECT_EQ(Written(*image).size(), 400u);
+    auto image = markerImage(20, 20);
+    image->MapTriangle(tri({-50, -50, 0, 0}, {70, -50, 19, 0}, {10, 90, 10, 19}));
+    EXPECT_EQ(writtenPixels(*image).size(), 400u);
 }

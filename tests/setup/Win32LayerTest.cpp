@@ -241,16 +241,16 @@ constexpr DialogTemplate kDialogs[] = {
     {.id = 8, .caption = "Steuerelemente", .cx = 160, .cy = 120, .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME,
      .items = kControlItems},
 };
-QImage ProbeBitmap()
+QImage probeBitmap()
 {
     QImage image(20, 10, QImage::Format_RGB32);
     image.fill(Qt::red);
     return image;
 }
-constexpr BitmapResource kBitmaps[] = {{.id = 5, .draw = ProbeBitmap}};
+constexpr BitmapResource kBitmaps[] = {{.id = 5, .draw = probeBitmap}};
 const HINSTANCE__ kModule = {.version = {}, .dialogs = kDialogs, .icons = {}, .bitmaps = kBitmaps};
 
-INT_PTR ProbeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
+INT_PTR probeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
 {
     static char* typed = nullptr;
     if (message == WM_INITDIALOG) {
@@ -269,7 +269,7 @@ INT_PTR ProbeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
 
 TEST(Win32Dialog, DialogUnitsComeFromTheDialogFont)
 {
-    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, 0);
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, 0);
     ASSERT_NE(dialog, nullptr);
     QWidget* widget = Win32WidgetOf(dialog);
     ASSERT_NE(widget, nullptr);
@@ -303,15 +303,15 @@ TEST(Win32Dialog, ScriptTypesWithinTheLimitAndPresses)
     ModalScript script;
     script.dialogAnswers.push_back({IDOK, {{1000, "abcdefgh"}}});
     char typed[16] = "";
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
     EXPECT_STREQ(typed, "abcde");
     ASSERT_EQ(script.dialogs.size(), 1u);
     EXPECT_EQ(script.dialogs[0].caption, "Probe");
     EXPECT_TRUE(script.dialogs[0].destroyed);
 
     // Without an answer the dialog is refused rather than left waiting.
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, 0), -1);
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(99), nullptr, ProbeDlgProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(99), nullptr, probeDlgProc, 0), -1);
 }
 
 TEST(Win32Dialog, RealDialogTakesTypingUpToTheLimit)
@@ -327,7 +327,7 @@ TEST(Win32Dialog, RealDialogTakesTypingUpToTheLimit)
         }
         dialog->findChild<QPushButton*>()->click();
     });
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, ProbeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
     EXPECT_STREQ(typed, "xyzä");  // "ö" would make seven bytes
 }
 
@@ -339,7 +339,7 @@ struct ControlsSeen {
     LRESULT position = -1;
 };
 
-INT_PTR ControlsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
+INT_PTR controlsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM param)
 {
     static ControlsSeen* seen = nullptr;
     if (message == WM_INITDIALOG) {
@@ -364,7 +364,7 @@ using Commands = std::vector<std::pair<int, int>>;
 TEST(Win32Dialog, TrackBarStaysInItsRangeWithTheMinimumAtTheTop)
 {
     ControlsSeen seen;
-    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&seen));
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&seen));
     ASSERT_NE(dialog, nullptr);
     auto position = [&] { return SendDlgItemMessageA(dialog, kTrack, TBM_GETPOS, 0, 0); };
     EXPECT_EQ(position(), 20);
@@ -401,7 +401,7 @@ TEST(Win32Dialog, TrackBarStaysInItsRangeWithTheMinimumAtTheTop)
 TEST(Win32Dialog, CheckBoxTogglesOnAClickAndTellsTheDialog)
 {
     ControlsSeen seen;
-    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&seen));
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&seen));
     ASSERT_NE(dialog, nullptr);
     auto checked = [&] { return SendDlgItemMessageA(dialog, kTick, BM_GETCHECK, 0, 0); };
     EXPECT_EQ(checked(), BST_UNCHECKED);
@@ -423,12 +423,12 @@ TEST(Win32Dialog, ScriptSeesAndWorksCheckBoxesAndTrackBars)
     script.dialogAnswers.push_back({.button = IDOK, .checked = {{kTick, BST_CHECKED}}, .moved = {{kTrack, 0}}});
     script.dialogAnswers.push_back({.button = IDOK, .checked = {{kTick, BST_UNCHECKED}}});  // already so
     ControlsSeen first;
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&first)), IDOK);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&first)), IDOK);
     EXPECT_EQ(first.checked, BST_CHECKED);
     EXPECT_EQ(first.position, 0);
     EXPECT_EQ(first.commands, (Commands{{kTick, BN_CLICKED}, {IDOK, BN_CLICKED}}));
     ControlsSeen second;
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, reinterpret_cast<LPARAM>(&second)), IDOK);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&second)), IDOK);
     EXPECT_EQ(second.commands, (Commands{{IDOK, BN_CLICKED}}));
     EXPECT_EQ(second.position, 20);
 
@@ -448,7 +448,7 @@ TEST(Win32Dialog, ScriptSeesAndWorksCheckBoxesAndTrackBars)
 
 TEST(Win32Dialog, RightAlignedStaticKeepsBothLinesAtTheRight)
 {
-    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, ControlsDlgProc, 0);
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, 0);
     ASSERT_NE(dialog, nullptr);
     // The box around the pixels that differ from the background.
     auto ink = [&](int id) {
