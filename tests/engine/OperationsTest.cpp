@@ -33,7 +33,8 @@ std::ostream& operator<<(std::ostream& os, const V& v)
     return os << '(' << v.x << ", " << v.y << " | " << v.sx << ", " << v.sy << ')';
 }
 
-V P(int x, int y)
+// A mesh vertex that does not move.
+V fixedAt(int x, int y)
 {
     return {x, y, x, y};
 }
@@ -69,11 +70,11 @@ TEST(MovePointA, WorkedExamples)
         std::vector<V> mesh;
     };
     const std::vector<Case> cases = {
-        {"worked example", 50, 50, 60, 50, {P(45, 40), P(65, 40), {60, 50, 50, 50}, P(45, 60), P(65, 60)}},
-        {"downward", 50, 50, 50, 40, {P(40, 35), P(60, 35), {50, 40, 50, 50}, P(40, 55), P(60, 55)}},
-        {"start outside, clamped first", -5, 50, 10, 50, {P(0, 40), P(15, 40), {10, 50, 0, 50}, P(0, 60), P(15, 60)}},
+        {"worked example", 50, 50, 60, 50, {fixedAt(45, 40), fixedAt(65, 40), {60, 50, 50, 50}, fixedAt(45, 60), fixedAt(65, 60)}},
+        {"downward", 50, 50, 50, 40, {fixedAt(40, 35), fixedAt(60, 35), {50, 40, 50, 50}, fixedAt(40, 55), fixedAt(60, 55)}},
+        {"start outside, clamped first", -5, 50, 10, 50, {fixedAt(0, 40), fixedAt(15, 40), {10, 50, 0, 50}, fixedAt(0, 60), fixedAt(15, 60)}},
         {"end outside, square cut", 190, 190, 250, 195,
-         {P(184, 182), P(199, 182), {199, 195, 190, 190}, P(184, 199), P(199, 199)}},
+         {fixedAt(184, 182), fixedAt(199, 182), {199, 195, 190, 190}, fixedAt(184, 199), fixedAt(199, 199)}},
     };
     for (const Case& c : cases) {
         auto image = CodedImage<RecordingImage>(200, 200);
@@ -100,13 +101,13 @@ TEST(MovePointB, WorkedExamples)
     };
     const std::vector<Case> cases = {
         {"worked example", 50, 50, 60, 50,
-         {P(45, 55), P(45, 45), P(60, 45), P(60, 55), P(50, 55), P(50, 45), {54, 53, 50, 53}, {55, 50, 50, 50},
+         {fixedAt(45, 55), fixedAt(45, 45), fixedAt(60, 45), fixedAt(60, 55), fixedAt(50, 55), fixedAt(50, 45), {54, 53, 50, 53}, {55, 50, 50, 50},
           {54, 48, 50, 48}}},
         {"reversed drag mirrors the mesh", 60, 50, 50, 50,
-         {P(65, 45), P(65, 55), P(50, 55), P(50, 45), P(60, 45), P(60, 55), {56, 48, 60, 48}, {55, 50, 60, 50},
+         {fixedAt(65, 45), fixedAt(65, 55), fixedAt(50, 55), fixedAt(50, 45), fixedAt(60, 45), fixedAt(60, 55), {56, 48, 60, 48}, {55, 50, 60, 50},
           {56, 53, 60, 53}}},
         {"start beyond the border: W7's source stays unclamped", -3, 50, 7, 50,
-         {P(0, 55), P(0, 45), P(7, 45), P(7, 55), P(0, 55), P(0, 45), {3, 53, 0, 53}, {4, 50, -3, 50},
+         {fixedAt(0, 55), fixedAt(0, 45), fixedAt(7, 45), fixedAt(7, 55), fixedAt(0, 55), fixedAt(0, 45), {3, 53, 0, 53}, {4, 50, -3, 50},
           {3, 48, 0, 48}}},
     };
     for (const Case& c : cases) {
@@ -143,10 +144,10 @@ TEST(MoveCurve, WorkedExamples)
     };
     const std::vector<Case> cases = {
         {"worked example", 20, 50, 80, 50, 50, 70, 50, 90,
-         {P(20, 40), P(80, 40), P(87, 43), P(108, 78), P(80, 90), P(20, 90), P(0, 78), P(13, 43),
+         {fixedAt(20, 40), fixedAt(80, 40), fixedAt(87, 43), fixedAt(108, 78), fixedAt(80, 90), fixedAt(20, 90), fixedAt(0, 78), fixedAt(13, 43),
           {32, 63, 32, 56}, {44, 69, 44, 60}, {56, 69, 56, 60}, {68, 63, 68, 56}}},
         {"controls on opposite sides: near side beyond the nearer", 20, 50, 80, 50, 50, 40, 50, 90,
-         {P(20, 25), P(80, 25), P(98, 32), P(108, 78), P(80, 90), P(20, 90), P(0, 78), P(2, 32),
+         {fixedAt(20, 25), fixedAt(80, 25), fixedAt(98, 32), fixedAt(108, 78), fixedAt(80, 90), fixedAt(20, 90), fixedAt(0, 78), fixedAt(2, 32),
           {32, 63, 32, 47}, {44, 69, 44, 45}, {56, 69, 56, 45}, {68, 63, 68, 47}}},
     };
     for (const Case& c : cases) {
@@ -196,16 +197,16 @@ TEST(ScaleRegion, WorkedExamples)
         std::vector<V> mesh;  // W0 … W12
     };
     const std::vector<V> grown = {
-        {35, 30, 40, 40}, {65, 30, 60, 40}, {35, 90, 40, 80}, {65, 90, 60, 80}, P(0, 60), P(8, 18), P(50, 0),
-        P(92, 18), P(110, 60), P(92, 102), P(50, 120), P(8, 102), P(50, 60)};
+        {35, 30, 40, 40}, {65, 30, 60, 40}, {35, 90, 40, 80}, {65, 90, 60, 80}, fixedAt(0, 60), fixedAt(8, 18), fixedAt(50, 0),
+        fixedAt(92, 18), fixedAt(110, 60), fixedAt(92, 102), fixedAt(50, 120), fixedAt(8, 102), fixedAt(50, 60)};
     const std::vector<Case> cases = {
         {"1.5", 40, 40, 60, 80, 1.5, grown},
         {"0.5", 40, 40, 60, 80, 0.5,
-         {{45, 50, 40, 40}, {55, 50, 60, 40}, {45, 70, 40, 80}, {55, 70, 60, 80}, P(22, 60), P(30, 40), P(50, 32),
-          P(70, 40), P(78, 60), P(70, 80), P(50, 88), P(30, 80), P(50, 60)}},
+         {{45, 50, 40, 40}, {55, 50, 60, 40}, {45, 70, 40, 80}, {55, 70, 60, 80}, fixedAt(22, 60), fixedAt(30, 40), fixedAt(50, 32),
+          fixedAt(70, 40), fixedAt(78, 60), fixedAt(70, 80), fixedAt(50, 88), fixedAt(30, 80), fixedAt(50, 60)}},
         {"1.0", 40, 40, 60, 80, 1.0,
-         {P(40, 40), P(60, 40), P(40, 80), P(60, 80), P(10, 60), P(22, 32), P(50, 20), P(78, 32), P(90, 60),
-          P(78, 88), P(50, 100), P(22, 88), P(50, 60)}},
+         {fixedAt(40, 40), fixedAt(60, 40), fixedAt(40, 80), fixedAt(60, 80), fixedAt(10, 60), fixedAt(22, 32), fixedAt(50, 20), fixedAt(78, 32), fixedAt(90, 60),
+          fixedAt(78, 88), fixedAt(50, 100), fixedAt(22, 88), fixedAt(50, 60)}},
         {"corners in the other order", 60, 80, 40, 40, 1.5, grown},
         {"negative factor acts as its absolute value", 40, 40, 60, 80, -1.5, grown},
         {"mixed corners", 60, 40, 40, 80, 1.5, grown},
