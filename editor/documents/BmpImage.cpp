@@ -10,7 +10,7 @@
 namespace {
 
 constexpr WORD kSignatureBM = 0x4D42;
-constexpr std::uint64_t headersSize = 14 + 40;
+constexpr std::uint64_t kHeadersSize = 14 + 40;
 // Rows are read and written in pieces of about this size.
 constexpr std::size_t kChunkBytes = 1 << 20;
 
@@ -97,7 +97,7 @@ void BmpImage::Read(CArchive& ar)
 
     // The rows start at bfOffBits when that leaves room for the palette;
     // otherwise right after the palette.
-    const std::uint64_t afterPalette = headersSize + paletteBytes;
+    const std::uint64_t afterPalette = kHeadersSize + paletteBytes;
     if (header.bfOffBits > afterPalette)
         SkipExact(ar, header.bfOffBits - afterPalette);
 
@@ -210,8 +210,8 @@ void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
         ThrowImageException(ImageException::unsupportedVariant);
     const int fill = fillOf(rowBytes);
     const auto imageSize = static_cast<DWORD>((rowBytes + fill) * height);
-    ar << kSignatureBM << static_cast<DWORD>(imageSize + headersSize) << WORD(0) << WORD(0)
-       << static_cast<DWORD>(headersSize);
+    ar << kSignatureBM << static_cast<DWORD>(imageSize + kHeadersSize) << WORD(0) << WORD(0)
+       << static_cast<DWORD>(kHeadersSize);
     ar << DWORD(40) << static_cast<LONG>(width) << static_cast<LONG>(height) << WORD(1)
        << static_cast<WORD>(bitsPerPixel) << BI_RGB << imageSize << static_cast<LONG>(xPelsPerMeter)
        << static_cast<LONG>(yPelsPerMeter) << DWORD(0) << DWORD(0);

@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr BYTE typeTrueColour = 2;
-constexpr BYTE typeTrueColourRle = 10;
+constexpr BYTE kTypeTrueColour = 2;
+constexpr BYTE kTypeTrueColourRle = 10;
 
 // The 18-byte file header, field by field as the file stores it.
 struct TgaHeader {
@@ -39,7 +39,7 @@ std::uint64_t bytesBeforePixels(const TgaHeader& h)
 // cannot hold. Nothing is reserved before it has passed.
 void validateTgaHeader(const TgaHeader& h)
 {
-    if (h.pixelDepth != 24 || (h.imageType != typeTrueColour && h.imageType != typeTrueColourRle))
+    if (h.pixelDepth != 24 || (h.imageType != kTypeTrueColour && h.imageType != kTypeTrueColourRle))
         ThrowImageException(ImageException::unsupportedVariant);
     Image::CheckRoomToOpen(h.width, h.height, 24);
 }
@@ -54,7 +54,7 @@ void TgaImage::Read(CArchive& ar)
     SkipExact(ar, bytesBeforePixels(header));
     validateTgaHeader(header);
     Create24(header.width, header.height);
-    if (header.imageType == typeTrueColour)
+    if (header.imageType == kTypeTrueColour)
         ReadExact(ar, bits.get(), GetBitsSize());
     else
         DecodeRunLength(ar);
@@ -146,7 +146,7 @@ void TgaImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
 {
     if (bitsPerPixel != 24 || (flags & 1))
         ThrowImageException(ImageException::unsupportedVariant);
-    ar << BYTE(0) << BYTE(0) << typeTrueColour << WORD(0) << WORD(0) << BYTE(24) << WORD(0) << WORD(0)
+    ar << BYTE(0) << BYTE(0) << kTypeTrueColour << WORD(0) << WORD(0) << BYTE(24) << WORD(0) << WORD(0)
        << static_cast<WORD>(width) << static_cast<WORD>(height) << BYTE(24) << BYTE(0);
     // The file's rows have no fill: rows that have none go in one piece.
     if (RowStrideToWrite() == rowBytes) {
