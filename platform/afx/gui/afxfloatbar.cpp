@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int border = 4;        // the frame around caption and buttons, where it is resized
-constexpr int separatorGap = 6;  // a separator inside a row
+constexpr int kBorder = 4;        // the frame around caption and buttons, where it is resized
+constexpr int kSeparatorGap = 6;  // a separator inside a row
 
 int captionHeight(const QWidget* frame)
 {
@@ -107,8 +107,8 @@ CMiniDockFrame::Layout CMiniDockFrame::LayoutFor(int perRow) const
             pending = false;
         }
         if (pending) {
-            layout.places[separator] = QRect(x, y, separatorGap, button.height());
-            x += separatorGap;
+            layout.places[separator] = QRect(x, y, kSeparatorGap, button.height());
+            x += kSeparatorGap;
             pending = false;
         }
         layout.places[i] = QRect(QPoint(x, y), button);
@@ -123,14 +123,14 @@ CMiniDockFrame::Layout CMiniDockFrame::LayoutFor(int perRow) const
 void CMiniDockFrame::Apply(const Layout& layout)
 {
     const int caption = captionHeight(this);
-    const QPoint origin(border, border + caption);
+    const QPoint origin(kBorder, kBorder + caption);
     for (std::size_t i = 0; i < m_entries.size(); ++i)
         if (m_entries[i])
             m_entries[i]->setGeometry(layout.places[i].translated(origin));
-    const QSize total(std::max(layout.content.width(), caption * 2) + 2 * border,
-                      caption + layout.content.height() + 2 * border);
+    const QSize total(std::max(layout.content.width(), caption * 2) + 2 * kBorder,
+                      caption + layout.content.height() + 2 * kBorder);
     resize(total);
-    m_pCaption->setGeometry(border, border, total.width() - 2 * border, caption);
+    m_pCaption->setGeometry(kBorder, kBorder, total.width() - 2 * kBorder, caption);
     m_pClose->setGeometry(m_pCaption->width() - caption, 0, caption, caption);
     m_pTitle->setGeometry(3, 0, std::max(0, m_pClose->x() - 3), caption);
     m_separators.clear();
@@ -168,13 +168,13 @@ Qt::Edges CMiniDockFrame::EdgesAt(QPoint pos) const
     Qt::Edges edges;
     if (!m_bResizable)
         return edges;
-    if (pos.x() < border)
+    if (pos.x() < kBorder)
         edges |= Qt::LeftEdge;
-    if (pos.x() >= width() - border)
+    if (pos.x() >= width() - kBorder)
         edges |= Qt::RightEdge;
-    if (pos.y() < border)
+    if (pos.y() < kBorder)
         edges |= Qt::TopEdge;
-    if (pos.y() >= height() - border)
+    if (pos.y() >= height() - kBorder)
         edges |= Qt::BottomEdge;
     return edges;
 }
@@ -263,7 +263,7 @@ void CMiniDockFrame::mouseMoveEvent(QMouseEvent* event)
     if (m_resizing & Qt::TopEdge)
         height -= delta.y();
     const bool byWidth = (m_resizing & (Qt::LeftEdge | Qt::RightEdge)) != 0;
-    const QSize content(width - 2 * border, height - 2 * border - captionHeight(this));
+    const QSize content(width - 2 * kBorder, height - 2 * kBorder - captionHeight(this));
     SetButtonsPerRow(PerRowFitting(content, byWidth));
     QRect placed = geometry();
     if (m_resizing & Qt::LeftEdge)
