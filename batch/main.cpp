@@ -16,12 +16,12 @@
 
 namespace {
 
-const char* const usageText =
+const char* const kUsageText =
     "Aufruf: morvane-batch [--quality N] [--progressive] [--scale F] [--steps DATEI]\n"
     "                      EINGABE AUSGABE [SCHRITT...]\n"
     "Hilfe: morvane-batch --help\n";
 
-const char* const helpText =
+const char* const kHelpText =
     "NAME\n"
     "    morvane-batch - Verzerrungen des Bildeditors ohne Fenster wiederholen\n"
     "\n"
@@ -99,7 +99,7 @@ constexpr std::size_t kLongestStepLine = 100000;
 
 int usage(const std::string& problem)
 {
-    std::fprintf(stderr, "morvane-batch: %s\n%s", problem.c_str(), usageText);
+    std::fprintf(stderr, "morvane-batch: %s\n%s", problem.c_str(), kUsageText);
     return 2;
 }
 
@@ -259,7 +259,7 @@ int main(int argc, char** argv)
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string option = argv[i];
         if (option == "--help") {
-            std::fputs(helpText, stdout);
+            std::fputs(kHelpText, stdout);
             return 0;
         }
         if (option == "--progressive") {

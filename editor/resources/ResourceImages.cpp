@@ -13,30 +13,30 @@ namespace {
 constexpr int kButtonWidth = 16;
 constexpr int kButtonHeight = 15;
 
-const QColor ink(30, 30, 30);
-const QColor paper(250, 250, 245);
-const QColor accent(200, 40, 40);
-const QColor blue(40, 80, 190);
-const QColor yellow(230, 190, 60);
+const QColor kInk(30, 30, 30);
+const QColor kPaper(250, 250, 245);
+const QColor kAccent(200, 40, 40);
+const QColor kBlue(40, 80, 190);
+const QColor kYellow(230, 190, 60);
 
 using Drawer = std::function<void(QPainter&)>;
 
 void folder(QPainter& p)
 {
-    p.setPen(ink);
-    p.setBrush(yellow);
+    p.setPen(kInk);
+    p.setBrush(kYellow);
     p.drawRect(1, 4, 12, 8);
     p.drawRect(1, 3, 5, 1);
-    p.setBrush(yellow.lighter(130));
+    p.setBrush(kYellow.lighter(130));
     p.drawPolygon(QPolygon({QPoint(3, 7), QPoint(15, 7), QPoint(13, 12), QPoint(1, 12)}));
 }
 
 void floppy(QPainter& p)
 {
-    p.setPen(ink);
-    p.setBrush(blue);
+    p.setPen(kInk);
+    p.setBrush(kBlue);
     p.drawRect(1, 1, 13, 12);
-    p.setBrush(paper);
+    p.setBrush(kPaper);
     p.drawRect(4, 1, 7, 5);
     p.setBrush(QColor(180, 180, 180));
     p.drawRect(4, 9, 7, 4);
@@ -44,7 +44,7 @@ void floppy(QPainter& p)
 
 void scissors(QPainter& p)
 {
-    p.setPen(QPen(ink, 1));
+    p.setPen(QPen(kInk, 1));
     p.setBrush(Qt::NoBrush);
     p.drawLine(4, 1, 10, 9);
     p.drawLine(11, 1, 5, 9);
@@ -54,8 +54,8 @@ void scissors(QPainter& p)
 
 void pages(QPainter& p)
 {
-    p.setPen(ink);
-    p.setBrush(paper);
+    p.setPen(kInk);
+    p.setBrush(kPaper);
     p.drawRect(1, 1, 8, 9);
     p.drawRect(6, 4, 8, 9);
     for (int y = 7; y <= 11; y += 2)
@@ -64,10 +64,10 @@ void pages(QPainter& p)
 
 void clipboard(QPainter& p)
 {
-    p.setPen(ink);
+    p.setPen(kInk);
     p.setBrush(QColor(170, 120, 70));
     p.drawRect(2, 2, 10, 12);
-    p.setBrush(paper);
+    p.setBrush(kPaper);
     p.drawRect(4, 4, 6, 8);
     p.setBrush(QColor(150, 150, 150));
     p.drawRect(5, 1, 4, 2);
@@ -75,12 +75,12 @@ void clipboard(QPainter& p)
 
 void printer(QPainter& p)
 {
-    p.setPen(ink);
-    p.setBrush(paper);
+    p.setPen(kInk);
+    p.setBrush(kPaper);
     p.drawRect(4, 1, 7, 5);
     p.setBrush(QColor(160, 160, 160));
     p.drawRect(1, 6, 13, 5);
-    p.setBrush(paper);
+    p.setBrush(kPaper);
     p.drawRect(4, 10, 7, 4);
 }
 
@@ -96,64 +96,64 @@ void letter(QPainter& p, const QString& text, QColor color, QRect box)
 
 void about(QPainter& p)
 {
-    p.setPen(ink);
-    p.setBrush(blue);
+    p.setPen(kInk);
+    p.setBrush(kBlue);
     p.drawEllipse(1, 0, 13, 13);
-    letter(p, "i", paper, QRect(1, 1, 13, 12));
+    letter(p, "i", kPaper, QRect(1, 1, 13, 12));
 }
 
 void contextHelp(QPainter& p)
 {
-    p.setPen(ink);
-    p.setBrush(paper);
+    p.setPen(kInk);
+    p.setBrush(kPaper);
     p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(1, 11), QPoint(4, 8), QPoint(6, 13), QPoint(8, 12), QPoint(6, 7), QPoint(10, 7)}));
-    letter(p, "?", blue, QRect(8, 0, 8, 10));
+    letter(p, "?", kBlue, QRect(8, 0, 8, 10));
 }
 
 void pointA(QPainter& p)
 {
-    p.setPen(QPen(accent, 1));
+    p.setPen(QPen(kAccent, 1));
     p.drawLine(2, 12, 9, 5);
     p.drawLine(9, 5, 6, 5);
     p.drawLine(9, 5, 9, 8);
-    p.setBrush(ink);
-    p.setPen(ink);
+    p.setBrush(kInk);
+    p.setPen(kInk);
     p.drawEllipse(1, 11, 2, 2);
-    letter(p, "A", ink, QRect(8, 7, 8, 8));
+    letter(p, "A", kInk, QRect(8, 7, 8, 8));
 }
 
 void pointB(QPainter& p)
 {
     QPainterPath path(QPointF(1, 11));
     path.quadTo(QPointF(6, 1), QPointF(11, 11));
-    p.setPen(QPen(accent, 1));
+    p.setPen(QPen(kAccent, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
-    p.setPen(QPen(ink, 1, Qt::DotLine));
+    p.setPen(QPen(kInk, 1, Qt::DotLine));
     p.drawLine(1, 11, 11, 11);
-    letter(p, "B", ink, QRect(9, 0, 7, 8));
+    letter(p, "B", kInk, QRect(9, 0, 7, 8));
 }
 
 void curve(QPainter& p)
 {
     QPainterPath path(QPointF(1, 12));
     path.quadTo(QPointF(8, -6), QPointF(14, 12));
-    p.setPen(QPen(blue, 1));
+    p.setPen(QPen(kBlue, 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(path);
-    p.setPen(QPen(ink, 1, Qt::DotLine));
+    p.setPen(QPen(kInk, 1, Qt::DotLine));
     p.drawLine(1, 12, 14, 12);
-    p.setPen(accent);
-    p.setBrush(accent);
+    p.setPen(kAccent);
+    p.setBrush(kAccent);
     p.drawRect(7, 2, 2, 2);
 }
 
 void scaleTool(QPainter& p)
 {
-    p.setPen(QPen(ink, 1, Qt::DashLine));
+    p.setPen(QPen(kInk, 1, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRect(1, 1, 13, 12);
-    p.setPen(QPen(accent, 1));
+    p.setPen(QPen(kAccent, 1));
     p.drawLine(5, 7, 10, 7);
     p.drawLine(7, 4, 7, 10);
     p.drawLine(4, 4, 5, 5);
@@ -162,12 +162,12 @@ void scaleTool(QPainter& p)
 
 void magnifier(QPainter& p, bool grow)
 {
-    p.setPen(QPen(ink, 1));
-    p.setBrush(paper);
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kPaper);
     p.drawEllipse(1, 1, 9, 9);
-    p.setPen(QPen(ink, 2));
+    p.setPen(QPen(kInk, 2));
     p.drawLine(9, 9, 14, 13);
-    p.setPen(QPen(accent, 1));
+    p.setPen(QPen(kAccent, 1));
     p.drawLine(3, 5, 8, 5);
     if (grow)
         p.drawLine(5, 3, 5, 8);
@@ -231,7 +231,7 @@ QImage AboutPicture()
 
 QImage ProgramIcon(int size)
 {
-    return picture(size, blue, QString());
+    return picture(size, kBlue, QString());
 }
 
 void RegisterMorvaneImages()

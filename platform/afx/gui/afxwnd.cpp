@@ -44,7 +44,7 @@ std::string AfxTipOf(UINT nID)
 
 namespace {
 
-const char* const windowProperty = "afxWindow";
+const char* const kWindowProperty = "afxWindow";
 
 } // namespace
 
@@ -56,7 +56,7 @@ IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 CWnd::~CWnd()
 {
     if (m_pWidget) {
-        m_pWidget->setProperty(windowProperty, QVariant());
+        m_pWidget->setProperty(kWindowProperty, QVariant());
         delete m_pWidget.data();
     }
 }
@@ -64,13 +64,13 @@ CWnd::~CWnd()
 void CWnd::Attach(QWidget* widget)
 {
     m_pWidget = widget;
-    widget->setProperty(windowProperty, QVariant::fromValue(static_cast<void*>(this)));
+    widget->setProperty(kWindowProperty, QVariant::fromValue(static_cast<void*>(this)));
 }
 
 CWnd* CWnd::FromWidget(const QWidget* widget)
 {
     for (; widget; widget = widget->parentWidget()) {
-        const QVariant v = widget->property(windowProperty);
+        const QVariant v = widget->property(kWindowProperty);
         if (v.isValid())
             return static_cast<CWnd*>(v.value<void*>());
     }
