@@ -63,3 +63,17 @@ xdotool mouseup 1; sleep 0.2
 button 32776
 button 32776
 shot tool-scale
+
+# The toolbar undocked by its handle, then its window's right edge drawn in
+# so that the buttons wrap into rows.
+read -r ox oy <<<"$(at 57601)"
+xdotool mousemove $((ox - 16)) "$oy" mousedown 1; sleep 0.2
+for step in 1 2 3 4 5 6 7 8; do xdotool mousemove $((ox - 16 + step * 70)) $((oy + step * 45)); sleep 0.05; done
+xdotool mouseup 1; sleep 0.5
+bar=$(xdotool search --sync --onlyvisible --name '^Symbolleiste$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$bar")"
+xdotool mousemove $((X + WIDTH - 2)) $((Y + HEIGHT / 2)) mousedown 1; sleep 0.2
+for step in 1 2 3 4 5 6; do xdotool mousemove $((X + WIDTH - 2 - step * (WIDTH - 150) / 6)) $((Y + HEIGHT / 2)); sleep 0.05; done
+xdotool mouseup 1; sleep 0.3
+xdotool mousemove 2 2
+sleep 0.5; import -window root "docs/floating-toolbar.png"; echo "docs/floating-toolbar.png"
