@@ -329,8 +329,10 @@ TEST(SavePathTest, DevicesAreWrittenInPlace)
         // Device nodes of our own, so that a fault cannot touch the system's.
         null = dir.file("null");
         full = dir.file("full");
-        ASSERT_EQ(::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-        ASSERT_EQ(::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+        if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+            ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+            GTEST_SKIP() << "root may not make device nodes here (" << std::strerror(errno)
+                         << "), and the system's own are not for a test to risk";
     }
     ::symlink(full.c_str(), dir.file("link").c_str());
     const struct stat nullBefore = statOf(null, false);
