@@ -39,7 +39,9 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     const std::uint64_t packedBytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     // Everything is checked before anything is reserved: the source copy
     // is touched only later, and the system would grant it now either way.
-    AfxCheckMemory(packed ? 2 * bytes - packedBytes : 2 * bytes);
+    // The source copy needs at most the picture's pixels without fill; the
+    // packed rows, held already, grow only by their fill.
+    AfxCheckMemory(packed ? bytes : bytes + packedBytes);
 
     header.biSize = 40;
     header.biWidth = width;
@@ -73,10 +75,10 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     m_tiles.assign(static_cast<std::size_t>(tiles),
                    SourceTile{reinterpret_cast<std::uintptr_t>(bits), static_cast<std::uintptr_t>(stride)});
     m_tileCopies.assign(static_cast<std::size_t>(tiles), nullptr);
-    m_tilePool = AllocTilePool(tiles * kTileBytes);
-    constexpr std::uint64_t kTouchedAtOnce = 64;
-    std::memset(m_tilePool.get(), 0, std::min(tiles, kTouchedAtOnce) * kTileBytes);
-    m_sourcePledge.Hold(tiles * kTileBytes);
+    m_tilePool = AllocTilePool(packedBytes);
+    constexpr std::uint64_t kTouchedAtOnce = 64 * 3 * kTileSide * kTileSide;
+    std::memset(m_tilePool.get(), 0, static_cast<std::size_t>(std::min(packedBytes, kTouchedAtOnce)));
+    m_sourcePledge.Hold(packedBytes);
 }
 
 void WorkImage::SpreadRows()
@@ -108,14 +110,15 @@ void WorkImage::CopyTile(std::size_t i)
     const std::int64_t y = (static_cast<std::int64_t>(i) / m_tilesAcross) << kTileShift;
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(std::min<std::int64_t>(kTileSide, width - x));
     const std::int64_t rows = std::min<std::int64_t>(kTileSide, height - y);
-    std::uint8_t* copy = m_tilePool.get() + m_tilesCopied * kTileBytes;
+    std::uint8_t* copy = m_tilePool.get() + m_poolUsed;
     for (std::int64_t row = 0; row < rows; ++row)
-        std::memcpy(copy + row * kTileRowBytes, bits + (y + row) * stride + 3 * x, rowBytes);
+        std::memcpy(copy + row * rowBytes, bits + (y + row) * stride + 3 * x, rowBytes);
     m_tileCopies[i] = copy;
-    m_tiles[i] = SourceTile{reinterpret_cast<std::uintptr_t>(copy) - static_cast<std::uintptr_t>(y * kTileRowBytes + 3 * x),
-                            kTileRowBytes};
-    ++m_tilesCopied;
-    m_sourcePledge.Hold((m_tiles.size() - m_tilesCopied) * kTileBytes);
+    m_tiles[i] = SourceTile{reinterpret_cast<std::uintptr_t>(copy) - static_cast<std::uintptr_t>(y * rowBytes + 3 * x),
+                            rowBytes};
+    m_poolUsed += rowBytes * static_cast<std::uint64_t>(rows);
+    const std::uint64_t packedBytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    m_sourcePledge.Hold(packedBytes - m_poolUsed);
 }
 
 void WorkImage::CopyAllTiles()
@@ -127,10 +130,10 @@ void WorkImage::CopyAllTiles()
 std::vector<std::uint8_t> WorkImage::SourceCopy() const
 {
     std::vector<std::uint8_t> out(bits, bits + BufferSize());
-    ForCopiedTiles(WholeRect(), [&](const std::uint8_t* at, std::int64_t x, std::int64_t y, std::int64_t columns,
-                                    std::int64_t rows) {
+    ForCopiedTiles(WholeRect(), [&](const std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y,
+                                    std::int64_t columns, std::int64_t rows) {
         for (std::int64_t row = 0; row < rows; ++row)
-            std::memcpy(out.data() + (y + row) * stride + 3 * x, at + row * kTileRowBytes,
+            std::memcpy(out.data() + (y + row) * stride + 3 * x, at + row * pitch,
                         3 * static_cast<std::size_t>(columns));
     });
     return out;
@@ -152,10 +155,10 @@ std::uint8_t* WorkImage::ChangeBits()
 void WorkImage::SetSource(const std::uint8_t* rows)
 {
     MarkAllChanged();
-    ForCopiedTiles(WholeRect(), [&](std::uint8_t* at, std::int64_t x, std::int64_t y, std::int64_t columns,
-                                    std::int64_t count) {
+    ForCopiedTiles(WholeRect(), [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y,
+                                    std::int64_t columns, std::int64_t count) {
         for (std::int64_t row = 0; row < count; ++row)
-            std::memcpy(at + row * kTileRowBytes, rows + (y + row) * stride + 3 * x,
+            std::memcpy(at + row * pitch, rows + (y + row) * stride + 3 * x,
                         3 * static_cast<std::size_t>(columns));
     });
 }

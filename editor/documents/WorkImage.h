@@ -88,7 +88,7 @@ public:
     static constexpr int kTileShift = 6;
     static constexpr int kTileSide = 1 << kTileShift;
     // Bytes held by the source tiles copied so far.
-    std::uint64_t SourceTileBytes() const { return m_tilesCopied * kTileBytes; }
+    std::uint64_t SourceTileBytes() const { return m_poolUsed; }
 
     // The working pixels, to read: height rows of stride bytes.
     const std::uint8_t* Bits() const { return bits; }
@@ -135,8 +135,6 @@ private:
     // origin + y · pitch + 3 · x, in bits or in the tile's copy (the sums
     // taken modulo the address width, since a copy's origin lies outside
     // it), so that reading needs no position inside the tile.
-    static constexpr std::uint64_t kTileRowBytes = 3 * kTileSide;
-    static constexpr std::uint64_t kTileBytes = kTileRowBytes * kTileSide;
     struct SourceTile {
         std::uintptr_t origin;
         std::uintptr_t pitch;
@@ -162,18 +160,21 @@ private:
                 CopyTile(TileIndex(x, y));
     }
     void CopyAllTiles();
-    // Calls f(at, x, y, columns, rows) for each copied tile meeting r, with
+    // Calls f(at, pitch, x, y, columns, rows) for each copied tile meeting r, with
     // the part of r inside it: (x, y) its bottom left pixel in the picture,
-    // `at` that pixel in the tile's copy, rows kTileRowBytes apart.
+    // `at` that pixel in the tile's copy, whose rows lie pitch bytes apart.
     template <typename F>
     void ForCopiedTiles(const PixelRect& r, F f) const;
     std::int64_t m_tilesAcross = 0;
     std::vector<SourceTile> m_tiles;
     std::vector<std::uint8_t*> m_tileCopies;  // null until copied
-    // Copies are handed out from one reservation in the order tiles are
-    // first touched, so that memory grows with the tiles a drag touches.
+    // Copies are handed out from one reservation the size of the picture's
+    // pixels, in the order tiles are first touched and each as large as
+    // its part of the picture (the last tiles of a row or column are
+    // narrower or lower), so that memory grows with the tiles a drag
+    // touches and never beyond one copy of the picture.
     ByteBuffer m_tilePool;
-    std::uint64_t m_tilesCopied = 0;
+    std::uint64_t m_poolUsed = 0;
 
     // --- engine ---
     void GrowChanged(int left, int right, int y);
@@ -201,7 +202,7 @@ void WorkImage::ForCopiedTiles(const PixelRect& r, F f) const
             const std::int64_t x1 = std::min<std::int64_t>(tx + mask, r.right);
             const std::int64_t y0 = std::max<std::int64_t>(ty, r.bottom);
             const std::int64_t y1 = std::min<std::int64_t>(ty + mask, r.top);
-            f(copy + (y0 - ty) * static_cast<std::int64_t>(kTileRowBytes) + 3 * (x0 - tx), x0, y0, x1 - x0 + 1,
-              y1 - y0 + 1);
+            const std::int64_t pitch = static_cast<std::int64_t>(m_tiles[TileIndex(tx, ty)].pitch);
+            f(copy + (y0 - ty) * pitch + 3 * (x0 - tx), pitch, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
         }
 }

@@ -64,10 +64,11 @@ void WorkImage::CopyChanged(bool toWorking)
     if (toWorking)
         m_written.Unite(m_allChanged ? WholeRect() : m_changed);
     ForCopiedTiles(wholeBufferCopies || m_allChanged ? WholeRect() : m_changed,
-                   [&](std::uint8_t* at, std::int64_t x, std::int64_t y, std::int64_t columns, std::int64_t rows) {
+                   [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y, std::int64_t columns,
+                       std::int64_t rows) {
                        const std::size_t bytes = 3 * static_cast<std::size_t>(columns);
                        std::uint8_t* row = bits + y * stride + 3 * x;
-                       for (std::int64_t i = 0; i < rows; ++i, row += stride, at += kTileRowBytes) {
+                       for (std::int64_t i = 0; i < rows; ++i, row += stride, at += pitch) {
                            if (toWorking)
                                std::memcpy(row, at, bytes);
                            else
