@@ -1,0 +1,142 @@
+// Picture buffer sizes and the check of what the system can give: the
+// figures of /proc/meminfo, pledges for memory touched later, and the
+// process' address-space and data limits.
+#include "TempDir.h"
+#include "afxexcept.h"
+#include "afxmem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::uint64_t kMiB = std::uint64_t(1) << 20;
+
+bool refused(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return true;
+    }
+    return false;
+}
+
+TEST(MemoryTest, PictureLayoutsIn64Bits)
+{
+    struct Case {
+        std::uint64_t width, height;
+        unsigned bits, align;
+        std::uint64_t rowBytes;
+    } cases[] = {
+        {3, 5, 24, 4, 12},
+        {4, 5, 24, 4, 12},
+        {1, 1, 24, 4, 4},
+        {3, 2, 24, 1, 9},
+        {3, 2, 4, 1, 2},
+        {9, 2, 1, 1, 2},
+        {7, 3, 8, 1, 7},
+        {0, 9, 24, 4, 0},
+        // Beyond 32 bits, exactly.
+        {65535, 65535, 24, 4, 196608},
+        {0x7FFFFFFF, 1, 24, 4, 0x180000000ull},
+    };
+    for (const Case& c : cases) {
+        const AfxPictureSize size = AfxPictureBytes(c.width, c.height, c.bits, c.align, false);
+        EXPECT_EQ(size.rowBytes, c.rowBytes) << c.width << " x " << c.height << " at " << c.bits;
+        EXPECT_EQ(size.bytes, c.rowBytes * c.height) << c.width << " x " << c.height << " at " << c.bits;
+    }
+    // Sizes that no address can hold are the memory exception, not a wrap.
+    EXPECT_TRUE(refused([] { AfxPictureBytes(UINT64_MAX / 2, 1, 24, 4, false); }));
+    EXPECT_TRUE(refused([] { AfxPictureBytes(0x7FFFFFFF, 0x7FFFFFFF, 24, 4, false); }));
+    EXPECT_TRUE(refused([] { AfxPictureBytes(std::uint64_t(1) << 40, std::uint64_t(1) << 30, 24, 4, false); }));
+}
+
+struct FakeSystem : ::testing::Test {
+    TempDir dir;
+    void claim(std::uint64_t availableKiB, std::uint64_t swapKiB)
+    {
+        const std::string text = "MemTotal: 99999999 kB\nMemFree: 1 kB\nMemAvailable: " + std::to_string(availableKiB) +
+                                 " kB\nSwapTotal: 99999999 kB\nSwapFree: " + std::to_string(swapKiB) + " kB\n";
+        writeFile(dir.file("meminfo"), std::vector<std::uint8_t>(text.begin(), text.end()));
+        AfxSetMeminfoPathForTesting(dir.file("meminfo").c_str());
+    }
+    void TearDown() override { AfxSetMeminfoPathForTesting(nullptr); }
+};
+
+TEST_F(FakeSystem, AvailableMemoryAndSwapBoundWhatIsGiven)
+{
+    // 64 MB available and 36 MB of swap; the free pages alone (MemFree:
+    // 1 kB) are not what counts.
+    claim(64 * 1024, 36 * 1024);
+    EXPECT_EQ(AfxAvailableMemory(), 100 * kMiB);
+    EXPECT_FALSE(refused([] { AfxCheckMemory(100 * kMiB); }));
+    EXPECT_TRUE(refused([] { AfxCheckMemory(100 * kMiB + 1); }));
+    EXPECT_TRUE(refused([] { AfxPictureBytes(8000, 8000, 24, 4); }));
+    EXPECT_FALSE(refused([] { AfxPictureBytes(2000, 2000, 24, 4); }));
+    claim(0, 0);
+    EXPECT_FALSE(refused([] { AfxCheckMemory(kMiB / 2); })) << "small buffers are left to the allocator";
+    EXPECT_TRUE(refused([] { AfxCheckMemory(2 * kMiB); }));
+}
+
+TEST_F(FakeSystem, APledgeCountsAsTakenUntilReleased)
+{
+    claim(100 * 1024, 0);
+    {
+        AfxMemoryPledge pledge;
+        pledge.Hold(80 * kMiB);
+        EXPECT_EQ(AfxAvailableMemory(), 20 * kMiB);
+        EXPECT_TRUE(refused([] { AfxCheckMemory(30 * kMiB); }));
+        pledge.Hold(10 * kMiB);  // in place of the 80
+        EXPECT_EQ(AfxAvailableMemory(), 90 * kMiB);
+        AfxMemoryPledge more;
+        more.Hold(200 * kMiB);
+        EXPECT_EQ(AfxAvailableMemory(), 0u) << "never below nothing";
+    }
+    EXPECT_EQ(AfxAvailableMemory(), 100 * kMiB);
+}
+
+TEST_F(FakeSystem, WithoutTheFiguresNothingIsRefusedOnThem)
+{
+    writeFile(dir.file("meminfo"), {'x', '\n'});
+    AfxSetMeminfoPathForTesting(dir.file("meminfo").c_str());
+    EXPECT_FALSE(refused([] { AfxCheckMemory(std::uint64_t(1) << 40); }));
+}
+
+// The address-space and data limits of the process bound what it may be
+// given, whatever the system has. Set in a child, which they would cripple.
+TEST(MemoryTest, TheProcessLimitsBoundWhatIsGiven)
+{
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // 64 MB more than the process has now.
+            unsigned long long pages = 0, resident = 0, shared = 0, text = 0, lib = 0, data = 0;
+            FILE* statm = std::fopen("/proc/self/statm", "r");
+            if (!statm || std::fscanf(statm, "%llu %llu %llu %llu %llu %llu", &pages, &resident, &shared, &text, &lib,
+                                      &data) != 6)
+                ::_exit(2);
+            std::fclose(statm);
+            const std::uint64_t used = (resource == RLIMIT_AS ? pages : data) * ::sysconf(_SC_PAGESIZE);
+            const rlimit limit{used + 64 * kMiB, RLIM_INFINITY};
+            if (::setrlimit(resource, &limit) != 0)
+                ::_exit(3);
+            const std::uint64_t room = AfxAvailableMemory();
+            const bool ok = room <= 64 * kMiB && room >= 32 * kMiB && refused([] { AfxCheckMemory(100 * kMiB); }) &&
+                            !refused([] { AfxCheckMemory(16 * kMiB); });
+            ::_exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << (resource == RLIMIT_AS ? "address-space limit" : "data limit");
+    }
+}
+
+}  // namespace
