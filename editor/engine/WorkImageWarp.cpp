@@ -106,7 +106,10 @@ void WorkImage::WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, d
     std::uint8_t* const end = out + 3 * (last - first + 1);
     const int maxX = width - 1;
     const int maxY = height - 1;
-    std::int64_t tileIndex = -1;
+    // A pixel of the tile last looked up (none yet: -1 differs from every
+    // position in its high bits).
+    int tileU = -1;
+    int tileW = -1;
     SourceTile tile{};
     for (; out != end; out += 3) {
         int u = RoundHalfUp(qx);
@@ -118,10 +121,10 @@ void WorkImage::WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, d
         // tile changes, which keeps the table off the pixel's path.
         u = u < 0 ? 0 : (u > maxX ? maxX : u);
         w = w < 0 ? 0 : (w > maxY ? maxY : w);
-        const std::int64_t index = (w >> kTileShift) * across + (u >> kTileShift);
-        if (index != tileIndex) {
-            tileIndex = index;
-            tile = tiles[index];
+        if (((u ^ tileU) | (w ^ tileW)) >> kTileShift) {
+            tileU = u;
+            tileW = w;
+            tile = tiles[(w >> kTileShift) * across + (u >> kTileShift)];
         }
         std::memcpy(out, tile.Pixel(u, w), 3);
     }
