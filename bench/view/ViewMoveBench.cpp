@@ -54,6 +54,7 @@ std::string writePicture(const std::filesystem::path& folder)
 // The editor with the picture open in one child window.
 struct Editor {
     std::filesystem::path folder;
+    std::string picture;
     std::unique_ptr<CMorvaneApp> app;
     CMorvaneView* view = nullptr;
 
@@ -75,10 +76,9 @@ struct Editor {
         app = std::make_unique<CMorvaneApp>();
         if (!app->InitInstance())
             std::abort();
-        const std::string path = writePicture(folder);
-        if (!app->OpenDocumentFile(path.c_str()))
+        picture = writePicture(folder);
+        if (!app->OpenDocumentFile(picture.c_str()))
             std::abort();
-        std::filesystem::remove(path);
         auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
         frame->GetMainWindow()->resize(2000, 1400);
         view = dynamic_cast<CMorvaneView*>(frame->GetActiveView());
@@ -155,6 +155,33 @@ void BM_DragMove(benchmark::State& state)
     dragMoves(state, false);
 }
 
+// One move of 100 pixels at the start of a drag on the picture just opened
+// again: the first one, when no source tile has been copied yet, or the
+// second, one pixel further; only that move is timed.
+void BM_MoveAfterOpening(benchmark::State& state)
+{
+    const bool second = state.range(0) == 1;
+    Editor& editor = theEditor();
+    editor.SizeClient(QSize(1600, 1000));
+    QWidget* viewport = editor.view->GetViewport();
+    const QPoint start(750, 500);
+    CDocument* doc = editor.view->GetDocument();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!doc->OnOpenDocument(editor.picture.c_str()))
+            std::abort();
+        viewport->repaint();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        if (second)
+            QTest::mouseMove(viewport, start + QPoint(100, 0));
+        state.ResumeTiming();
+        QTest::mouseMove(viewport, start + QPoint(100, second ? 1 : 0));
+        state.PauseTiming();
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, start + QPoint(100, 0));
+        state.ResumeTiming();
+    }
+}
+
 void BM_DragMoveWholeView(benchmark::State& state)
 {
     dragMoves(state, true);
@@ -168,6 +195,7 @@ BENCHMARK(BM_DragMove)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
     ->MeasureProcessCPUTime();
+BENCHMARK(BM_MoveAfterOpening)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(15)->MeasureProcessCPUTime();
 BENCHMARK(BM_DragMoveWholeView)
     ->Args({1600, 1000})
     ->Args({400, 300})
