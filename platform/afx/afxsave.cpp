@@ -244,14 +244,15 @@ bool CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
     if (exists) {
         struct stat mine {};
         ::fstat(fd, &mine);
-        if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // A copy would change who owns the file: write the file itself.
+        // After fchown, which clears the set-id bits, the mode.
+        const bool ownerKept =
+            (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) || ::fchown(fd, old.st_uid, old.st_gid) == 0;
+        if (!ownerKept || ::fchmod(fd, old.st_mode & 07777) != 0) {
+            // A copy would change who owns the file or how it may be used
+            // (or the file system keeps these fixed): write the file itself.
             Abort();
             return false;
         }
-        // After fchown, which clears the set-id bits.
-        if (::fchmod(fd, old.st_mode & 07777) != 0)
-            Fail(errno);
     }
     return true;
 }

@@ -14,7 +14,7 @@
 //   named one that the next save of the same file removes; or
 // - writes the file in place through its path, as opening it for writing
 //   does, when it is not a regular file (a device, a FIFO), has other hard
-//   links, or its owner and group could not be kept on a copy.
+//   links, or its owner, group or mode could not be kept on a copy.
 // A file the user may not write, or that nobody may write, is refused.
 // Every error is a CFileException naming the path the save was asked for.
 class CMirrorFile : public CFile {
