@@ -10,6 +10,7 @@
 #include <QStyleOptionToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -22,7 +23,7 @@ struct FloatingBarTest : GuiFixture {
     // through the window system's path, as a person drags. The points are
     // the window's at the start: a window that moves under the mouse keeps
     // the pointer's place on the screen.
-    static void drag(QWidget* window, QPoint from, QPoint to)
+    void drag(QWidget* window, QPoint from, QPoint to) const
     {
         const QPoint start = window->mapToGlobal(from), end = window->mapToGlobal(to);
         QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, from);
@@ -30,6 +31,28 @@ struct FloatingBarTest : GuiFixture {
             QTest::mouseMove(window->windowHandle(), window->mapFromGlobal(start + (end - start) * i / 10));
         QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, window->mapFromGlobal(end));
         QApplication::processEvents();
+        settle();
+    }
+
+    // A window manager answers the frame's resizes later than the frame lays
+    // out its buttons, on a busy machine much later, and until then the
+    // window reports an earlier size: waits until the window has the size
+    // of its layout (the caption spans it inside the border, the last row
+    // ends a border above its bottom).
+    void settle() const
+    {
+        CMiniDockFrame* frame = floating();
+        if (!frame || frame->isHidden())
+            return;
+        const auto laidOut = [frame] {
+            const QRect caption = frame->GetCaption()->geometry();
+            int bottom = caption.bottom();
+            for (QToolButton* b : frame->GetButtons())
+                bottom = std::max(bottom, b->geometry().bottom());
+            return QSize(caption.width() + 2 * caption.x(), bottom + 1 + caption.x());
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frame->size() == laidOut(); }, 10000))
+            << "the window keeps " << frame->width() << "x" << frame->height() << ", not its layout's size";
     }
 
     // Undocks the bar: its handle dragged to a point of the main window.
@@ -50,6 +73,7 @@ struct FloatingBarTest : GuiFixture {
         ASSERT_TRUE(bar().IsFloating());
         ASSERT_TRUE(floating());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(floating()));
+        settle();
     }
 
     // The buttons' rows: their distinct tops.
