@@ -10,25 +10,21 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-display=""
 cleanup() {
-  [ -n "${editor_pid:-}" ] && kill "$editor_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  for pid in ${editor_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/x-server.sh"
 
 "$maker" "$work/sample.jpg" 400 300 >/dev/null
 "$batch" "$work/sample.jpg" "$work/bild.tga" undo
 cp "$work/bild.tga" "$work/original.tga"
 
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do xdotool -v >/dev/null 2>&1 && DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-export DISPLAY=$display XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
+"$batch" "$work/original.tga" "$work/expected.tga" a:100,60,140,95
+
+morvane_start_x_server 1600x1200x24
+export XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb
 
 layout=$("$probe" "$work/bild.tga")
 read -r _ bx by <<<"$(grep '^32775 ' <<<"$layout")"
@@ -49,12 +45,12 @@ sleep 0.2
 xdotool mouseup 1
 sleep 0.3
 xdotool key ctrl+s
-for _ in $(seq 50); do
-  cmp -s "$work/bild.tga" "$work/original.tga" || break
+# Until the whole picture is written, which a loaded machine may take long for.
+for _ in $(seq 300); do
+  cmp -s "$work/bild.tga" "$work/expected.tga" && break
   sleep 0.1
 done
 
-"$batch" "$work/original.tga" "$work/expected.tga" a:100,60,140,95
 if cmp "$work/bild.tga" "$work/expected.tga"; then
   echo "saved picture equals morvane-batch a:100,60,140,95"
 else

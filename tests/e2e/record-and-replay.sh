@@ -13,26 +13,17 @@ done
 
 work=$(mktemp -d)
 cleanup() {
-  for pid in ${editor_pid:-} ${wm_pid:-} ${xvfb_pid:-}; do kill "$pid" 2>/dev/null || true; done
+  for pid in ${editor_pid:-} ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/x-server.sh"
 
 "$maker" "$work/sample.jpg" 400 300 >/dev/null
 "$batch" "$work/sample.jpg" "$work/bild.bmp" undo
 cp "$work/bild.bmp" "$work/original.bmp"
 
-display=""
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-openbox --sm-disable >/dev/null 2>&1 &
-wm_pid=$!
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+morvane_start_x_server 1600x1200x24 openbox
 export QT_QPA_PLATFORM=xcb
 # The editor's recent-file list goes into the test's own folder.
 mkdir -m 700 "$work/config" "$work/runtime"
@@ -50,6 +41,25 @@ xdotool search --sync --onlyvisible --name '^Morvane - ' >/dev/null
 sleep 1
 
 click_button() { xdotool mousemove $(button "$1") click 1; sleep 0.3; }
+# menu KEY ITEM-KEY: opens a menu with KEY and chooses ITEM-KEY in it. Each
+# waits for the menu to show and then to be gone: while it shows, it holds
+# the pointer, and a press meant for the picture would go to the menu.
+menu_shown() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
+  done
+  return 1
+}
+menu() {
+  xdotool key "$1"
+  for _ in $(seq 200); do menu_shown && break; sleep 0.05; done
+  menu_shown || { echo "$1 opened no menu"; exit 1; }
+  xdotool key "$2"
+  for _ in $(seq 200); do menu_shown || break; sleep 0.05; done
+  ! menu_shown || { echo "$2 did not close the menu"; exit 1; }
+  sleep 0.3
+}
 # Moves to picture point x,y.
 at() { xdotool mousemove $((vx + $1)) $((vy + $2)); sleep 0.1; }
 # Presses at the first point, moves through the others, releases at the last.
@@ -59,6 +69,15 @@ drag() {
   xdotool mouseup 1; sleep 0.3
 }
 
+# What the session below records, step by step.
+expected="a:100,60,140,95
+b:200,150,230,120
+curve:20,200,150,210,80,240,90,170
+scale:180,20,280,90,+++-
+undo
+scale:40,40,120,110,--+
+a:300,230,250,180"
+
 click_button 32775                       # "Punkt verschieben, Typ A"
 drag 100 60  120 70  150 100  140 95
 click_button 32779                       # "Punkt verschieben, Typ B"
@@ -67,23 +86,26 @@ click_button 32780                       # "Kurve verschieben": chord, bend, dra
 drag 20 200  80 205  150 210
 at 60 230; at 80 240
 drag 80 240  85 200  90 170
-xdotool key alt+f; sleep 0.3; xdotool key f; sleep 0.5  # "Fenster", "Neues Fenster"
+menu alt+f f                             # "Fenster", "Neues Fenster"
 vx=$vx2 vy=$vy2
 click_button 32774                       # "Vegrößern / Verkleinern"
 drag 180 20  230 60  280 90
 click_button 32776; click_button 32776; click_button 32776; click_button 32777
-xdotool key alt+b; sleep 0.3; xdotool key r; sleep 0.3   # "Bearbeiten", "Rückgängig"
+menu alt+b r                             # "Bearbeiten", "Rückgängig"
 drag 40 40  120 110
 click_button 32777; click_button 32777; click_button 32776
 click_button 32775
 drag 300 230  260 200  250 180
 
 xdotool key ctrl+s
-for _ in $(seq 50); do
-  cmp -s "$work/bild.bmp" "$work/original.bmp" || break
+# Until the whole picture is written (a loaded machine may take long for it):
+# the picture the session should give, from the steps it should record.
+printf '%s\n' "$expected" >"$work/expected-steps.txt"
+"$batch" --steps "$work/expected-steps.txt" "$work/original.bmp" "$work/expected.bmp"
+for _ in $(seq 300); do
+  cmp -s "$work/bild.bmp" "$work/expected.bmp" && break
   sleep 0.1
 done
-sleep 0.5
 # A crash now loses nothing: the recording was written step by step.
 kill -KILL "$editor_pid"
 wait "$editor_pid" 2>/dev/null || true
@@ -91,13 +113,6 @@ editor_pid=""
 
 echo "recorded:"
 cat "$work/schritte.txt"
-expected="a:100,60,140,95
-b:200,150,230,120
-curve:20,200,150,210,80,240,90,170
-scale:180,20,280,90,+++-
-undo
-scale:40,40,120,110,--+
-a:300,230,250,180"
 if [ "$(cat "$work/schritte.txt")" != "$expected" ]; then
   echo "the recording is not the session"
   exit 1
