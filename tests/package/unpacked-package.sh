@@ -9,18 +9,17 @@
 # Usage: unpacked-package.sh BUILD-DIR REFERENCE-BATCH
 set -euo pipefail
 build=$1 reference_batch=$2
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate readelf man Xvfb openbox xdotool convert identify; do
+for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate readelf man Xvfb openbox xprop xdotool convert identify; do
   command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
 done
 
 work=$(mktemp -d)
 cleanup() {
-  [ -n "${editor_pid:-}" ] && kill "$editor_pid" 2>/dev/null || true
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  for pid in ${editor_pid:-} ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/x-server.sh"
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # --- The package -----------------------------------------------------------
@@ -100,16 +99,8 @@ cmp "$work/unpacked.jpg" "$work/built.jpg" || fail "the unpacked morvane-batch c
 echo "morvane-batch converts from the unpacked tree as the built one does"
 
 # --- The editor, started as the desktop starts it ---------------------------
-for n in $(seq 150 199); do
-  if [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-sleep 0.5
+morvane_start_x_server 1600x1200x24 openbox
+export QT_QPA_PLATFORM=xcb
 
 # Exec with %F replaced by the files, each one word; in the entry's Path.
 args=()
