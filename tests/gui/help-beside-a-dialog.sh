@@ -35,12 +35,24 @@ eval "$(xdotool getwindowgeometry --shell "$dialog")"
 xdotool mousemove --window "$dialog" $((WIDTH * 155 / 187)) $((HEIGHT * 86 / 100)) click 1
 
 viewer=$(xdotool search --sync --onlyvisible --name '^Hilfethemen: Morvane$' | head -n 1)
-sleep 0.5
+# differing A B: how many pixels of two shots differ.
+differing() { changed=$(compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true); echo "${changed%% *}"; }
+# The viewer painted and at rest: two shots a moment apart agree.
 import -window "$viewer" "$work/before.png"
-# The first topic of the list on the left, the contents.
+for _ in $(seq 50); do
+  sleep 0.2
+  import -window "$viewer" "$work/again.png"
+  [ "$(differing before again)" = 0 ] && break
+  mv "$work/again.png" "$work/before.png"
+done
+# The first topic of the list on the left, the contents; its answer may
+# take a while on a loaded machine.
 xdotool mousemove --window "$viewer" 40 22 click 1
-sleep 0.5
-import -window "$viewer" "$work/after.png"
+for _ in $(seq 50); do
+  sleep 0.2
+  import -window "$viewer" "$work/after.png"
+  [ "$(differing before after)" != 0 ] && break
+done
 changed=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1 || true)
 if [ "${changed%% *}" = 0 ]; then
   echo "the click on the help viewer did not reach it while the dialog was open"
@@ -54,7 +66,7 @@ xdotool windowactivate --sync "$dialog" || xdotool windowraise "$dialog"
 sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 xdotool mousemove --window "$dialog" $((WIDTH * 155 / 187)) $((HEIGHT * 59 / 100)) click 1
-for _ in $(seq 50); do
+for _ in $(seq 200); do
   xdotool search --onlyvisible --name '^JPEG-Einstellungen$' >/dev/null 2>&1 || break
   sleep 0.1
 done
