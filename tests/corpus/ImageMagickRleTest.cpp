@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -20,6 +21,11 @@ struct RleCase {
     int width;
     const char* source;
 };
+
+void PrintTo(const RleCase& c, std::ostream* out)
+{
+    *out << c.width << " wide, " << c.source;
+}
 
 class ImageMagickRle : public ::testing::TestWithParam<RleCase> {};
 
