@@ -107,7 +107,7 @@ void BmpImage::Read(CArchive& ar)
     const auto w = static_cast<std::uint32_t>(bi.biWidth);
     const auto h = static_cast<std::uint32_t>(bi.biHeight);
     switch (bi.biBitCount) {
-    case 24: Create24(w, h); break;
+    case 24: Create24ToFill(w, h); break;
     case 8: Create8(w, h); break;
     default: Create4(w, h); break;
     }

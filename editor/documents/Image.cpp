@@ -41,13 +41,13 @@ void Image::BorrowRows(std::uint32_t w, std::uint32_t h, const std::uint8_t* row
     borrowedStride = stride;
 }
 
-void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entries)
+void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entries, bool cleared)
 {
     // Rows are packed: no alignment beyond the byte.
     const AfxPictureSize size = AfxPictureBytes(w, h, static_cast<unsigned>(depth), 1);
     Clear();
     palette = entries ? AfxAllocZeroed(4 * static_cast<std::uint64_t>(entries)) : ByteBuffer();
-    bits = AfxAllocZeroed(size.bytes);
+    bits = cleared ? AfxAllocZeroed(size.bytes) : AfxAllocBytes(size.bytes);
     width = w;
     height = h;
     bitsPerPixel = depth;
@@ -74,6 +74,11 @@ void Image::Create8(std::uint32_t w, std::uint32_t h)
 void Image::Create24(std::uint32_t w, std::uint32_t h)
 {
     CreateIndexed(w, h, 24, 0);
+}
+
+void Image::Create24ToFill(std::uint32_t w, std::uint32_t h)
+{
+    CreateIndexed(w, h, 24, 0, false);
 }
 
 void Image::CheckRoomToOpen(std::uint64_t w, std::uint64_t h, int depth, std::uint64_t extraBytes)

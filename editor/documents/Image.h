@@ -31,6 +31,10 @@ public:
     void Create4(std::uint32_t width, std::uint32_t height);
     void Create8(std::uint32_t width, std::uint32_t height);
     void Create24(std::uint32_t width, std::uint32_t height);
+    // For a reader that writes every byte of the rows before it returns
+    // (or throws): the rows are not cleared first, which makes them cheaper
+    // to fill.
+    void Create24ToFill(std::uint32_t width, std::uint32_t height);
     void Load(CArchive& ar);
     // For readers, before they create the picture: throws CMemoryException*
     // unless the system can give its rows in the file's depth and the work
@@ -69,7 +73,7 @@ public:
     const std::string& GetWarning() const { return warning; }
 
 protected:
-    void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries);
+    void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries, bool cleared = true);
 
     ByteBuffer bits;
     ByteBuffer palette;  // paletteSize entries of blue, green, red, reserved

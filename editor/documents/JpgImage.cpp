@@ -235,7 +235,7 @@ void JpgImage::Read(CArchive& ar)
     }
     if (!startDecompress(r))
         throw new JpgException(JpgException::readFailed);
-    Create24(r.cinfo.output_width, r.cinfo.output_height);
+    Create24ToFill(r.cinfo.output_width, r.cinfo.output_height);
     // The library converts every colour space it can to blue, green, red;
     // three components per pixel is what the rows below are built from.
     if (r.cinfo.output_components != 3 || !readRows(r, bits.get(), rowBytes))

@@ -53,7 +53,7 @@ void TgaImage::Read(CArchive& ar)
     // the descriptor are not consulted, rows are taken bottom row first.
     SkipExact(ar, bytesBeforePixels(header));
     validateTgaHeader(header);
-    Create24(header.width, header.height);
+    Create24ToFill(header.width, header.height);
     if (header.imageType == kTypeTrueColour)
         ReadExact(ar, bits.get(), GetBitsSize());
     else

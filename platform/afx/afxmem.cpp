@@ -186,9 +186,24 @@ ByteBuffer AfxAllocBytes(std::uint64_t bytes)
 {
     if (!representable(bytes))
         AfxThrowMemoryException();
-    void* p = std::malloc(bytes ? static_cast<std::size_t>(bytes) : 1);
+    void* p;
+    if (bytes >= kHugeBufferBytes) {
+        // On huge-page boundaries and in whole huge pages, so that every
+        // part of it can be one, its first and last 2 MB included (only
+        // those lying wholly inside the buffer can be, and the allocator's
+        // own header, written first, keeps the one it lies in in small
+        // pages). A calloc'd buffer cannot be placed so; this one need not
+        // be cleared. It costs at most one huge page more than asked for.
+        const std::uint64_t rounded = (bytes + kHugeBufferBytes - 1) & ~(kHugeBufferBytes - 1);
+        if (!representable(rounded))
+            AfxThrowMemoryException();
+        p = std::aligned_alloc(static_cast<std::size_t>(kHugeBufferBytes), static_cast<std::size_t>(rounded));
+        if (p)
+            ::madvise(p, static_cast<std::size_t>(rounded), MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(bytes ? static_cast<std::size_t>(bytes) : 1);
+    }
     if (!p)
         AfxThrowMemoryException();
-    preferHugePages(p, bytes);
     return ByteBuffer(static_cast<std::uint8_t*>(p));
 }

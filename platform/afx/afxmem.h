@@ -57,5 +57,7 @@ void AfxSetMeminfoPathForTesting(const char* path);
 
 // Zero-filled buffer of the given size; throws CMemoryException*.
 ByteBuffer AfxAllocZeroed(std::uint64_t bytes);
-// Buffer with undefined content; throws CMemoryException*.
+// Buffer with undefined content, for one its user fills whole before reading
+// it (a large one is laid out for huge pages, which makes it cheaper to fill
+// than a zero-filled one); throws CMemoryException*.
 ByteBuffer AfxAllocBytes(std::uint64_t bytes);

@@ -1,5 +1,7 @@
 #include "DocFixture.h"
 
+#include <cstring>
+
 namespace {
 
 using DocumentLoadSaveTest = DocFixture;
@@ -60,6 +62,60 @@ TEST_F(DocumentLoadSaveTest, ReopeningReplacesThePicture)
     writeFile(dir.file("c.tga"), tgaHeader(2, 1, 1, 32).u32(0));
     EXPECT_FALSE(doc->OnOpenDocument(dir.file("c.tga").c_str()));
     EXPECT_EQ(doc->GetWorkImage(), nullptr);
+}
+
+// The readers of true-colour files write their rows into memory that is not
+// cleared first: what that memory held before must never show. Each file is
+// opened after a buffer of the picture's size was filled and given back, so
+// that the reader's rows are likely to be that very memory.
+TEST_F(DocumentLoadSaveTest, TrueColourRowsDoNotShowWhatTheirMemoryHeld)
+{
+    constexpr unsigned kWidth = 23, kHeight = 9;
+    const auto pixels = patternRows(kWidth, kHeight);
+    Bytes rle = tgaHeader(10, kWidth, kHeight);
+    // Raw packets of every length up to 4, runs of 3, and a last run that
+    // is cut off at the last pixel.
+    std::vector<std::uint8_t> rleRows;
+    for (unsigned k = 0; rleRows.size() + 3 * 8 < pixels.size(); ++k) {
+        const unsigned n = 1 + k % 4;
+        rle.u8(n - 1);
+        for (unsigned i = 0; i < 3 * n; ++i) {
+            rle.u8(pixels[rleRows.size()]);
+            rleRows.push_back(pixels[rleRows.size()]);
+        }
+        rle.u8(0x82).u8(1).u8(2).u8(3);
+        rleRows.insert(rleRows.end(), {1, 2, 3, 1, 2, 3, 1, 2, 3});
+    }
+    rle.u8(0xFF).u8(4).u8(5).u8(6);
+    while (rleRows.size() < pixels.size())
+        rleRows.insert(rleRows.end(), {4, 5, 6});
+    // BMP rows of 69 bytes and 3 of fill.
+    Bytes bmp = bmpHeaders(kWidth, kHeight, 24);
+    for (unsigned y = 0; y < kHeight; ++y)
+        bmp.raw(std::vector<std::uint8_t>(pixels.begin() + 3 * kWidth * y, pixels.begin() + 3 * kWidth * (y + 1)))
+            .repeat(0xEE, 3);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> file;
+        std::vector<std::uint8_t> rows;
+    } cases[] = {{"uncompressed TARGA", tgaHeader(2, kWidth, kHeight).raw(pixels).get(), pixels},
+                 {"run-length TARGA", rle.get(), rleRows},
+                 {"BMP", bmp.get(), pixels}};
+    for (const Case& c : cases) {
+        for (const std::uint8_t held : {0x00, 0xA5, 0xFF}) {
+            {
+                ByteBuffer before = AfxAllocBytes(pixels.size());
+                std::memset(before.get(), held, pixels.size());
+            }
+            std::unique_ptr<CMorvaneDoc> doc;
+            if (std::string(c.name) == "BMP")
+                doc = open<CMorvaneDocBmp>(c.file);
+            else
+                doc = open<CMorvaneDoc>(c.file);
+            ASSERT_TRUE(doc) << c.name;
+            EXPECT_EQ(packedRows(*doc), c.rows) << c.name << ", memory held " << int(held);
+        }
+    }
 }
 
 TEST_F(DocumentLoadSaveTest, SavedPictureIsTheWorkingBufferNotTheSource)
