@@ -4,6 +4,7 @@
 #include "PacketSource.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -77,6 +78,66 @@ TgaPacket readPacketHeader(PacketSource& in)
 
 } // namespace
 
+namespace {
+
+// The largest packet: its header and 128 raw pixels.
+constexpr std::size_t kLargestPacket = 1 + 3 * 128;
+// Packets are written in whole pieces of 48 bytes (runs: 24), the last one
+// reaching up to 47 bytes past the packet, into what the packets after it
+// write over. That needs room after the packet in the output and, for raw
+// packets, read-ahead after it in the input.
+constexpr std::size_t kPiece = 48;
+constexpr std::size_t kOverrun = kPiece - 1;
+
+void storeWord(std::uint8_t* p, std::uint64_t v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// A run of count pixels (1 to 128) of blue, green, red at out, writing up to
+// 23 bytes past them.
+void writeRun(std::uint8_t* out, const BYTE* pixel, std::uint64_t count)
+{
+    std::uint8_t* const end = out + 3 * count;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Three words repeat the pixel in its three phases: b g r b g r b g,
+        // r b g r b g r b and g r b g r b g r.
+        const std::uint64_t px = pixel[0] | std::uint64_t(pixel[1]) << 8 | std::uint64_t(pixel[2]) << 16;
+        const std::uint64_t w0 = px * 0x0001000001000001u;
+        const std::uint64_t w1 = (px >> 16) | (px << 8) * 0x0001000001000001u;
+        const std::uint64_t w2 = (px >> 8) | (px << 16) * 0x0000000001000001u;
+        do {
+            storeWord(out, w0);
+            storeWord(out + 8, w1);
+            storeWord(out + 16, w2);
+            out += 24;
+        } while (out < end);
+    } else {
+        for (; out < end; out += 3) {
+            out[0] = pixel[0];
+            out[1] = pixel[1];
+            out[2] = pixel[2];
+        }
+    }
+}
+
+// count raw pixels (1 to 128) from in to out, reading and writing up to 47
+// bytes past them.
+void writeRaw(std::uint8_t* out, const BYTE* in, std::uint64_t count)
+{
+    std::uint8_t* const end = out + 3 * count;
+    do {
+        // Fixed-size copies, which the compiler turns into a few moves.
+        std::memcpy(out, in, 16);
+        std::memcpy(out + 16, in + 16, 16);
+        std::memcpy(out + 32, in + 32, 16);
+        out += kPiece;
+        in += kPiece;
+    } while (out < end);
+}
+
+} // namespace
+
 void TgaImage::DecodeRunLength(CArchive& ar)
 {
     // Packets are not tied to rows; one that would run past the last pixel
@@ -85,19 +146,32 @@ void TgaImage::DecodeRunLength(CArchive& ar)
     std::uint8_t* out = bits.get();
     std::uint64_t pos = 0;
     PacketSource in(ar);
-    // The largest packet: its header and 128 raw pixels.
-    constexpr std::size_t kLargestPacket = 1 + 3 * 128;
+    constexpr std::size_t kReadAhead = kLargestPacket + kOverrun;
     while (pos < total) {
         std::size_t available;
         const BYTE* const window = in.Window(available);
-        if (available >= kLargestPacket) {
+        if (available >= kReadAhead) {
             // Whole packets from the read-ahead, with no check per byte.
             const BYTE* p = window;
-            const BYTE* const last = window + (available - kLargestPacket);
+            const BYTE* const last = window + (available - kReadAhead);
             bool cut = false;
             while (p <= last && pos < total) {
                 const BYTE h = *p++;
                 const std::uint64_t count = (h & 0x7Fu) + 1u;
+                if (total - pos >= kLargestPacket - 1 + kOverrun) {
+                    // Room for any packet and what its pieces write past it;
+                    // a packet of up to 16 pixels is one piece.
+                    if (h & 0x80) {
+                        writeRun(out + pos, p, count);
+                        p += 3;
+                    } else {
+                        writeRaw(out + pos, p, count);
+                        p += 3 * count;
+                    }
+                    pos += 3 * count;
+                    continue;
+                }
+                // The last few hundred bytes: exactly what is kept.
                 const std::uint64_t kept = std::min(count, (total - pos) / 3);
                 std::uint8_t* o = out + pos;
                 if (h & 0x80) {
