@@ -59,8 +59,9 @@ new_home() {  # NAME: an empty home, and beside it the user's run-time folder
 }
 
 # --- the display: Xvfb, open to the other user, with openbox on it
-# (Xvfb picks a free display itself: other tests may start one at once.)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -ac 3>"$work/display" >/dev/null 2>&1 &
+# (Xvfb picks a free display itself: other tests may start one at once. It
+# never resets, which would turn away a client connecting as the last leaves.)
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -ac -noreset 3>"$work/display" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
