@@ -23,6 +23,7 @@
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QToolBar>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,17 @@ struct GuiFixture : ::testing::Test {
         app = std::make_unique<CMorvaneApp>();
         AfxSetAppTitle("Morvane");
         ASSERT_TRUE(app->InitInstance());
-        // Shortcuts reach only the active window.
-        frame()->GetMainWindow()->activateWindow();
-        QApplication::setActiveWindow(frame()->GetMainWindow());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame()->GetMainWindow()));
+        // Shortcuts reach only the active window. Under a window manager on
+        // a loaded machine a request may come to nothing or be answered
+        // late: asked again each second, for up to 20 seconds.
+        QMainWindow* main = frame()->GetMainWindow();
+        for (int i = 0; i < 20; ++i) {
+            main->activateWindow();
+            QApplication::setActiveWindow(main);
+            if (QTest::qWaitFor([main] { return main->windowHandle() && main->windowHandle()->isActive(); }, 1000))
+                break;
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     }
 
     void TearDown() override
