@@ -186,8 +186,7 @@ void Win32UpdateMenuFolder(const std::string& folder)
     }
     std::sort(ids.begin(), ids.end());
 
-    std::string text = "<!DOCTYPE Menu PUBLIC \"-//freedesktop//DTD Menu 1.0//EN\"\n"
-                       " \"http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd\">\n"
+    std::string text = "<!DOCTYPE Menu>\n"
                        "<Menu>\n"
                        "  <Name>Applications</Name>\n"
                        "  <Menu>\n"

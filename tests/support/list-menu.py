@@ -9,8 +9,7 @@ import tempfile
 
 import xdg.Menu
 
-ROOT = """<!DOCTYPE Menu PUBLIC "-//freedesktop//DTD Menu 1.0//EN"
- "http://www.freedesktop.org/standards/menu-spec/menu-1.0.dtd">
+ROOT = """<!DOCTYPE Menu>
 <Menu>
   <Name>Applications</Name>
   <DefaultAppDirs/>
