@@ -6,13 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-work=$(mktemp -d)
-cleanup() {
-  for pid in ${editor_pid:-} ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source tests/support/x-server.sh
+morvane_scratch
 
 "$build/editor/resources/sample/morvane-make-sample" "$work/Test.jpg" >/dev/null
 morvane_start_x_server 1100x800x24 openbox

@@ -5,17 +5,9 @@
 # Usage: drag-and-save.sh EDITOR BATCH PROBE SAMPLE-MAKER
 set -euo pipefail
 editor=$1 batch=$2 probe=$3 maker=$4
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-  for pid in ${editor_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/x-server.sh"
+morvane_require_tools Xvfb xdotool
+morvane_scratch
 
 "$maker" "$work/sample.jpg" 400 300 >/dev/null
 "$batch" "$work/sample.jpg" "$work/bild.tga" undo

@@ -6,17 +6,9 @@
 # Usage: help-beside-a-dialog.sh EDITOR SAMPLE-MAKER
 set -euo pipefail
 editor=$1 maker=$2
-for tool in Xvfb openbox xprop xdotool import compare; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-  for pid in ${editor_pid:-} ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/x-server.sh"
+morvane_require_tools Xvfb openbox xprop xdotool import compare
+morvane_scratch
 
 "$maker" "$work/bild.jpg" 400 300 >/dev/null
 morvane_start_x_server 1280x1024x24 openbox

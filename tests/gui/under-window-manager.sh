@@ -6,15 +6,9 @@
 # Usage: under-window-manager.sh GUI-TESTS
 set -euo pipefail
 tests=$1
-for tool in Xvfb openbox xprop; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
-done
-
-cleanup() {
-  for pid in ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/x-server.sh"
+morvane_require_tools Xvfb openbox xprop
+trap morvane_clean_up EXIT
 morvane_start_x_server 1600x1200x24 openbox
 
 export QT_QPA_PLATFORM=xcb

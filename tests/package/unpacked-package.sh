@@ -9,17 +9,9 @@
 # Usage: unpacked-package.sh BUILD-DIR REFERENCE-BATCH
 set -euo pipefail
 build=$1 reference_batch=$2
-for tool in cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate readelf man Xvfb openbox xprop xdotool convert identify; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-  for pid in ${editor_pid:-} ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
 source "$(dirname "$0")/../support/x-server.sh"
+morvane_require_tools cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate readelf man Xvfb openbox xprop xdotool convert identify
+morvane_scratch
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 # --- The package -----------------------------------------------------------

@@ -1,7 +1,30 @@
 # A private X server for a test or a script, optionally with a window
-# manager; sourced. Sets DISPLAY, and x_server_pid and window_manager_pid for
-# the caller's cleanup.
+# manager, and the scratch folder and cleanup around it; sourced. Sets
+# DISPLAY, and x_server_pid and window_manager_pid for the cleanup.
 # shellcheck shell=bash
+
+# morvane_require_tools TOOL...: a test without one of them is skipped (77).
+morvane_require_tools() {
+  local tool
+  for tool; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
+  done
+}
+
+# morvane_clean_up: kills the caller's editor (editor_pid), the window
+# manager and the X server, and removes the scratch folder (work), those of
+# them that are set. Installed as the EXIT trap by morvane_scratch.
+morvane_clean_up() {
+  local pid
+  for pid in ${editor_pid:-} ${window_manager_pid:-} ${x_server_pid:-}; do kill "$pid" 2>/dev/null || true; done
+  [ -z "${work:-}" ] || rm -rf "$work"
+}
+
+# morvane_scratch: a fresh scratch folder as work, cleaned up on exit.
+morvane_scratch() {
+  work=$(mktemp -d)
+  trap morvane_clean_up EXIT
+}
 
 # morvane_start_x_server SCREEN [openbox]: SCREEN as "1600x1200x24". The
 # server picks a free display itself, so parallel runs never meet; both wait
