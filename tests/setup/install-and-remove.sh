@@ -10,9 +10,8 @@
 # Usage: install-and-remove.sh DIST BUILD HOLD-UNLINK LIST-MENU
 set -euo pipefail
 dist=$1 build=$2 hold=$3 list_menu=$4
-for tool in Xvfb xdotool xwininfo xprop openbox import desktop-file-validate unshare; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing"; exit 77; }
-done
+source "$(dirname "$0")/../support/x-server.sh"
+morvane_require_tools Xvfb xdotool xwininfo xprop openbox import desktop-file-validate unshare
 /usr/bin/python3 -c 'import xdg.Menu' 2>/dev/null || { echo "python3-xdg is missing"; exit 77; }
 
 work=$(mktemp -d)
@@ -20,7 +19,7 @@ chmod 755 "$work"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
+  morvane_clean_up
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -58,19 +57,10 @@ new_home() {  # NAME: an empty home, and beside it the user's run-time folder
   echo "$work/$1"
 }
 
-# --- the display: Xvfb, open to the other user, with openbox on it
-# (Xvfb picks a free display itself: other tests may start one at once. It
-# never resets, which would turn away a client connecting as the last leaves.)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -ac -noreset 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+# --- the display: Xvfb, open to the other user, with openbox on it (whose
+# own files go into the scratch folder)
 mkdir -p "$work/wm"
-HOME="$work/wm" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdotool get_desktop >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool get_desktop >/dev/null 2>&1 || fail "openbox did not start"
+HOME="$work/wm" morvane_start_x_server 1600x1200x24 openbox -ac
 
 # window NAME [OTHER-THAN]: the visible window of that exact title.
 window() {

@@ -26,16 +26,18 @@ morvane_scratch() {
   trap morvane_clean_up EXIT
 }
 
-# morvane_start_x_server SCREEN [openbox]: SCREEN as "1600x1200x24". The
-# server picks a free display itself, so parallel runs never meet; both wait
-# up to 20 seconds, as a loaded machine may need. It never resets: by default
-# a server resets when its last client leaves, and a client that connects
-# meanwhile (openbox after the first check for it, the editor after the
-# layout probe) is turned away.
+# morvane_start_x_server SCREEN [openbox [XVFB-ARG...]]: SCREEN as
+# "1600x1200x24"; XVFB-ARGs go to the server as they are (-ac for one open to
+# other users). The server picks a free display itself, so parallel runs
+# never meet; both wait up to 20 seconds, as a loaded machine may need. It
+# never resets: by default a server resets when its last client leaves, and a
+# client that connects meanwhile (openbox after the first check for it, the
+# editor after the layout probe) is turned away.
 morvane_start_x_server() {
   local screen=$1 wm=${2:-} number_file
+  shift $(($# < 2 ? $# : 2))
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" 3>"$number_file" >/dev/null 2>&1 &
   x_server_pid=$!
   for _ in $(seq 400); do [ -s "$number_file" ] && break; sleep 0.05; done
   [ -s "$number_file" ] || { rm -f "$number_file"; echo "Xvfb did not start"; return 1; }
