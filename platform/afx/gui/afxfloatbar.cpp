@@ -264,7 +264,9 @@ void CMiniDockFrame::mouseMoveEvent(QMouseEvent* event)
         height -= delta.y();
     const bool byWidth = (m_resizing & (Qt::LeftEdge | Qt::RightEdge)) != 0;
     const QSize content(width - 2 * kBorder, height - 2 * kBorder - captionHeight(this));
-    SetButtonsPerRow(PerRowFitting(content, byWidth));
+    // Most steps of a drag keep the row length: the buttons stay laid out.
+    if (const int perRow = PerRowFitting(content, byWidth); perRow != m_nPerRow)
+        SetButtonsPerRow(perRow);
     QRect placed = geometry();
     if (m_resizing & Qt::LeftEdge)
         placed.moveRight(m_startGeometry.right());
