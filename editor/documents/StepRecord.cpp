@@ -12,6 +12,10 @@ bool StepRecord::ReplaceLast(std::uint64_t serial, std::string line)
 {
     if (m_lines.empty() || serial != m_lastSerial)
         return false;
+    // A drag held still, or clamped at the edge, applies again with the
+    // same points: the line and any file kept equal to it stay as they are.
+    if (m_lines.back() == line)
+        return true;
     m_lines.back() = std::move(line);
     Tell(Change::replacedLast);
     return true;

@@ -18,7 +18,8 @@ public:
     // Appends a line; the result names it for ReplaceLast.
     std::uint64_t Append(std::string line);
     // Rewrites the last line if it is the one Append named so; false, and
-    // nothing changed, if another line has come after it.
+    // nothing changed, if another line has come after it. The listener is
+    // not told when the line stays the same.
     bool ReplaceLast(std::uint64_t serial, std::string line);
     void Clear();
 

@@ -68,6 +68,24 @@ TEST(StepRecordFileTest, TheFileEqualsTheRecordAfterEveryChange)
     EXPECT_EQ(text(path), "");
 }
 
+TEST(StepRecordFileTest, AMoveThatLeavesTheLineAsItIsTellsNothing)
+{
+    PictureDoc doc(40, 30);
+    std::vector<StepRecord::Change> told;
+    doc.GetStepRecord().SetListener([&told](const StepRecord&, StepRecord::Change c) { told.push_back(c); });
+    RecordingHost host(&doc);
+    ToolGestures g(host);
+    g.InitialUpdate();
+    g.LButtonDown(MK_LBUTTON, {10, 10});
+    // Beyond the right edge every move clamps to the same end point.
+    for (int x = 50; x < 60; ++x)
+        g.MouseMove(MK_LBUTTON, {x, 12});
+    g.MouseMove(MK_LBUTTON, {20, 12});
+    g.LButtonUp(0, {20, 12});
+    EXPECT_EQ(doc.GetStepRecord().Lines(), std::vector<std::string>{"a:10,10,20,12"});
+    EXPECT_EQ(told, (std::vector<StepRecord::Change>{StepRecord::Change::appended, StepRecord::Change::replacedLast}));
+}
+
 TEST(StepRecordFileTest, OnlyAFileThatCanBeCutBackIsTaken)
 {
     TempDir dir;
