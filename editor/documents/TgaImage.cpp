@@ -82,20 +82,32 @@ namespace {
 
 // The largest packet: its header and 128 raw pixels.
 constexpr std::size_t kLargestPacket = 1 + 3 * 128;
-// Packets are written in whole pieces of 48 bytes (runs: 24), the last one
-// reaching up to 47 bytes past the packet, into what the packets after it
-// write over. That needs room after the packet in the output and, for raw
-// packets, read-ahead after it in the input.
+// Packets are written in whole pieces of 48 bytes (16 pixels). Most packets
+// are short, and a branch on each one's length is guessed wrong often enough
+// to cost more than writing a few pieces too many: a run always writes its
+// first piece and a raw packet its first four, whatever their length, into
+// what the packets after them write over. That needs room after a packet in
+// the output and, for raw packets, read-ahead after it in the input: at most
+// four pieces less the one pixel a packet holds at least.
 constexpr std::size_t kPiece = 48;
-constexpr std::size_t kOverrun = kPiece - 1;
+constexpr std::size_t kRawPieces = 4;
+constexpr std::size_t kOverrun = kRawPieces * kPiece - 3;
 
 void storeWord(std::uint8_t* p, std::uint64_t v)
 {
     std::memcpy(p, &v, sizeof v);
 }
 
-// A run of count pixels (1 to 128) of blue, green, red at out, writing up to
-// 23 bytes past them.
+// Fixed-size copies, which the compiler turns into a few moves.
+void copyPiece(std::uint8_t* out, const BYTE* in)
+{
+    std::memcpy(out, in, 16);
+    std::memcpy(out + 16, in + 16, 16);
+    std::memcpy(out + 32, in + 32, 16);
+}
+
+// A run of count pixels (1 to 128) of blue, green, red at out, writing whole
+// pieces: at least one.
 void writeRun(std::uint8_t* out, const BYTE* pixel, std::uint64_t count)
 {
     std::uint8_t* const end = out + 3 * count;
@@ -110,7 +122,10 @@ void writeRun(std::uint8_t* out, const BYTE* pixel, std::uint64_t count)
             storeWord(out, w0);
             storeWord(out + 8, w1);
             storeWord(out + 16, w2);
-            out += 24;
+            storeWord(out + 24, w0);
+            storeWord(out + 32, w1);
+            storeWord(out + 40, w2);
+            out += kPiece;
         } while (out < end);
     } else {
         for (; out < end; out += 3) {
@@ -121,19 +136,21 @@ void writeRun(std::uint8_t* out, const BYTE* pixel, std::uint64_t count)
     }
 }
 
-// count raw pixels (1 to 128) from in to out, reading and writing up to 47
-// bytes past them.
+// count raw pixels (1 to 128) from in to out in whole pieces, at least four.
 void writeRaw(std::uint8_t* out, const BYTE* in, std::uint64_t count)
 {
-    std::uint8_t* const end = out + 3 * count;
-    do {
-        // Fixed-size copies, which the compiler turns into a few moves.
-        std::memcpy(out, in, 16);
-        std::memcpy(out + 16, in + 16, 16);
-        std::memcpy(out + 32, in + 32, 16);
-        out += kPiece;
-        in += kPiece;
-    } while (out < end);
+    for (std::size_t i = 0; i < kRawPieces; ++i)
+        copyPiece(out + i * kPiece, in + i * kPiece);
+    if (count > kRawPieces * kPiece / 3) {
+        std::uint8_t* const end = out + 3 * count;
+        out += kRawPieces * kPiece;
+        in += kRawPieces * kPiece;
+        do {
+            copyPiece(out, in);
+            out += kPiece;
+            in += kPiece;
+        } while (out < end);
+    }
 }
 
 } // namespace
@@ -159,8 +176,7 @@ void TgaImage::DecodeRunLength(CArchive& ar)
                 const BYTE h = *p++;
                 const std::uint64_t count = (h & 0x7Fu) + 1u;
                 if (total - pos >= kLargestPacket - 1 + kOverrun) {
-                    // Room for any packet and what its pieces write past it;
-                    // a packet of up to 16 pixels is one piece.
+                    // Room for any packet and what its pieces write past it.
                     if (h & 0x80) {
                         writeRun(out + pos, p, count);
                         p += 3;
