@@ -1,4 +1,4 @@
-// Opens every file of the shared conformance corpus through the document of
+// Opens every file of the conformance corpus through the document of
 // its type, as the editor does, and holds the result to corpus.manifest:
 // pixels equal to a reference decoding, or the right German refusal.
 #include "MorvaneDoc.h"
@@ -81,22 +81,16 @@ const Manifest& theManifest()
     return manifest;
 }
 
-// The corpus is read in place; without it the corpus tests have nothing to check.
-std::optional<fs::path> corpusRoot()
-{
-    for (const char* candidate : {MORVANE_CORPUS_DIR, MORVANE_CORPUS_FALLBACK}) {
-        std::error_code ignored;
-        if (fs::is_directory(candidate, ignored))
-            return fs::path(candidate);
-    }
-    return std::nullopt;
-}
+// The corpus is part of the tree: a missing one is a broken checkout, not a
+// reason to check nothing.
+const fs::path corpusRoot = MORVANE_CORPUS_DIR;
 
-#define SKIP_WITHOUT_CORPUS(root)                                                                                  \
-    const std::optional<fs::path> root = corpusRoot();                                                             \
-    if (!root)                                                                                                     \
-        GTEST_SKIP() << "no conformance corpus at " MORVANE_CORPUS_DIR " or " MORVANE_CORPUS_FALLBACK              \
-                        " (configure with -DMORVANE_CORPUS_DIR=...)"
+::testing::AssertionResult corpusPresent()
+{
+    if (fs::is_directory(corpusRoot))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no conformance corpus at " << corpusRoot;
+}
 
 std::string extensionOf(const std::string& file)
 {
@@ -210,9 +204,9 @@ class CorpusFile : public ::testing::TestWithParam<CorpusEntry> {};
 
 TEST_P(CorpusFile, OpensAsListed)
 {
-    SKIP_WITHOUT_CORPUS(root);
+    ASSERT_TRUE(corpusPresent());
     const CorpusEntry& entry = GetParam();
-    const std::string path = (*root / entry.file).string();
+    const std::string path = (corpusRoot / entry.file).string();
     ASSERT_TRUE(fs::is_regular_file(path)) << path;
 
     ScriptedMessageBoxes boxes;
@@ -247,7 +241,7 @@ TEST_P(CorpusFile, OpensAsListed)
         return;
 
     TempDir dir;
-    const std::optional<RgbPicture> expected = referenceOf(entry, *root, dir);
+    const std::optional<RgbPicture> expected = referenceOf(entry, corpusRoot, dir);
     ASSERT_TRUE(expected);
     const RgbPicture actual = pictureOf(*image);
     EXPECT_TRUE(actual == *expected) << entry.reference << ": " << DescribeDifference(*expected, actual);
@@ -274,10 +268,10 @@ TEST(CorpusManifest, ListsEveryPictureOfTheCorpusExactlyOnce)
     for (const auto& [file, count] : listed)
         EXPECT_EQ(count, 1) << file;
 
-    SKIP_WITHOUT_CORPUS(root);
+    ASSERT_TRUE(corpusPresent());
     std::set<std::string> present;
-    for (const auto& e : fs::recursive_directory_iterator(*root)) {
-        const std::string file = fs::relative(e.path(), *root).generic_string();
+    for (const auto& e : fs::recursive_directory_iterator(corpusRoot)) {
+        const std::string file = fs::relative(e.path(), corpusRoot).generic_string();
         if (e.is_regular_file() && documentFor(file))
             present.insert(file);
     }
