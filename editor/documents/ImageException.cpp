@@ -24,6 +24,13 @@ int ImageException::ReportError(UINT nType, UINT)
     return AfxMessageBox(MessageOf(cause), nType, 0);
 }
 
+int ImageException::ReportMessage(const char* message, UINT nType, UINT nMessageID)
+{
+    if (message)
+        return AfxMessageBox(message, nType, 0);
+    return ImageException::ReportError(nType, nMessageID);
+}
+
 void ThrowImageException(int cause)
 {
     throw new ImageException(cause);

@@ -18,6 +18,19 @@ public:
     static const char* MessageOf(int cause);
 
     int cause;
+
+protected:
+    // For subclasses with messages of their own: message when it is not
+    // null, else the message of this class.
+    int ReportMessage(const char* message, UINT nType, UINT nMessageID);
 };
 
 [[noreturn]] void ThrowImageException(int cause);
+
+// The messages of the formats read and written through a library (JPEG,
+// PNG): their exceptions share them.
+namespace LibraryFileText {
+inline constexpr const char* notOpened = "Datei nicht geöffnet";
+inline constexpr const char* readFailed = "Beim Lesen der Datei ist ein Fehler aufgetreten";
+inline constexpr const char* writeFailed = "Beim Schreiben der Datei ist ein Fehler aufgetreten";
+}  // namespace LibraryFileText

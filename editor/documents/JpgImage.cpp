@@ -1,7 +1,5 @@
 #include "JpgImage.h"
 
-#include "afxmsgbox.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -20,18 +18,16 @@ IMPLEMENT_DYNAMIC(JpgException, ImageException)
 const char* JpgException::MessageOf(int cause)
 {
     switch (cause) {
-    case fileNotOpened: return "Datei nicht geöffnet";
-    case readFailed: return "Beim Lesen der Datei ist ein Fehler aufgetreten";
-    case writeFailed: return "Beim Schreiben der Datei ist ein Fehler aufgetreten";
+    case fileNotOpened: return LibraryFileText::notOpened;
+    case readFailed: return LibraryFileText::readFailed;
+    case writeFailed: return LibraryFileText::writeFailed;
     default: return nullptr;
     }
 }
 
 int JpgException::ReportError(UINT nType, UINT nMessageID)
 {
-    if (const char* message = MessageOf(cause))
-        return AfxMessageBox(message, nType, 0);
-    return ImageException::ReportError(nType, nMessageID);
+    return ReportMessage(MessageOf(cause), nType, nMessageID);
 }
 
 // libjpeg reports fatal errors by calling error_exit, which must not return:
@@ -243,15 +239,6 @@ void JpgImage::Read(CArchive& ar)
     warning = warningText(r.error);
 }
 
-namespace {
-
-bool diskFull(int error)
-{
-    return error == ENOSPC || error == EDQUOT || error == EFBIG;
-}
-
-} // namespace
-
 void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
 {
     // The library writes through a stream of its own on the archive's file,
@@ -284,7 +271,7 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
     const bool closed = std::fclose(w.file) == 0;
     const int error = !written ? w.error.systemError : !flushed ? flushError : errno;
     if (!written || !flushed || !closed) {
-        if (diskFull(error))
+        if (CFileException::OsErrorToException(error) == CFileException::diskFull)
             AfxThrowFileException(CFileException::diskFull, error);
         throw new JpgException(JpgException::writeFailed);
     }

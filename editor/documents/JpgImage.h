@@ -1,5 +1,7 @@
-// JPEG files through libjpeg (API 62). Reading and writing go through the
-// standard I/O file of the archive's path, not through the archive itself.
+// JPEG files through libjpeg (API 62), through standard I/O streams rather
+// than the archive: reading opens the archive's file again by its path,
+// writing goes to a stream on a duplicate of the archive's file descriptor,
+// so that it fills the very file the save opened (which may have no name).
 #pragma once
 
 #include "Image.h"

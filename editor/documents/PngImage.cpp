@@ -1,10 +1,24 @@
 #include "PngImage.h"
 
-#include "JpgImage.h"
-
 #include <algorithm>
 #include <csetjmp>
 #include <png.h>
+
+IMPLEMENT_DYNAMIC(PngException, ImageException)
+
+const char* PngException::MessageOf(int cause)
+{
+    switch (cause) {
+    case readFailed: return LibraryFileText::readFailed;
+    case writeFailed: return LibraryFileText::writeFailed;
+    default: return nullptr;
+    }
+}
+
+int PngException::ReportError(UINT nType, UINT nMessageID)
+{
+    return ReportMessage(MessageOf(cause), nType, nMessageID);
+}
 
 // libpng reports fatal errors by printing them on standard error and jumping
 // back to png_jmpbuf. As in the JPEG code, every function that holds a jump
@@ -20,6 +34,41 @@ namespace {
 struct PngStream {
     CArchive* archive;
     CException* pending;
+};
+
+// libpng's read or write object with its information record, made at once
+// and destroyed however the read or write ends. It lives in Read or Write,
+// whose frames hold no jump point.
+class PngObjects {
+public:
+    explicit PngObjects(bool reading) : m_reading(reading)
+    {
+        png = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)
+                      : png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        if (png)
+            info = png_create_info_struct(png);
+        if (!info) {
+            destroy();
+            AfxThrowMemoryException();
+        }
+    }
+    ~PngObjects() { destroy(); }
+    PngObjects(const PngObjects&) = delete;
+    PngObjects& operator=(const PngObjects&) = delete;
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+private:
+    void destroy()
+    {
+        if (m_reading)
+            png_destroy_read_struct(&png, &info, nullptr);
+        else
+            png_destroy_write_struct(&png, &info);
+    }
+
+    bool m_reading;
 };
 
 struct PngReader {
@@ -180,97 +229,74 @@ bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32
     return true;
 }
 
-// Ends a read or write whose library object is gone: the archive's own
-// exception goes on as it was, any other failure as the format's.
+// Ends a failed read or write: the archive's own exception goes on as it
+// was, any other failure as the format's.
 [[noreturn]] void throwFailure(CException* pending, int cause)
 {
     if (pending)
         throw pending;
-    throw new JpgException(cause);
+    throw new PngException(cause);
 }
 
 } // namespace
 
 void PngImage::Read(CArchive& ar)
 {
+    const PngObjects objects(true);
     PngReader r{};
+    r.png = objects.png;
+    r.info = objects.info;
     r.stream.archive = &ar;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (r.png)
-        r.info = png_create_info_struct(r.png);
-    if (!r.png || !r.info) {
-        png_destroy_read_struct(&r.png, nullptr, nullptr);
-        AfxThrowMemoryException();
-    }
-    const auto fail = [&r]() {
-        png_destroy_read_struct(&r.png, &r.info, nullptr);
-        throwFailure(r.stream.pending, JpgException::readFailed);
-    };
     if (!readHeader(r))
-        fail();
+        throwFailure(r.stream.pending, PngException::readFailed);
 
+    // Alpha rows are composited from a buffer of the library's rows: an
+    // interlaced file needs all of them at once, the others one at a time.
+    const bool composite = r.channels == 4;
+    const std::uint64_t sourceRowBytes = png_get_rowbytes(r.png, r.info);
+    const std::uint32_t heldRows = r.interlaced ? r.height : 1;
+    // The picture, the work image opening makes of it and those rows must
+    // fit before any of them is reserved.
+    CheckRoomToOpen(r.width, r.height, 24, composite ? sourceRowBytes * heldRows : 0);
+    Create24(r.width, r.height);
+    xPelsPerMeter = r.xPelsPerMeter;
+    yPelsPerMeter = r.yPelsPerMeter;
+    // The first row of the file is the top of the picture, the last row of
+    // bits.
+    const auto rowOf = [this](std::uint32_t fileRow) { return bits.get() + (height - 1 - fileRow) * rowBytes; };
     bool read = false;
-    try {
-        // Alpha rows are composited from a buffer of the library's rows: an
-        // interlaced file needs all of them at once, the others one at a time.
-        const bool composite = r.channels == 4;
-        const std::uint64_t sourceRowBytes = png_get_rowbytes(r.png, r.info);
-        const std::uint32_t heldRows = r.interlaced ? r.height : 1;
-        // The picture, the work image opening makes of it and those rows
-        // must fit before any of them is reserved.
-        CheckRoomToOpen(r.width, r.height, 24, composite ? sourceRowBytes * heldRows : 0);
-        Create24(r.width, r.height);
-        xPelsPerMeter = r.xPelsPerMeter;
-        yPelsPerMeter = r.yPelsPerMeter;
-        // The first row of the file is the top of the picture, the last row
-        // of bits.
-        const auto rowOf = [this](std::uint32_t fileRow) { return bits.get() + (height - 1 - fileRow) * rowBytes; };
-        if (r.channels == 3 && r.bitDepth == 8) {
-            // The library's rows are the picture's rows.
+    if (r.channels == 3 && r.bitDepth == 8) {
+        // The library's rows are the picture's rows.
+        std::vector<png_bytep> rows(height);
+        for (std::uint32_t y = 0; y < height; ++y)
+            rows[y] = rowOf(y);
+        read = readImage(r, rows.data());
+    } else if (composite && (r.bitDepth == 8 || r.bitDepth == 16)) {
+        ByteBuffer source = AfxAllocBytes(sourceRowBytes * heldRows);
+        if (r.interlaced) {
             std::vector<png_bytep> rows(height);
             for (std::uint32_t y = 0; y < height; ++y)
-                rows[y] = rowOf(y);
+                rows[y] = source.get() + y * sourceRowBytes;
             read = readImage(r, rows.data());
-        } else if (composite && (r.bitDepth == 8 || r.bitDepth == 16)) {
-            ByteBuffer source = AfxAllocBytes(sourceRowBytes * heldRows);
-            if (r.interlaced) {
-                std::vector<png_bytep> rows(height);
-                for (std::uint32_t y = 0; y < height; ++y)
-                    rows[y] = source.get() + y * sourceRowBytes;
-                read = readImage(r, rows.data());
-                for (std::uint32_t y = 0; read && y < height; ++y)
-                    compositeRow(rows[y], rowOf(y), width, r.bitDepth);
-            } else {
-                read = true;
-                for (std::uint32_t y = 0; read && y < height; ++y) {
-                    read = readRow(r, source.get(), y + 1 == height);
-                    if (read)
-                        compositeRow(source.get(), rowOf(y), width, r.bitDepth);
-                }
+            for (std::uint32_t y = 0; read && y < height; ++y)
+                compositeRow(rows[y], rowOf(y), width, r.bitDepth);
+        } else {
+            read = true;
+            for (std::uint32_t y = 0; read && y < height; ++y) {
+                read = readRow(r, source.get(), y + 1 == height);
+                if (read)
+                    compositeRow(source.get(), rowOf(y), width, r.bitDepth);
             }
         }
-    } catch (...) {
-        png_destroy_read_struct(&r.png, &r.info, nullptr);
-        throw;
     }
     if (!read)
-        fail();
-    png_destroy_read_struct(&r.png, &r.info, nullptr);
+        throwFailure(r.stream.pending, PngException::readFailed);
 }
 
 void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)
 {
-    PngWriter w{};
-    w.stream.archive = &ar;
-    w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (w.png)
-        w.info = png_create_info_struct(w.png);
-    if (!w.png || !w.info) {
-        png_destroy_write_struct(&w.png, nullptr);
-        AfxThrowMemoryException();
-    }
-    const bool written = writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter);
-    png_destroy_write_struct(&w.png, &w.info);
-    if (!written)
-        throwFailure(w.stream.pending, JpgException::writeFailed);
+    const PngObjects objects(false);
+    PngWriter w{objects.png, objects.info, {&ar, nullptr}};
+    if (!writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter))
+        throwFailure(w.stream.pending, PngException::writeFailed);
 }

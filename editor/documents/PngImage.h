@@ -1,11 +1,22 @@
 // PNG files through libpng. Every colour type and depth is read as 24 bits
 // (transparency composited over white, gamma and colour profiles ignored);
 // pictures are written as 8-bit RGB with their resolution. Both go through
-// the document's archive. Failures are reported with the JPEG code's causes
-// and messages.
+// the document's archive.
 #pragma once
 
 #include "Image.h"
+#include "ImageException.h"
+
+class PngException : public ImageException {
+    DECLARE_DYNAMIC(PngException)
+public:
+    enum { readFailed = 2, writeFailed = 3 };
+
+    explicit PngException(int cause) : ImageException(cause) {}
+    int ReportError(UINT nType = MB_OK, UINT nMessageID = 0) override;
+
+    static const char* MessageOf(int cause);  // null for causes it does not know
+};
 
 class PngImage : public Image {
 public:

@@ -322,3 +322,44 @@ TEST_F(PngTest, PicturesTooLargeToHoldFailAsOutOfMemoryBeforeAnyRowIsRead)
 }
 
 } // namespace
+
+namespace {
+
+// The exception a PNG read or write on the file at path throws, or null.
+ImageException* failureOf(const std::string& path, bool storing, PngImage& image)
+{
+    CFile file(path.c_str(), storing ? CFile::modeCreate | CFile::modeWrite : CFile::modeRead);
+    CArchive ar(&file, storing ? CArchive::store : CArchive::load);
+    try {
+        if (storing)
+            image.Write(ar, 0, nullptr);
+        else
+            image.Load(ar);
+    } catch (ImageException* e) {
+        return e;
+    }
+    return nullptr;
+}
+
+TEST_F(PngTest, FailuresAreThePngReadersOwnWithTheReadAndWriteMessages)
+{
+    writeFile(dir.file("broken.png"), headerOnlyPng(30, 20, 2));
+    PngImage empty;
+    ImageException* read = failureOf(dir.file("broken.png"), false, empty);
+    ASSERT_NE(read, nullptr);
+    // A picture without a row is one the library refuses to write.
+    PngImage none(0, 0);
+    ImageException* written = failureOf(dir.file("none.png"), true, none);
+    ASSERT_NE(written, nullptr);
+    for (ImageException* e : {read, written}) {
+        EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(PngException))) << e->GetRuntimeClass()->m_lpszClassName;
+        e->ReportError(0, 0);
+        e->Delete();
+    }
+    PngException(4).ReportError(0, 0);
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{"Beim Lesen der Datei ist ein Fehler aufgetreten",
+                                        "Beim Schreiben der Datei ist ein Fehler aufgetreten", "Unbekannter Fehler"}));
+}
+
+}  // namespace
