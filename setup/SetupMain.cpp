@@ -6,10 +6,14 @@
 
 #include "windialogs.h"
 #include "winfiles.h"
+#include "winlink.h"
 #include "winlocations.h"
 #include "winwindows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -104,11 +108,36 @@ bool readDirectories()
     return true;
 }
 
+// Whether both name regular files of the same bytes.
+bool sameContents(const char* first, const char* second)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!Win32IsValidPath(first) || !Win32IsValidPath(second) || !fs::is_regular_file(first, error) ||
+        !fs::is_regular_file(second, error) || fs::file_size(first, error) != fs::file_size(second, error) || error)
+        return false;
+    std::ifstream a(first, std::ios::binary);
+    std::ifstream b(second, std::ios::binary);
+    char chunkA[64 * 1024];
+    char chunkB[sizeof chunkA];
+    while (a && b) {
+        a.read(chunkA, sizeof chunkA);
+        b.read(chunkB, sizeof chunkB);
+        if (a.gcount() != b.gcount() || std::memcmp(chunkA, chunkB, static_cast<std::size_t>(a.gcount())) != 0)
+            return false;
+    }
+    return a.eof() && b.eof();
+}
+
+// A file already there with exactly the bytes to be copied counts as copied,
+// so that installing again after Remover (which leaves itself behind) goes
+// through; nothing is ever overwritten.
 bool copyProgramFiles()
 {
     for (const char* name : kProgramFiles) {
         char destination[MAX_PATH];
-        if (!PathJoinA(destination, MAX_PATH, g_targetDir, name) || !CopyFileA(name, destination, TRUE))
+        if (!PathJoinA(destination, MAX_PATH, g_targetDir, name) ||
+            (!CopyFileA(name, destination, TRUE) && !sameContents(name, destination)))
             return false;
     }
     return true;
@@ -131,11 +160,31 @@ bool copySharedLibraries()
     return true;
 }
 
+// The Start-menu folder as an earlier installation leaves it: empty (its
+// links were never made) or holding only our own links (a removal that
+// stopped halfway). A folder holding anything else is not ours to fill.
+bool isLeftOverStartMenuFolder(const char* folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!Win32IsValidPath(folder) || !fs::is_directory(fs::symlink_status(folder, error)))
+        return false;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool ours = std::any_of(kLinks.begin(), kLinks.end(), [&](const LinkEntry& link) {
+            return fs::path(Win32LinkEntryPath(link.linkFile)).filename() == name;
+        });
+        if (!ours || !fs::is_regular_file(entry.symlink_status(error)))
+            return false;
+    }
+    return !error;
+}
+
 bool createLinks()
 {
     if (!GetStartMenuFolder(g_startMenuDir))
         return false;
-    if (!CreateDirectoryA(g_startMenuDir, nullptr))
+    if (!CreateDirectoryA(g_startMenuDir, nullptr) && !isLeftOverStartMenuFolder(g_startMenuDir))
         return false;
     for (const LinkEntry& entry : kLinks) {
         char target[MAX_PATH];

@@ -283,6 +283,22 @@ TEST_F(RoundTrip, SetupThenRemoverLeavesTheRemoverItsFolderAndTheLibraries)
     EXPECT_FALSE(fs::exists(box.directoryEntry()));
 }
 
+// Remover keeps itself; installing again from the same distribution puts
+// everything back, links and menu folder included.
+TEST_F(RoundTrip, InstallingAgainAfterRemoverPutsEverythingBack)
+{
+    ASSERT_NO_FATAL_FAILURE(install());
+    const auto installed = snapshot(box.home());
+    ASSERT_NO_FATAL_FAILURE(remove(box.target()));
+    box.enter(box.dist());
+    script.messageBoxes.clear();
+    script.dialogs.clear();
+    ASSERT_NO_FATAL_FAILURE(install());
+
+    EXPECT_EQ(snapshot(box.home()), installed);
+    EXPECT_EQ(applicationsMenu(box).substr(0, 23), "folder\tMorvane\tMorvane\n");
+}
+
 TEST_F(RoundTrip, TheLinksAreAFolderOfTheApplicationsMenuUntilRemoved)
 {
     ASSERT_NO_FATAL_FAILURE(install());

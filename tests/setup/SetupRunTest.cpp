@@ -180,18 +180,94 @@ TEST_F(SetupRun, SecondInstallIntoTheSameFolderChangesNothing)
     EXPECT_EQ(script.messageBoxes[0].cursor, LoadCursorA(nullptr, IDC_WAIT));  // restored only on success
 }
 
-TEST_F(SetupRun, ExistingStartMenuFolderCopiesFilesButCreatesNoLink)
+// What an earlier installation leaves in the target is no obstacle when it
+// holds exactly what would be copied: it stays as it is, untouched.
+TEST_F(SetupRun, FilesEqualToTheDistributionCountAsCopied)
 {
     box.writeDistribution();
-    fs::create_directories(box.startMenu());
+    fs::create_directories(box.target());
+    for (const std::string name : {"Remover.exe", "Morvane.exe"})
+        fs::copy_file(box.dist() / name, box.target() / name);
+    struct stat before {};
+    ASSERT_EQ(stat((box.target() / "Remover.exe").c_str(), &before), 0);
     answer(IDOK);
     answer(IDOK);
     run();
 
-    expectMessage("Konnte Links nicht erstellen");
+    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
     expectProgramFiles({"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"});
-    EXPECT_EQ(namesIn(box.systemDir()).size(), 4u);
-    EXPECT_TRUE(namesIn(box.startMenu()).empty());
+    struct stat after {};
+    ASSERT_EQ(stat((box.target() / "Remover.exe").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(namesIn(box.startMenu()), (std::set<std::string>{kLinkEntries.begin(), kLinkEntries.end()}));
+}
+
+// A file of another content, even one of the same length, still stops the
+// copy at that file; it is neither replaced nor are the later ones copied.
+TEST_F(SetupRun, FileOfOtherContentInTheTargetStopsTheCopy)
+{
+    box.writeDistribution();
+    fs::create_directories(box.target());
+    std::string other = InstallSandbox::contentOf("Morvane.hlp");
+    other.back() = '!';
+    writeText(box.target() / "Morvane.hlp", other);
+    answer(IDOK);
+    answer(IDOK);
+    run();
+
+    expectMessage("Fehler beim Kopieren der Programm-Dateien");
+    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Morvane.exe", "Morvane.hlp"}));
+    EXPECT_EQ(readText(box.target() / "Morvane.hlp"), other);
+    EXPECT_FALSE(fs::exists(box.startMenu()));
+}
+
+// A Start-menu folder "Morvane" as an earlier installation leaves it (empty
+// after links that could not be made, or with some of its own links after a
+// removal that stopped) takes the new links; a folder holding anything else
+// still stops the links, the files copied.
+TEST_F(SetupRun, LeftOverStartMenuFolderTakesTheLinksAnyOtherStopsThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        bool installs;
+    };
+    for (const Case& c :
+         {Case{"empty", {}, true},
+          Case{"our own link", {{"Morvane Uninstaller.desktop", "[Desktop Entry]\nExec=/alt\n"}}, true},
+          Case{"all our links",
+               {{"Morvane.desktop", "alt"}, {"Morvane Hilfe.desktop", "alt"}, {"Morvane Uninstaller.desktop", "alt"}},
+               true},
+          Case{"an entry of someone else", {{"Anderes.desktop", "fremd"}}, false},
+          Case{"ours and another file", {{"Morvane.desktop", "alt"}, {"notiz.txt", "fremd"}}, false}}) {
+        SCOPED_TRACE(c.name);
+        InstallSandbox sandbox;
+        ModalScript run;
+        sandbox.writeDistribution();
+        fs::create_directories(sandbox.startMenu());
+        for (const auto& [name, text] : c.files)
+            writeText(sandbox.startMenu() / name, text);
+        run.dialogAnswers = {{IDOK, {}}, {IDOK, {}}};
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+
+        ASSERT_EQ(run.messageBoxes.size(), 1u);
+        EXPECT_EQ(namesIn(sandbox.target()).size(), 4u);
+        EXPECT_EQ(namesIn(sandbox.systemDir()).size(), 4u);
+        if (!c.installs) {
+            EXPECT_EQ(run.messageBoxes[0].text, "Konnte Links nicht erstellen");
+            for (const auto& [name, text] : c.files)
+                EXPECT_EQ(readText(sandbox.startMenu() / name), text);
+            EXPECT_EQ(namesIn(sandbox.startMenu()).size(), c.files.size());
+            continue;
+        }
+        EXPECT_EQ(run.messageBoxes[0].text, "Morvane wurde erfolgreich installiert");
+        EXPECT_EQ(namesIn(sandbox.startMenu()), (std::set<std::string>{kLinkEntries.begin(), kLinkEntries.end()}));
+        EXPECT_EQ(unquoteExec(readDesktopEntry(sandbox.startMenu() / "Morvane Uninstaller.desktop")["Exec"]),
+                  sandbox.target().string() + "/Remover.exe");
+        EXPECT_TRUE(fs::exists(sandbox.menuFile()));
+        EXPECT_TRUE(fs::exists(sandbox.directoryEntry()));
+    }
 }
 
 TEST_F(SetupRun, MissingSamplePictureStopsAfterTheFirstTwoFiles)

@@ -4,9 +4,10 @@
 # folder, with the build folder out of reach and a home that is not the
 # builder's (as another user when run as root), then the installed editor on
 # the installed sample picture, then the installed Remover through its
-# question to the end. On the way: the windows shown during copying and
-# deleting are painted while the work runs, every dialog and message box is
-# centred on the screen, and a missing library is named in a message box.
+# question to the end, then Setup once more. On the way: the windows shown
+# during copying and deleting are painted while the work runs, every dialog
+# and message box is centred on the screen, and a missing library is named
+# in a message box.
 # Usage: install-and-remove.sh DIST BUILD HOLD-UNLINK LIST-MENU
 set -euo pipefail
 dist=$1 build=$2 hold=$3 list_menu=$4
@@ -243,4 +244,17 @@ wait "$pid" || fail "Remover ended with $?"
 [ ! -e "$home/.local/share/desktop-directories/Morvane.directory" ] || fail "the directory entry stays"
 [ -z "$(menu)" ] || fail "the menu still shows $(menu)"
 [ "$(ls "$home/.local/lib" | wc -l)" -eq 4 ] || fail "the libraries were touched"
-echo "installed, started and removed"
+
+# --- installed again by the same user, from the copied distribution folder:
+# Remover.exe, left behind, holds what Setup would copy
+as_user "$home" "$dist_copy" ./Setup.exe &
+pid=$!
+pids+=($pid)
+id=$(window "Installation beginnen"); press "$id" Return
+id=$(window "Verzeichnis wählen"); press "$id" Return
+id=$(window "Installation beendet"); press "$id" Return
+wait "$pid" || fail "Setup ended with $?"
+[ "$(ls "$target" | tr '\n' ' ')" = "Morvane.exe Morvane.hlp Remover.exe Test.jpg " ] || fail "reinstalled: $(ls -A "$target")"
+menu >"$work/menu.txt"
+[ "$(grep -c "^Morvane	" "$work/menu.txt")" -eq 3 ] || fail "the menu after reinstalling: $(cat "$work/menu.txt")"
+echo "installed, started, removed and installed again"
