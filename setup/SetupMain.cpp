@@ -224,12 +224,18 @@ int Setup::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     if (const std::size_t length = std::strlen(g_targetDir); length > 0 && g_targetDir[length - 1] == PATH_SEPARATOR)
         g_targetDir[length - 1] = '\0';
-    CreateDirectoryA(g_targetDir, nullptr);  // may be there already
+    // The menu entries name the programs by their path, and launchers that
+    // look for the program before they undo the entry's "%%" escape find none
+    // in a folder with "%" in its name: such a folder is refused as one the
+    // files cannot be copied into, and nothing is made of it.
+    const bool targetUsable = std::strchr(g_targetDir, '%') == nullptr;
+    if (targetUsable)
+        CreateDirectoryA(g_targetDir, nullptr);  // may be there already
 
     const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND copying = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_COPYING), g_backdrop, CopyingDlgProc, 0);
 
-    if (!copyProgramFiles()) {
+    if (!targetUsable || !copyProgramFiles()) {
         closeDialog(copying);
         abortInstall("Fehler beim Kopieren der Programm-Dateien");
         return 0;

@@ -476,4 +476,29 @@ TEST_F(SetupRun, PathsWithControlCharactersAreRefusedByTheStepThatNeedsThem)
     }
 }
 
+// Launchers misread a "%" in the programs' path in the menu entries: such a
+// target folder is refused as a tab is, whether it is new or there already,
+// and nothing is put into it.
+TEST_F(SetupRun, PercentInTheTargetFolderIsRefusedByTheCopyStep)
+{
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing);
+        InstallSandbox sandbox;
+        ModalScript typed;
+        sandbox.writeDistribution();
+        const fs::path target = sandbox.home() / "100%Morvane";
+        if (existing)
+            fs::create_directories(target);
+        typed.dialogAnswers = {{IDOK, {}}, {IDOK, {{1000, target.string()}}}};
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+
+        ASSERT_EQ(typed.messageBoxes.size(), 1u);
+        EXPECT_EQ(typed.messageBoxes[0].text, "Fehler beim Kopieren der Programm-Dateien");
+        EXPECT_EQ(typed.dialogs.size(), 3u);
+        EXPECT_EQ(namesIn(sandbox.home()), existing ? std::set<std::string>{"100%Morvane"} : std::set<std::string>{});
+        EXPECT_TRUE(namesIn(target).empty());
+    }
+}
+
 } // namespace
