@@ -314,6 +314,9 @@ int main(int argc, char** argv)
     std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfPath(input));
     if (!doc->OnOpenDocument(input.c_str()))
         return 1;
+    // What the editor's status bar would say of a fault read past.
+    if (!doc->GetLoadWarning().empty())
+        std::fprintf(stderr, "%s\n", doc->GetLoadWarning().c_str());
     BatchRunner runner(*doc);
     for (const GestureStep& step : steps.Steps())
         runner.Run(step);

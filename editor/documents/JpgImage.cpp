@@ -38,10 +38,8 @@ int JpgException::ReportError(UINT nType, UINT nMessageID)
 struct JpegErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jumpBuffer;
-    // The first warning the library met and read past, for the user rather
-    // than standard error; 0 while there is none.
+    // The first warning the library met and read past; 0 while there is none.
     int warningCode;
-    char warning[JMSG_LENGTH_MAX];
     int systemError;  // errno when the library gave up: a full disk shows here
 };
 
@@ -50,9 +48,13 @@ static void JpegErrorExit(j_common_ptr cinfo)
 {
     auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
     manager->systemError = errno;
-    (*cinfo->err->output_message)(cinfo);
     std::longjmp(manager->jumpBuffer, 1);
 }
+
+// The library's own lines (English, on standard error) never reach the
+// user: a failure is told with the format's message, a warning with
+// warningText's.
+static void JpegOutputMessage(j_common_ptr) {}
 
 // Warnings (level -1) are kept; trace messages are dropped as the library
 // does at trace level 0.
@@ -61,10 +63,8 @@ static void JpegEmitMessage(j_common_ptr cinfo, int msgLevel)
     if (msgLevel >= 0)
         return;
     auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
-    if (manager->pub.num_warnings++ == 0) {
+    if (manager->pub.num_warnings++ == 0)
         manager->warningCode = manager->pub.msg_code;
-        (*manager->pub.format_message)(cinfo, manager->warning);
-    }
 }
 }
 
@@ -87,6 +87,7 @@ void installErrorManager(jpeg_common_struct* cinfo, JpegErrorManager& manager)
     cinfo->err = jpeg_std_error(&manager.pub);
     manager.pub.error_exit = JpegErrorExit;
     manager.pub.emit_message = JpegEmitMessage;
+    manager.pub.output_message = JpegOutputMessage;
 }
 
 // What the status bar says after an open the library read past a fault in.
@@ -95,9 +96,8 @@ std::string warningText(const JpegErrorManager& manager)
     if (manager.warningCode == 0)
         return {};
     if (manager.warningCode == JWRN_JPEG_EOF)
-        return std::string("Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau (") +
-               manager.warning + ")";
-    return std::string("Die JPEG-Datei ist beschädigt (") + manager.warning + ")";
+        return "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau";
+    return "Die JPEG-Datei ist beschädigt";
 }
 
 // The header, with the picture's own blue, green, red order asked for (the

@@ -20,8 +20,9 @@ int PngException::ReportError(UINT nType, UINT nMessageID)
     return ReportMessage(MessageOf(cause), nType, nMessageID);
 }
 
-// libpng reports fatal errors by printing them on standard error and jumping
-// back to png_jmpbuf. As in the JPEG code, every function that holds a jump
+// libpng reports fatal errors by jumping back to png_jmpbuf; its own words
+// (English, on standard error) are kept from the user, who is told with the
+// format's message. As in the JPEG code, every function that holds a jump
 // point keeps only trivially destructible objects in its frame and touches no
 // local after setjmp, so the jump skips no destructor. No C++ exception
 // crosses the library either: the archive callbacks catch the archive's
@@ -36,6 +37,12 @@ struct PngStream {
     CException* pending;
 };
 
+extern "C" void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+// Warnings are about chunks the reader does not use or data it reads past;
+// the picture itself is whole.
+extern "C" void PngWarning(png_structp, png_const_charp) {}
+
 // libpng's read or write object with its information record, made at once
 // and destroyed however the read or write ends. It lives in Read or Write,
 // whose frames hold no jump point.
@@ -43,8 +50,8 @@ class PngObjects {
 public:
     explicit PngObjects(bool reading) : m_reading(reading)
     {
-        png = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)
-                      : png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png = reading ? png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning)
+                      : png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
         if (png)
             info = png_create_info_struct(png);
         if (!info) {

@@ -492,4 +492,51 @@ TEST_F(BatchTest, StepsRecordedOnAProxyReplayWithScaleTwoOnTheOriginalToNearlyTh
     EXPECT_LE(differing / all, 0.05);
 }
 
+// A damaged file is told on standard error in the words the editor shows,
+// never in the libraries' own; one the editor opens exits 0.
+TEST_F(BatchTest, DamagedFilesAreToldInGermanOnly)
+{
+    const std::string jpeg = dir.file("good.jpg");
+    const std::string png = dir.file("good.png");
+    ASSERT_EQ(run({input, jpeg, "undo"}), 0) << errors;
+    ASSERT_EQ(run({input, png, "undo"}), 0) << errors;
+    const std::vector<std::uint8_t> jpegBytes = readFile(jpeg);
+    const std::vector<std::uint8_t> pngBytes = readFile(png);
+    std::size_t scan = 0;
+    while (scan + 1 < jpegBytes.size() && !(jpegBytes[scan] == 0xFF && jpegBytes[scan + 1] == 0xDA))
+        ++scan;
+    ASSERT_LT(scan + 80, jpegBytes.size());
+
+    std::vector<std::uint8_t> truncated(jpegBytes.begin(), jpegBytes.begin() + scan + 40);
+    std::vector<std::uint8_t> restart = jpegBytes;  // a marker where none belongs
+    restart.insert(restart.begin() + scan + 60, {0xFF, 0xD0});
+    std::vector<std::uint8_t> badHeader = pngBytes;
+    badHeader[29] ^= 0xFF;  // the header's checksum
+    // A text chunk with a wrong checksum, which the reader does not use.
+    std::vector<std::uint8_t> badText = pngBytes;
+    badText.insert(badText.begin() + 33, {0, 0, 0, 1, 't', 'E', 'X', 't', 'x', 1, 2, 3, 4});
+    const std::string refused = "Beim Lesen der Datei ist ein Fehler aufgetreten\n"
+                                "Das Dokument konnte nicht geöffnet werden.\n";
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int status;
+        std::string errors;
+    } cases[] = {
+        {"truncated.jpg", truncated, 0, "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau\n"},
+        {"restart.jpg", restart, 0, "Die JPEG-Datei ist beschädigt\n"},
+        {"not.jpg", pngBytes, 1, refused},
+        {"header.png", badHeader, 1, refused},
+        {"text.png", badText, 0, ""},
+        {"cut.png", {pngBytes.begin(), pngBytes.begin() + pngBytes.size() / 2}, 1, refused},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir.file(c.name), c.bytes);
+        std::filesystem::remove(output);
+        EXPECT_EQ(run({dir.file(c.name), output, "undo"}), c.status) << c.name;
+        EXPECT_EQ(errors, c.errors) << c.name;
+        EXPECT_EQ(std::filesystem::exists(output), c.status == 0) << c.name;
+    }
+}
+
 } // namespace

@@ -93,8 +93,10 @@ TEST_F(JpegTest, QualityOutsideTheRangeMeansEighty)
 
 TEST_F(JpegTest, NotAJpegFailsToRead)
 {
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(open<CMorvaneDocJpg>(bmpHeaders(1, 1, 24).u32(0)));
     EXPECT_EQ(boxes.texts(), refused("Beim Lesen der Datei ist ein Fehler aufgetreten"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the library's own words are not the user's";
 }
 
 TEST_F(JpegTest, TruncatedJpegStillOpensAsTheLibraryPadsIt)
@@ -110,8 +112,7 @@ TEST_F(JpegTest, TruncatedJpegStillOpensAsTheLibraryPadsIt)
     ASSERT_TRUE(doc) << "a warning, not a fatal error";
     EXPECT_EQ(doc->GetImageSize(), CSize(64, 64));
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(doc->GetLoadWarning(),
-              "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau (Premature end of JPEG file)");
+    EXPECT_EQ(doc->GetLoadWarning(), "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau");
 
     // The whole file opens without one; so does the document opened again.
     writeFile(dir.file("in.dat"), bytes);
@@ -161,7 +162,9 @@ TEST_F(JpegTest, TheWriterWritesTheFileTheSaveOpened)
     doc.SetPicture(64, 64, twoBands(64, 64));
     doc.SetModifiedFlag();
     boxes.shown.clear();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(doc.SaveJpeg(dir.file("full.jpg").c_str(), {80, FALSE}));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Der Datenträger ist voll: " + dir.file("full.jpg") +
                                                       " konnte nicht vollständig geschrieben werden."});
     EXPECT_TRUE(doc.IsModified());

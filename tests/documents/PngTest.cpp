@@ -251,8 +251,10 @@ TEST_F(PngTest, BrokenAndTruncatedFilesAreRefusedWithTheReadMessage)
     for (const auto& [what, bytes] : broken) {
         SCOPED_TRACE(what);
         boxes.shown.clear();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(open<CMorvaneDocPng>(bytes, "broken.png"), nullptr);
         EXPECT_EQ(boxes.texts(), refused("Beim Lesen der Datei ist ein Fehler aufgetreten"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the library's own words are not the user's";
     }
 }
 

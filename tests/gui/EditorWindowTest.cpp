@@ -244,7 +244,7 @@ TEST_F(EditorWindowTest, TruncatedJpegSaysSoInTheStatusBar)
     ASSERT_TRUE(app->OpenDocumentFile(dir.file("halb.jpg").c_str()));
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0),
-              "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau (Premature end of JPEG file)");
+              "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau");
     // A second window of it says nothing again.
     frame()->ShowIdleMessage();
     frame()->SendCommand(ID_WINDOW_NEW);
