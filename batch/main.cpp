@@ -77,6 +77,7 @@ const char* const kHelpText =
     "                    im Editor auf. Ohne --steps ist mindestens ein SCHRITT\n"
     "                    nötig.\n"
     "    --help          diese Hilfe\n"
+    "    --version       die Versionsnummer\n"
     "\n"
     "RÜCKGABEWERT\n"
     "    0 Erfolg; 1 EINGABE abgelehnt oder AUSGABE nicht geschrieben (die Meldung\n"
@@ -260,6 +261,10 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         if (option == "--help") {
             std::fputs(kHelpText, stdout);
+            return 0;
+        }
+        if (option == "--version") {
+            std::puts("morvane-batch " MORVANE_VERSION);
             return 0;
         }
         if (option == "--progressive") {

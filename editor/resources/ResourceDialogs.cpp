@@ -11,8 +11,8 @@ constexpr DWORD kModal = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DialogItem kAboutItems[] = {
     {.itemClass = DialogItemClass::Static, .text = "", .id = IDC_STATIC, .x = 7, .y = 13, .cx = 43, .cy = 41,
      .style = SS_BITMAP, .bitmapId = IDB_ABOUT},
-    {.itemClass = DialogItemClass::Static, .text = "Morvane, Version 1.7", .id = IDC_STATIC, .x = 65, .y = 15,
-     .cx = 119, .cy = 8, .style = SS_LEFT},
+    {.itemClass = DialogItemClass::Static, .text = "Morvane, Version " MORVANE_VERSION, .id = IDC_STATIC, .x = 65,
+     .y = 15, .cx = 119, .cy = 8, .style = SS_LEFT},
     {.itemClass = DialogItemClass::Static, .text = "Bilder von Hand verzerren", .id = IDC_STATIC, .x = 65, .y = 28,
      .cx = 119, .cy = 8, .style = SS_LEFT},
     {.itemClass = DialogItemClass::Static,
@@ -58,7 +58,8 @@ constexpr BitmapResource kBitmaps[] = {
 
 const HINSTANCE__ kMorvaneModule = {
     .version = {.fileDescription = "MORVANE MFC Application", .internalName = "MORVANE",
-                .originalFilename = "MORVANE.EXE", .fileVersion = {1, 7, 0, 0}, .productVersion = {1, 7, 0, 0},
+                .originalFilename = "MORVANE.EXE", .fileVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, 0, 0},
+                .productVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, 0, 0},
                 .language = 0x0407, .codePage = 1252},
     .dialogs = kDialogs,
     .icons = {},

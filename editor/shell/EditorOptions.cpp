@@ -11,6 +11,10 @@ EditorOptions ParseEditorOptions(int argc, char** argv)
             options.action = EditorOptions::help;
             return options;
         }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            options.action = EditorOptions::version;
+            return options;
+        }
         if (std::strcmp(argv[i], "--record") == 0) {
             if (i + 1 >= argc || !*argv[i + 1]) {
                 options.action = EditorOptions::usage;
@@ -36,6 +40,11 @@ std::string EditorUsageText(const std::string& name)
     return "Aufruf: " + name + " [BILD...]\n"
            "       " + name + " --record DATEI BILD\n"
            "Hilfe: " + name + " --help\n";
+}
+
+std::string EditorVersionText(const std::string& name)
+{
+    return name + " " MORVANE_VERSION "\n";
 }
 
 std::string EditorHelpText(const std::string& name)
@@ -71,6 +80,8 @@ std::string EditorHelpText(const std::string& name)
            "        wie BILD.\n"
            "    --help\n"
            "        Diese Hilfe.\n"
+           "    --version\n"
+           "        Die Versionsnummer.\n"
            "\n"
            "RÜCKGABEWERT\n"
            "    0 nach dem Beenden; 2 bei einem fehlerhaften Aufruf.\n"

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct EditorOptions {
-    enum Action { run, help, usage } action = run;
+    enum Action { run, help, version, usage } action = run;
     std::string recordPath;          // --record DATEI; empty without it
     std::vector<char*> rest;         // argv without the editor's options, ending in a null pointer
     std::string problem;             // why the call is malformed (usage)
@@ -18,3 +18,5 @@ EditorOptions ParseEditorOptions(int argc, char** argv);
 // program called name.
 std::string EditorHelpText(const std::string& name);
 std::string EditorUsageText(const std::string& name);
+// The line of "--version": the program's name and the suite's version.
+std::string EditorVersionText(const std::string& name);

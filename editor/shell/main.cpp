@@ -9,13 +9,16 @@ CMorvaneApp theApp;
 
 int main(int argc, char** argv)
 {
-    // Help and a malformed call need no display: answered before the
+    // Help, the version and a malformed call need no display: answered before the
     // framework starts.
     EditorOptions options = ParseEditorOptions(argc, argv);
     const std::string name = std::filesystem::path(argv[0]).filename().string();
     switch (options.action) {
     case EditorOptions::help:
         std::fputs(EditorHelpText(name).c_str(), stdout);
+        return 0;
+    case EditorOptions::version:
+        std::fputs(EditorVersionText(name).c_str(), stdout);
         return 0;
     case EditorOptions::usage:
         std::fprintf(stderr, "%s: %s\n%s", name.c_str(), options.problem.c_str(), EditorUsageText(name).c_str());

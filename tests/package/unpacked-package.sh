@@ -22,6 +22,12 @@ debs=("$work"/out/morvane_*_"$(dpkg --print-architecture)".deb)
 deb=${debs[0]}
 echo "package: $(basename "$deb")"
 
+# One version: the package's, its changelog's, and below the manual pages'
+# and the programs' own.
+version=$(dpkg-deb -f "$deb" Version)
+changelog_version=$(sed -n '1s/^morvane (\([^)]*\)).*/\1/p' "$(dirname "$0")/../../packaging/changelog")
+[ "$changelog_version" = "$version" ] || fail "the changelog's last entry is $changelog_version, the package $version"
+
 lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root' | tee "$work/lintian.txt" || fail "lintian reports errors"
 ! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
 
@@ -69,6 +75,11 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME
 export PATH=$root/usr/bin:$PATH
 [ "$(command -v morvane-batch)" = "$root/usr/bin/morvane-batch" ] || fail "PATH"
 
+for program in morvane morvane-batch; do
+  [ "$("$program" --version)" = "$program $version" ] || fail "$program --version: $("$program" --version)"
+  zcat "$root/usr/share/man/de/man1/$program.1.gz" | head -n 1 | grep -qF "\"Morvane $version\"" ||
+    fail "$program.1 is not of version $version"
+done
 morvane-batch --help >"$work/help.txt" || fail "morvane-batch --help"
 # Each manual page says what --help says, word for word, before the files
 # the package adds.
