@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -98,6 +99,8 @@ const char* const kHelpText =
 // step is that long but a click series of a hundred thousand clicks.
 constexpr std::size_t kLongestStepLine = 100000;
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 int usage(const std::string& problem)
 {
     std::fprintf(stderr, "morvane-batch: %s\n%s", problem.c_str(), kUsageText);
@@ -169,7 +172,14 @@ public:
             } else if (end == failed) {
                 m_strProblem = FileProblem(errno, fileName);
                 ok = false;
+            } else if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+                // A text file has none; whatever follows one is no step.
+                m_strProblem = where + "Nullbyte an Stelle " + std::to_string(nul + 1);
+                ok = false;
             } else {
+                // Editors elsewhere may begin a UTF-8 file with a byte-order mark.
+                if (number == 1 && line.starts_with(kByteOrderMark))
+                    line.erase(0, kByteOrderMark.size());
                 const std::string step = StepOfLine(line);
                 if (!step.empty())
                     ok = Add(step, where);

@@ -14,7 +14,7 @@ Number parseCoordinate(const std::string& text, int& out)
     errno = 0;
     char* end = nullptr;
     const long long value = std::strtoll(text.c_str(), &end, 10);
-    if (*end != '\0')
+    if (end != text.c_str() + text.size())  // a NUL inside ends strtoll early
         return Number::notANumber;
     if (errno != 0 || value < -kGestureCoordinateLimit || value > kGestureCoordinateLimit)
         return Number::outOfRange;

@@ -11,13 +11,22 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <string>
 #include <sys/wait.h>
+
+using namespace std::string_literals;
 
 namespace {
 
 TEST(GestureStepTest, ParsesEveryStepAndRefusesMalformedOnes)
 {
-    struct Case { const char* text; bool ok; GestureStep::Kind kind; std::size_t coords; const char* clicks; } cases[] = {
+    struct Case {
+        std::string text;
+        bool ok;
+        GestureStep::Kind kind;
+        std::size_t coords;
+        const char* clicks;
+    } cases[] = {
         {"a:1,2,3,4", true, GestureStep::pointA, 4, ""},
         {"b:-1,-2,300,4", true, GestureStep::pointB, 4, ""},
         {"curve:1,2,3,4,5,6,7,8", true, GestureStep::curve, 8, ""},
@@ -42,6 +51,11 @@ TEST(GestureStepTest, ParsesEveryStepAndRefusesMalformedOnes)
         {"curve:0,0,0,0,0,0,-2147483648,0", false, {}, 0, ""},
         {"a:0,0,0,2147483647", false, {}, 0, ""},
         {"a:0,0,0,-9223372036854775809", false, {}, 0, ""},
+        // A NUL ends the C string a number is read from, not the step.
+        {"a:100,100,150,150\0garbage"s, false, {}, 0, ""},
+        {"a:100,100,150,150\0"s, false, {}, 0, ""},
+        {"scale:1,2,3,4,+\0"s, false, {}, 0, ""},
+        {"undo\0"s, false, {}, 0, ""},
     };
     for (const Case& c : cases) {
         const auto step = ParseGestureStep(c.text);
@@ -346,21 +360,24 @@ TEST_F(BatchTest, StepsFromAFileRunAfterTheCommandLineOnes)
     ASSERT_EQ(run(call), 0) << errors;
 
     // Comments, blank lines, blanks around a step and CR LF line ends; the
-    // last line without a line end.
-    const std::string file = writeSteps("schritte.txt", "# recorded\r\n"
-                                                        "\r\n"
-                                                        "  b:30,20,25,25\t# the second\r\n"
-                                                        "undo\r\n"
-                                                        "\t\r\n"
-                                                        "curve:2,10,40,12,20,30,22,20\n"
-                                                        "#scale:1,1,2,2,+\n"
-                                                        "scale:5,5,30,25,++-");
-    ASSERT_EQ(run({"--steps", file, input, output, "a:10,5,20,15"}), 0) << errors;
-    EXPECT_EQ(readFile(output), readFile(dir.file("plain.tga")));
+    // last line without a line end. Also after a UTF-8 byte-order mark.
+    const std::string text = "# recorded\r\n"
+                             "\r\n"
+                             "  b:30,20,25,25\t# the second\r\n"
+                             "undo\r\n"
+                             "\t\r\n"
+                             "curve:2,10,40,12,20,30,22,20\n"
+                             "#scale:1,1,2,2,+\n"
+                             "scale:5,5,30,25,++-";
+    for (const std::string& start : {""s, "\xEF\xBB\xBF"s, "\xEF\xBB\xBF"s + "b:30,20,25,25\r\nundo\r\n"}) {
+        const std::string file = writeSteps("schritte.txt", start + text);
+        ASSERT_EQ(run({"--steps", file, input, output, "a:10,5,20,15"}), 0) << errors;
+        EXPECT_EQ(readFile(output), readFile(dir.file("plain.tga"))) << start;
 
-    const std::string fromInput = dir.file("stdin.tga");
-    ASSERT_EQ(run({"--steps", "-", input, fromInput, "a:10,5,20,15"}, file), 0) << errors;
-    EXPECT_EQ(readFile(fromInput), readFile(dir.file("plain.tga")));
+        const std::string fromInput = dir.file("stdin.tga");
+        ASSERT_EQ(run({"--steps", "-", input, fromInput, "a:10,5,20,15"}, file), 0) << errors;
+        EXPECT_EQ(readFile(fromInput), readFile(dir.file("plain.tga"))) << start;
+    }
 
     // A file of comments only (a session that applied nothing) copies the picture.
     ASSERT_EQ(run({"--steps", writeSteps("leer.txt", "# nothing\n\n"), input, output}), 0) << errors;
@@ -377,6 +394,14 @@ TEST_F(BatchTest, AMalformedStepsFileNamesItsLineExitsTwoAndWritesNothing)
         {"a:1,2,3,4\na:250001,0,0,0\n", {"--scale", "4"},
          "Zeile 2 in @: ungültiger Schritt a:250001,0,0,0 (Koordinate 250001 mal 4 außerhalb von -1000000 bis 1000000)"},
         {"undo\n" + std::string(100001, ' ') + "\n", {}, "Zeile 2 in @: länger als 100000 Zeichen"},
+        // A NUL anywhere on a line, in a comment too; a byte-order mark
+        // only at the file's start; no lone CR as a line end.
+        {"a:100,100,150,150\0garbage\n"s, {}, "Zeile 1 in @: Nullbyte an Stelle 18"},
+        {"undo\r\nundo # note\0\r\n"s, {}, "Zeile 2 in @: Nullbyte an Stelle 12"},
+        {"\0"s, {}, "Zeile 1 in @: Nullbyte an Stelle 1"},
+        {"undo\n\xEF\xBB\xBFundo\n", {}, "Zeile 2 in @: ungültiger Schritt \xEF\xBB\xBFundo (unbekannter Schritt)"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBFundo\n", {}, "Zeile 1 in @: ungültiger Schritt \xEF\xBB\xBFundo (unbekannter Schritt)"},
+        {"undo\rundo\n", {}, "Zeile 1 in @: ungültiger Schritt undo\rundo (unbekannter Schritt)"},
     };
     for (const Case& c : cases) {
         const std::string file = writeSteps("schritte.txt", c.text);
