@@ -1,6 +1,10 @@
 #include "DocumentTypes.h"
 
+#include "BmpImage.h"
+#include "JpgImage.h"
 #include "MorvaneDoc.h"
+#include "PngImage.h"
+#include "TgaImage.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +12,17 @@
 
 namespace {
 
+template <typename Format>
+std::unique_ptr<Image> create()
+{
+    return std::make_unique<Format>();
+}
+
 const std::array<DocumentType, 4> documentTypes{{
-    {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA},
-    {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP},
-    {".JPG", "JPEG-Grafik (*.jpg)", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG},
-    {".PNG", "PNG-Grafik (*.png)", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG},
+    {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA, create<TgaImage>, true},
+    {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP, create<BmpImage>, true},
+    {".JPG", "JPEG-Grafik (*.jpg)", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG, create<JpgImage>, false},
+    {".PNG", "PNG-Grafik (*.png)", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG, create<PngImage>, true},
 }};
 
 bool endsWithIgnoringCase(const std::string& text, const std::string& end)
@@ -34,6 +44,15 @@ const DocumentType& DocumentTypeOfPath(const std::string& path)
     for (const DocumentType& type : documentTypes)
         if (endsWithIgnoringCase(path, type.extension))
             return type;
+    return documentTypes.front();
+}
+
+const DocumentType& DocumentTypeOfClass(const CRuntimeClass* documentClass)
+{
+    for (const CRuntimeClass* c = documentClass; c; c = c->m_pBaseClass)
+        for (const DocumentType& type : documentTypes)
+            if (type.documentClass == c)
+                return type;
     return documentTypes.front();
 }
 

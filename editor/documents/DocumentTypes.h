@@ -10,6 +10,7 @@
 #include <string>
 
 class CMorvaneDoc;
+class Image;
 
 // The resource ids of the document types: each names its template's menu,
 // icon and document strings.
@@ -23,6 +24,11 @@ struct DocumentType {
     const char* filterName;  // the open dialog's filter, "TARGA Grafik (*.tga)"
     const CRuntimeClass* documentClass;
     UINT resourceId;
+    // An empty format image that reads and writes the type's files.
+    std::unique_ptr<Image> (*createImage)();
+    // False for a type whose document asks for its settings and saves itself:
+    // the framework's save through the archive is refused.
+    bool savedThroughArchive;
 };
 
 // Every type, in template order; the first one takes any unknown extension.
@@ -30,6 +36,9 @@ std::span<const DocumentType> DocumentTypes();
 
 // The type whose extension the path ends with, else the first.
 const DocumentType& DocumentTypeOfPath(const std::string& path);
+
+// The type of a document class, or of the nearest base class that has one.
+const DocumentType& DocumentTypeOfClass(const CRuntimeClass* documentClass);
 
 // A new, empty document of the type.
 std::unique_ptr<CMorvaneDoc> CreateDocumentOfType(const DocumentType& type);

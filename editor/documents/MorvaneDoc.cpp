@@ -1,10 +1,7 @@
 #include "MorvaneDoc.h"
 
-#include "BmpImage.h"
+#include "DocumentTypes.h"
 #include "ImageException.h"
-#include "JpgImage.h"
-#include "PngImage.h"
-#include "TgaImage.h"
 #include "afxmsgbox.h"
 
 #include <cstring>
@@ -104,7 +101,7 @@ void CMorvaneDoc::PrepareLoadedImage(Image& image)
     }
 }
 
-void CMorvaneDoc::SavePicture(CArchive& ar, const ImageFactory& create, const JpegSaveOptions* options)
+void CMorvaneDoc::SavePicture(CArchive& ar, const JpegSaveOptions* options)
 {
     if (!m_pWorkImage) {
         AfxMessageBox("Kein Daten zum Speichern vorhanden", MB_ICONEXCLAMATION, 0);
@@ -118,7 +115,7 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const ImageFactory& create, const Jp
     const auto height = static_cast<std::uint32_t>(header.biHeight);
     // The writer takes the work image's rows as they lie, fill and all: no
     // second copy of the picture is made to save it.
-    std::unique_ptr<Image> image = create();
+    std::unique_ptr<Image> image = DocumentTypeOfClass(GetRuntimeClass()).createImage();
     image->BorrowRows(width, height, bits, m_pWorkImage->stride);
     image->SetResolution(m_nXPelsPerMeter, m_nYPelsPerMeter);
     // Reported there; the save as a whole has failed.
@@ -127,18 +124,13 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const ImageFactory& create, const Jp
 
 void CMorvaneDoc::Serialize(CArchive& ar)
 {
+    const DocumentType& type = DocumentTypeOfClass(GetRuntimeClass());
     if (ar.IsLoading())
-        LoadPicture(ar, std::make_unique<TgaImage>());
+        LoadPicture(ar, type.createImage());
+    else if (type.savedThroughArchive)
+        SavePicture(ar, nullptr);
     else
-        SavePicture(ar, [] { return std::make_unique<TgaImage>(); }, nullptr);
-}
-
-void CMorvaneDocBmp::Serialize(CArchive& ar)
-{
-    if (ar.IsLoading())
-        LoadPicture(ar, std::make_unique<BmpImage>());
-    else
-        SavePicture(ar, [] { return std::make_unique<BmpImage>(); }, nullptr);
+        AfxThrowArchiveException(CArchiveException::generic);
 }
 
 void CMorvaneDocBmp::PrepareLoadedImage(Image& image)
@@ -148,14 +140,6 @@ void CMorvaneDocBmp::PrepareLoadedImage(Image& image)
     reportImageFailure([&] { image.ConvertTo24(); }, AbandonOpen);
 }
 
-void CMorvaneDocJpg::Serialize(CArchive& ar)
-{
-    if (ar.IsLoading())
-        LoadPicture(ar, std::make_unique<JpgImage>());
-    else
-        AfxThrowArchiveException(CArchiveException::generic);
-}
-
 void CMorvaneDocJpg::PrepareLoadedImage(Image&)
 {
     // The reader always delivers 24 bits.
@@ -163,7 +147,7 @@ void CMorvaneDocJpg::PrepareLoadedImage(Image&)
 
 void CMorvaneDocJpg::WriteJpeg(CArchive& ar, const JpegSaveOptions* options)
 {
-    SavePicture(ar, [] { return std::make_unique<JpgImage>(); }, options);
+    SavePicture(ar, options);
 }
 
 namespace {
@@ -195,14 +179,6 @@ BOOL CMorvaneDocJpg::SaveJpeg(const char* lpszPathName, const JpegSaveOptions& o
         return FALSE;
     SetModifiedFlag(FALSE);
     return TRUE;
-}
-
-void CMorvaneDocPng::Serialize(CArchive& ar)
-{
-    if (ar.IsLoading())
-        LoadPicture(ar, std::make_unique<PngImage>());
-    else
-        SavePicture(ar, [] { return std::make_unique<PngImage>(); }, nullptr);
 }
 
 void CMorvaneDocPng::PrepareLoadedImage(Image&)

@@ -25,6 +25,7 @@ public:
     // status bar; empty after a clean open.
     const std::string& GetLoadWarning() const { return m_strLoadWarning; }
 
+    // Loads and saves through the format image of the document's type.
     void Serialize(CArchive& ar) override;
     void DeleteContents() override;
     BOOL OnNewDocument() override;
@@ -39,18 +40,15 @@ public:
     static void PackRows(int width, int height, const std::uint8_t* padded, std::uint8_t* packed);
 
 protected:
-    // An empty format image of the document's type.
-    using ImageFactory = std::function<std::unique_ptr<Image>()>;
-
-    // The load procedure shared by all three types: the format image reads
-    // the file, the type's own step runs on it, and it becomes the WorkImage.
+    // The load procedure of every type: the format image reads the file, the
+    // type's own step runs on it, and it becomes the WorkImage.
     void LoadPicture(CArchive& ar, std::unique_ptr<Image> image);
     // The document type's step between reading and building the WorkImage.
     virtual void PrepareLoadedImage(Image& image);
     // The save procedure: the WorkImage's rows written through a 24-bit
     // format image, straight from the work image. A failed write has been
     // reported when this throws.
-    void SavePicture(CArchive& ar, const ImageFactory& create, const JpegSaveOptions* options);
+    void SavePicture(CArchive& ar, const JpegSaveOptions* options);
 
     CSize m_size;
     std::unique_ptr<WorkImage> m_pWorkImage;
@@ -62,9 +60,6 @@ protected:
 
 class CMorvaneDocBmp : public CMorvaneDoc {
     DECLARE_DYNCREATE(CMorvaneDocBmp)
-public:
-    void Serialize(CArchive& ar) override;
-
 protected:
     void PrepareLoadedImage(Image& image) override;
 };
@@ -76,7 +71,6 @@ public:
     using SaveHandler = std::function<BOOL(CMorvaneDocJpg& doc, const char* lpszPathName)>;
     static void SetSaveHandler(SaveHandler handler);
 
-    void Serialize(CArchive& ar) override;
     // Asks for the settings and saves outside Serialize; FALSE when the
     // dialog is cancelled or the file could not be written.
     BOOL OnSaveDocument(const char* lpszPathName) override;
@@ -91,9 +85,6 @@ protected:
 
 class CMorvaneDocPng : public CMorvaneDoc {
     DECLARE_DYNCREATE(CMorvaneDocPng)
-public:
-    void Serialize(CArchive& ar) override;
-
 protected:
     void PrepareLoadedImage(Image& image) override;
 };

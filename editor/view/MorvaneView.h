@@ -1,4 +1,4 @@
-// The one view of all three document types: the picture unscaled in a
+// The one view of every document type: the picture unscaled in a
 // scrolling window, printed scaled to the page, with the four mouse tools.
 #pragma once
 
