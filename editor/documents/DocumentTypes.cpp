@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string_view>
 
 namespace {
 
@@ -21,15 +22,26 @@ std::unique_ptr<Image> create()
 const std::array<DocumentType, 4> documentTypes{{
     {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA, create<TgaImage>, true},
     {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP, create<BmpImage>, true},
-    {".JPG", "JPEG-Grafik (*.jpg)", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG, create<JpgImage>, false},
+    {".JPG;.JPEG;.JPE;.JFIF", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG, create<JpgImage>, false},
     {".PNG", "PNG-Grafik (*.png)", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG, create<PngImage>, true},
 }};
 
-bool endsWithIgnoringCase(const std::string& text, const std::string& end)
+bool endsWithIgnoringCase(const std::string& text, std::string_view end)
 {
     return text.size() >= end.size() &&
            std::equal(end.begin(), end.end(), text.end() - static_cast<std::ptrdiff_t>(end.size()),
                       [](unsigned char a, unsigned char b) { return std::toupper(a) == std::toupper(b); });
+}
+
+bool hasExtensionOf(const std::string& path, const DocumentType& type)
+{
+    for (std::string_view rest = type.extensions; !rest.empty();) {
+        const std::size_t end = std::min(rest.find(';'), rest.size());
+        if (endsWithIgnoringCase(path, rest.substr(0, end)))
+            return true;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return false;
 }
 
 } // namespace
@@ -42,7 +54,7 @@ std::span<const DocumentType> DocumentTypes()
 const DocumentType& DocumentTypeOfPath(const std::string& path)
 {
     for (const DocumentType& type : documentTypes)
-        if (endsWithIgnoringCase(path, type.extension))
+        if (hasExtensionOf(path, type))
             return type;
     return documentTypes.front();
 }
@@ -65,6 +77,6 @@ std::string DocumentStringsOf(const DocumentType& type)
 {
     // Window title empty (windows take the file's name), document and new-file
     // name, filter, extension, and the file-type id all types share.
-    return std::string("\nMorva\nMorva\n") + type.filterName + "\n" + type.extension +
+    return std::string("\nMorva\nMorva\n") + type.filterName + "\n" + type.extensions +
            "\nMorvane.Document\nMorva Document";
 }

@@ -20,7 +20,9 @@ constexpr UINT IDR_MORVATYPE_JPG = 131;
 constexpr UINT IDR_MORVATYPE_PNG = 132;
 
 struct DocumentType {
-    const char* extension;   // ".TGA"; a path matches it without regard to case
+    // ".JPG;.JPEG": a path matches any of them without regard to case; a name
+    // saved without one gets the first.
+    const char* extensions;
     const char* filterName;  // the open dialog's filter, "TARGA Grafik (*.tga)"
     const CRuntimeClass* documentClass;
     UINT resourceId;
@@ -34,7 +36,7 @@ struct DocumentType {
 // Every type, in template order; the first one takes any unknown extension.
 std::span<const DocumentType> DocumentTypes();
 
-// The type whose extension the path ends with, else the first.
+// The type one of whose extensions the path ends with, else the first.
 const DocumentType& DocumentTypeOfPath(const std::string& path);
 
 // The type of a document class, or of the nearest base class that has one.

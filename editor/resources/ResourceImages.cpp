@@ -245,7 +245,7 @@ void RegisterMorvaneImages()
                                         {IDR_MORVATYPE_PNG, QColor(120, 60, 170)}};
     for (const DocumentType& type : DocumentTypes()) {
         const QColor frame = frames.at(type.resourceId);
-        const QString label(QChar(type.extension[1]));
+        const QString label(QChar(type.extensions[1]));
         AfxIcons()[type.resourceId] = [frame, label] { return picture(32, frame, label); };
     }
 }

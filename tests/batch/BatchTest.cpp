@@ -315,6 +315,10 @@ TEST_F(BatchTest, FormatsFollowTheExtensions)
     ASSERT_GE(pngBytes.size(), 8u);
     EXPECT_EQ(std::vector<std::uint8_t>(pngBytes.begin(), pngBytes.begin() + 8),
               (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    const std::string jpegName = dir.file("out.jpeg");
+    ASSERT_EQ(run({png, jpegName, "undo"}), 0) << errors;
+    EXPECT_EQ(readFile(jpegName).at(0), 0xFF) << "every JPEG extension saves a JPEG";
+    ASSERT_EQ(run({jpegName, dir.file("back.tga"), "undo"}), 0) << errors;
     const std::string other = dir.file("out.gif");
     ASSERT_EQ(run({png, other, "undo"}), 0) << errors;
     EXPECT_EQ(readFile(other).size(), 18u + 3 * W * H) << "any other extension is TARGA";

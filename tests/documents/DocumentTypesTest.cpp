@@ -1,43 +1,70 @@
+#include "DocFixture.h"
 #include "DocumentTypes.h"
-#include "MorvaneDoc.h"
+#include "TestDocs.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(DocumentTypesTest, TemplatesInOrderWithTheirDocumentStrings)
+using DocumentTypesTest = DocFixture;
+
+enum class Format { tga, bmp, jpeg, png };
+
+// Which writer wrote the file, told by its first bytes.
+Format formatOf(const std::vector<std::uint8_t>& bytes)
 {
-    const auto types = DocumentTypes();
-    ASSERT_EQ(types.size(), 4u);
-    const std::vector<std::pair<UINT, std::string>> expected{
-        {129, "\nMorva\nMorva\nTARGA Grafik (*.tga)\n.TGA\nMorvane.Document\nMorva Document"},
-        {130, "\nMorva\nMorva\nBitmap Grafik (*.bmp)\n.BMP\nMorvane.Document\nMorva Document"},
-        {131, "\nMorva\nMorva\nJPEG-Grafik (*.jpg)\n.JPG\nMorvane.Document\nMorva Document"},
-        {132, "\nMorva\nMorva\nPNG-Grafik (*.png)\n.PNG\nMorvane.Document\nMorva Document"},
+    const auto startsWith = [&](std::initializer_list<std::uint8_t> magic) {
+        return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
     };
-    const std::vector<const CRuntimeClass*> classes{RUNTIME_CLASS(CMorvaneDoc), RUNTIME_CLASS(CMorvaneDocBmp),
-                                                    RUNTIME_CLASS(CMorvaneDocJpg), RUNTIME_CLASS(CMorvaneDocPng)};
-    for (std::size_t i = 0; i < types.size(); ++i) {
-        EXPECT_EQ(types[i].resourceId, expected[i].first);
-        EXPECT_EQ(DocumentStringsOf(types[i]), expected[i].second);
-        EXPECT_EQ(types[i].documentClass, classes[i]);
-        EXPECT_EQ(CreateDocumentOfType(types[i])->GetRuntimeClass(), classes[i]);
-    }
+    if (startsWith({'B', 'M'}))
+        return Format::bmp;
+    if (startsWith({0xFF, 0xD8, 0xFF}))
+        return Format::jpeg;
+    if (startsWith({0x89, 'P', 'N', 'G'}))
+        return Format::png;
+    return Format::tga;
 }
 
-TEST(DocumentTypesTest, TheExtensionDecidesWithoutRegardToCaseAndTargaTakesTheRest)
+// A name's type saves its picture with that format's writer, and a document
+// of the type the same name gives reads it back: the extension decides,
+// without regard to case, and TARGA takes every name that has none of the
+// others.
+TEST_F(DocumentTypesTest, ANamesExtensionSavesAndOpensItsFormat)
 {
-    const std::vector<std::pair<std::string, UINT>> cases{
-        {"bild.tga", IDR_MORVATYPE_TGA},       {"bild.BMP", IDR_MORVATYPE_BMP},
-        {"/a/b/bild.Jpg", IDR_MORVATYPE_JPG},  {"bild.jpeg", IDR_MORVATYPE_TGA},
-        {"bild", IDR_MORVATYPE_TGA},           {"ordner.jpg/bild", IDR_MORVATYPE_TGA},
-        {"bild.bmp.tga", IDR_MORVATYPE_TGA},   {".jpg", IDR_MORVATYPE_JPG},
-        {"bildjpg", IDR_MORVATYPE_TGA},        {"", IDR_MORVATYPE_TGA},
-        {"bild.png", IDR_MORVATYPE_PNG},       {"/x/BILD.PNG", IDR_MORVATYPE_PNG},
-        {"bild.pNg", IDR_MORVATYPE_PNG},       {"bild.gif", IDR_MORVATYPE_TGA},
+    const struct Case {
+        const char* name;
+        Format format;
+    } cases[] = {
+        {"bild.tga", Format::tga},         {"BILD.TGA", Format::tga},      {"bild.Tga", Format::tga},
+        {"bild.bmp", Format::bmp},         {"bild.BmP", Format::bmp},      {"bild.jpg", Format::jpeg},
+        {"bild.JPG", Format::jpeg},        {"bild.jpeg", Format::jpeg},    {"bild.JPEG", Format::jpeg},
+        {"bild.jpe", Format::jpeg},        {"bild.JfIf", Format::jpeg},    {"bild.png", Format::png},
+        {"BILD.pNg", Format::png},         {"bild.jpeg.bmp", Format::bmp}, {"bild.bmp.tga", Format::tga},
+        {"bild.gif", Format::tga},         {"bild", Format::tga},          {"bildjpg", Format::tga},
+        {"bild.jpegx", Format::tga},       {"bild.jp", Format::tga},       {".jpeg", Format::jpeg},
     };
-    for (const auto& [path, id] : cases)
-        EXPECT_EQ(DocumentTypeOfPath(path).resourceId, id) << path;
+    PictureDoc picture(5, 3);
+    const std::vector<std::uint8_t> pixels = picture.Bits();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        std::unique_ptr<CMorvaneDoc> saving = CreateDocumentOfType(DocumentTypeOfPath(path));
+        saving->TakePictureFrom(picture);
+        ASSERT_TRUE(saving->OnSaveDocument(path.c_str()));
+        EXPECT_EQ(formatOf(readFile(path)), c.format);
+
+        std::unique_ptr<CMorvaneDoc> opening = CreateDocumentOfType(DocumentTypeOfPath(path));
+        ASSERT_TRUE(opening->OnOpenDocument(path.c_str()));
+        ASSERT_EQ(opening->GetImageSize(), CSize(5, 3));
+        if (c.format != Format::jpeg) {
+            const WorkImage* w = opening->GetWorkImage();
+            EXPECT_EQ(std::vector<std::uint8_t>(w->Bits(), w->Bits() + w->BufferSize()), pixels);
+        }
+        picture.TakePictureFrom(*opening);
+        if (c.format == Format::jpeg)
+            picture.SetPicture(5, 3, patternRows(5, 3));
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 } // namespace

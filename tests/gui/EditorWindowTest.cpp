@@ -79,6 +79,36 @@ TEST_F(EditorWindowTest, APngOpensInItsOwnTypeAndSavesWithoutAsking)
     EXPECT_EQ(readFile(path), before);
 }
 
+TEST_F(EditorWindowTest, EveryJpegExtensionInAnyCaseOpensAndSavesAsJpeg)
+{
+    CMorvaneDoc tga;
+    ASSERT_TRUE(tga.OnOpenDocument(writeTga("seed.tga", 9, 5).c_str()));
+    CMorvaneDocJpg seed;
+    seed.TakePictureFrom(tga);
+    const std::string path = dir.file("foto.Jpeg");
+    ASSERT_TRUE(seed.SaveJpeg(path.c_str(), JpegSaveOptions{}));
+
+    CDocument* doc = app->OpenDocumentFile(path.c_str());
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->IsKindOf(RUNTIME_CLASS(CMorvaneDocJpg)));
+    EXPECT_EQ(frame()->GetChildFrames()[0]->GetMenuResourceId(), IDR_MORVATYPE_JPG);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Saved under another of the names, and under none: the first one is added.
+    for (const auto& [typed, saved] : {std::pair{"kopie.JFIF", "kopie.JFIF"}, {"kopie.jpe", "kopie.jpe"},
+                                       {"kopie", "kopie.JPG"}}) {
+        script.dialogAnswers.push_back({IDOK});
+        modals.answers.push_back({true, dir.file(typed), IDOK, {}});
+        frame()->SendCommand(ID_FILE_SAVE_AS);
+        const auto bytes = readFile(dir.file(saved));
+        ASSERT_GE(bytes.size(), 2u) << saved;
+        EXPECT_EQ(bytes[0], 0xFF) << saved;
+        EXPECT_EQ(bytes[1], 0xD8) << saved;
+        EXPECT_EQ(activeView()->GetDocument()->GetPathName(), dir.file(saved));
+        EXPECT_TRUE(activeView()->GetDocument()->IsKindOf(RUNTIME_CLASS(CMorvaneDocJpg))) << saved;
+    }
+}
+
 TEST_F(EditorWindowTest, OpenDialogListsTheFourFiltersInOrder)
 {
     modals.answers.push_back({true, writeTga("a.tga", 4, 4), 0, {}});
@@ -87,7 +117,7 @@ TEST_F(EditorWindowTest, OpenDialogListsTheFourFiltersInOrder)
     EXPECT_EQ(modals.asked[0].kind, ModalRequest::openFile);
     EXPECT_EQ(modals.asked[0].title, "Öffnen");
     EXPECT_EQ(modals.asked[0].filters,
-              (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg)",
+              (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)",
                                         "PNG-Grafik (*.png)"}));
     EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
 }
@@ -1057,7 +1087,7 @@ TEST_F(SaveAsTest, ANameOfAnotherTypeSavesInThatTypeAndTheWindowsFollow)
         modals.answers.push_back({true, path, IDOK, {}});
         frame()->SendCommand(ID_FILE_SAVE_AS);
         EXPECT_EQ(modals.asked.back().filters,
-                  (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg)",
+                  (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)",
                                             "PNG-Grafik (*.png)"}));
 
         const auto bytes = readFile(path);

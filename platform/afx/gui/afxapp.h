@@ -26,8 +26,11 @@ public:
 
     BOOL GetDocString(std::string& rString, DocStringIndex index) const;
     UINT GetResourceId() const { return m_nIDResource; }
-    // Whether the path's extension is this template's, without regard to case.
+    // Whether the path ends with one of the template's extensions (its filter
+    // extension lists them separated by ';'), without regard to case.
     bool MatchesExtension(const std::string& path) const;
+    // The first of them: what a name saved without one gets.
+    std::string GetDefaultExtension() const;
 
     virtual CDocument* OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible = TRUE);
     CMDIChildWnd* CreateNewFrame(CDocument* pDoc);

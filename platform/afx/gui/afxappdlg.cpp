@@ -40,11 +40,12 @@ QString qtFilters(const std::vector<std::string>& filters, bool withAll)
     QStringList list;
     for (const std::string& f : filters) {
         // Qt matches "*.tga" with case on this platform: add the other case.
+        // Qt separates a filter's patterns with spaces, where ours have ';'.
         QString filter = AfxQt(f);
         const int open = filter.indexOf('(');
         const int close = filter.lastIndexOf(')');
         if (open > 0 && close > open) {
-            const QString pattern = filter.mid(open + 1, close - open - 1);
+            const QString pattern = filter.mid(open + 1, close - open - 1).replace(';', ' ');
             filter = filter.left(open) + "(" + pattern + " " + pattern.toUpper() + ")";
         }
         list << filter;
@@ -78,7 +79,7 @@ bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
     std::string filter, ext;
     if (CDocTemplate* t = doc.GetDocTemplate()) {
         t->GetDocString(filter, CDocTemplate::filterName);
-        t->GetDocString(ext, CDocTemplate::filterExt);
+        ext = t->GetDefaultExtension();
     }
     ModalRequest request{ModalRequest::saveFile, AfxText::SaveAsTitle, filters, path, 0};
     std::string chosen;
@@ -95,7 +96,7 @@ bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
         const int index = static_cast<int>(qt.indexOf(selected));
         if (index >= 0)
             if (CDocTemplate* t = templateWithFilter(m_templates, filters[static_cast<std::size_t>(index)]))
-                t->GetDocString(ext, CDocTemplate::filterExt);
+                ext = t->GetDefaultExtension();
     }
     if (chosen.empty())
         return false;

@@ -32,11 +32,22 @@ BOOL CDocTemplate::GetDocString(std::string& rString, DocStringIndex index) cons
 
 bool CDocTemplate::MatchesExtension(const std::string& path) const
 {
-    std::string ext;
-    GetDocString(ext, filterExt);
-    if (ext.empty() || path.size() < ext.size())
-        return false;
-    return AfxUpperCase(path.substr(path.size() - ext.size())) == AfxUpperCase(ext);
+    std::string list;
+    GetDocString(list, filterExt);
+    for (int i = 0;; ++i) {
+        const std::string ext = AfxExtractSubString(list, i, ';');
+        if (ext.empty())
+            return false;
+        if (path.size() >= ext.size() && AfxUpperCase(path.substr(path.size() - ext.size())) == AfxUpperCase(ext))
+            return true;
+    }
+}
+
+std::string CDocTemplate::GetDefaultExtension() const
+{
+    std::string list;
+    GetDocString(list, filterExt);
+    return AfxExtractSubString(list, 0, ';');
 }
 
 CMDIChildWnd* CDocTemplate::CreateNewFrame(CDocument* pDoc)
