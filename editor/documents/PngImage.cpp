@@ -86,6 +86,7 @@ struct PngReader {
     std::uint32_t height;
     int channels;   // 3, or 4 with alpha, after the transformations
     int bitDepth;   // 8 or 16 after the transformations
+    std::uint64_t rowBytes;  // of the library's rows after the transformations
     bool interlaced;
     int xPelsPerMeter;
     int yPelsPerMeter;
@@ -135,6 +136,21 @@ extern "C" void PngFlushData(png_structp)
     // The save path flushes the archive and the file when the picture is complete.
 }
 
+// What a file's chunks may make the library reserve. Only the header,
+// palette, transparency, resolution and picture data are used; every other
+// chunk is skipped unread, whatever length it declares, and nothing is kept
+// of it. Width and height are left to the memory check: PNG's own largest
+// sizes are legal pictures.
+void limitChunks(png_structp png)
+{
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_malloc_max(png, 4 << 20);
+    png_set_chunk_cache_max(png, 1);  // 1: none at all
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte resolution[] = {'p', 'H', 'Y', 's', '\0'};
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, resolution, 1);
+}
+
 // Signature, header and the transformations to blue, green, red (and alpha)
 // in 8 or 16 bits; false after a libpng error.
 bool readHeader(PngReader& r)
@@ -142,6 +158,7 @@ bool readHeader(PngReader& r)
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_read_fn(r.png, &r.stream, PngReadData);
+    limitChunks(r.png);
     png_read_info(r.png, r.info);
     // Palette to RGB, grey below 8 bits to 8, a transparent colour to alpha.
     png_set_expand(r.png);
@@ -150,15 +167,16 @@ bool readHeader(PngReader& r)
     const bool alpha = (png_get_color_type(r.png, r.info) & PNG_COLOR_MASK_ALPHA) != 0 ||
                        png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     // With alpha, 16-bit samples are composited before they are rounded to 8 bits.
-    if (png_get_bit_depth(r.png, r.info) == 16 && !alpha)
+    const bool sixteen = png_get_bit_depth(r.png, r.info) == 16;
+    if (sixteen && !alpha)
         png_set_scale_16(r.png);
     r.interlaced = png_set_interlace_handling(r.png) > 1;
-    png_read_update_info(r.png, r.info);
 
     r.width = png_get_image_width(r.png, r.info);
     r.height = png_get_image_height(r.png, r.info);
-    r.channels = png_get_channels(r.png, r.info);
-    r.bitDepth = png_get_bit_depth(r.png, r.info);
+    r.channels = alpha ? 4 : 3;
+    r.bitDepth = sixteen && alpha ? 16 : 8;
+    r.rowBytes = std::uint64_t(r.width) * r.channels * (r.bitDepth / 8);
     png_uint_32 x = 0, y = 0;
     int unit = PNG_RESOLUTION_UNKNOWN;
     if (png_get_pHYs(r.png, r.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x <= PNG_UINT_31_MAX &&
@@ -167,6 +185,21 @@ bool readHeader(PngReader& r)
         r.yPelsPerMeter = static_cast<int>(y);
     }
     return true;
+}
+
+// What the library reserves for its rows when they start: the row and the
+// one before it, at most 8 bytes a pixel and a few bytes beside.
+std::uint64_t libraryRowBytes(std::uint32_t width) { return 2 * (8 * (std::uint64_t(width) + 8) + 64); }
+
+// The library's row buffers, with the rows as readHeader worked them out;
+// false after a libpng error.
+bool startRows(PngReader& r)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_update_info(r.png, r.info);
+    return png_get_channels(r.png, r.info) == r.channels && png_get_bit_depth(r.png, r.info) == r.bitDepth &&
+           png_get_rowbytes(r.png, r.info) == r.rowBytes;
 }
 
 // All rows through the row pointers, every pass of an interlaced file, then
@@ -260,11 +293,14 @@ void PngImage::Read(CArchive& ar)
     // Alpha rows are composited from a buffer of the library's rows: an
     // interlaced file needs all of them at once, the others one at a time.
     const bool composite = r.channels == 4;
-    const std::uint64_t sourceRowBytes = png_get_rowbytes(r.png, r.info);
+    const std::uint64_t sourceRowBytes = r.rowBytes;
     const std::uint32_t heldRows = r.interlaced ? r.height : 1;
-    // The picture, the work image opening makes of it and those rows must
-    // fit before any of them is reserved.
-    CheckRoomToOpen(r.width, r.height, 24, composite ? sourceRowBytes * heldRows : 0);
+    // The picture, the work image opening makes of it, the library's rows
+    // and those must fit before any of them is reserved: a header of a few
+    // bytes may declare 2^31 - 1 pixels each way.
+    CheckRoomToOpen(r.width, r.height, 24, libraryRowBytes(r.width) + (composite ? sourceRowBytes * heldRows : 0));
+    if (!startRows(r))
+        throwFailure(r.stream.pending, PngException::readFailed);
     Create24(r.width, r.height);
     xPelsPerMeter = r.xPelsPerMeter;
     yPelsPerMeter = r.yPelsPerMeter;

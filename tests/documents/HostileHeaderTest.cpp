@@ -10,7 +10,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <zlib.h>
 
 // Outside the sanitizers, every request to the allocator is seen here, so
 // the test knows the largest reservation a reader made. (Under the
@@ -127,25 +130,98 @@ std::uint32_t crc32Of(const std::vector<std::uint8_t>& bytes, std::size_t from)
     return ~crc;
 }
 
+// A PNG file, chunk by chunk.
+struct PngFile {
+    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+    PngFile& u32(std::uint32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(v >> shift));
+        return *this;
+    }
+    PngFile& chunk(const char* type, const std::vector<std::uint8_t>& data)
+    {
+        u32(static_cast<std::uint32_t>(data.size()));
+        const std::size_t from = bytes.size();
+        bytes.insert(bytes.end(), type, type + 4);
+        bytes.insert(bytes.end(), data.begin(), data.end());
+        return u32(crc32Of(bytes, from));
+    }
+    // The header of an 8-bit RGB picture.
+    PngFile& header(std::uint32_t width, std::uint32_t height)
+    {
+        std::vector<std::uint8_t> data;
+        for (std::uint32_t v : {width, height})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                data.push_back(static_cast<std::uint8_t>(v >> shift));
+        data.insert(data.end(), {8, 2, 0, 0, 0});
+        return chunk("IHDR", data);
+    }
+};
+
+// The rows of an 8-bit RGB picture as the picture data holds them before
+// compression: each row's filter byte (none), then its samples.
+std::vector<std::uint8_t> pngRows(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rows;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.push_back(0);
+        for (std::uint32_t i = 0; i < 3 * width; ++i)
+            rows.push_back(static_cast<std::uint8_t>(i * 7 + y * 3));
+    }
+    return rows;
+}
+
+// A whole width x height picture, with extra chunks before its data.
+std::vector<std::uint8_t> pngPicture(std::uint32_t width, std::uint32_t height,
+                                     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& extra = {})
+{
+    const std::vector<std::uint8_t> rows = pngRows(width, height);
+    std::vector<std::uint8_t> packed(compressBound(rows.size()));
+    uLongf packedSize = packed.size();
+    compress(packed.data(), &packedSize, rows.data(), rows.size());
+    packed.resize(packedSize);
+    PngFile file;
+    file.header(width, height);
+    for (const auto& [type, data] : extra)
+        file.chunk(type, data);
+    return file.chunk("IDAT", packed).chunk("IEND", {}).bytes;
+}
+
 // A PNG signature, the IHDR chunk of an 8-bit RGB picture and no data.
 std::vector<std::uint8_t> pngClaiming(std::uint32_t width, std::uint32_t height)
 {
-    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-    for (std::uint32_t v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.push_back(static_cast<std::uint8_t>(v >> shift));
-    bytes.insert(bytes.end(), {8, 2, 0, 0, 0});
-    const auto appendCrc = [&bytes](std::size_t from) {
-        const std::uint32_t crc = crc32Of(bytes, from);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.push_back(static_cast<std::uint8_t>(crc >> shift));
-    };
-    appendCrc(12);
     // An empty IDAT chunk, where the library stops reading the header.
-    const std::size_t idat = bytes.size() + 4;
-    bytes.insert(bytes.end(), {0, 0, 0, 0, 'I', 'D', 'A', 'T'});
-    appendCrc(idat);
-    return bytes;
+    return PngFile().header(width, height).chunk("IDAT", {}).bytes;
+}
+
+// A 100 x 100 picture with a chunk of the type and that many megabytes
+// before its data, written in pieces, as the test itself may not reserve
+// that much at once.
+void writePngWithChunk(const std::string& path, const char* type, std::uint32_t megabytes)
+{
+    const std::vector<std::uint8_t> picture = pngPicture(100, 100);
+    std::ofstream out(path, std::ios::binary);
+    const auto put = [&out](const std::vector<std::uint8_t>& bytes) {
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    const auto be32 = [](std::uint32_t v) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                                         static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    };
+    std::vector<std::uint8_t> piece(1 << 20, 'x');
+    put({picture.begin(), picture.begin() + 33});  // signature and header
+    put(be32(megabytes * static_cast<std::uint32_t>(piece.size())));
+    put({type, type + 4});
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    for (std::uint32_t i = 0; i < megabytes; ++i) {
+        piece[3] = i == 0 ? 0 : 'x';  // the end of a keyword
+        crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+        put(piece);
+    }
+    put(be32(static_cast<std::uint32_t>(crc)));
+    put({picture.begin() + 33, picture.end()});
 }
 
 struct HostileHeaderTest : DocFixture {
@@ -159,22 +235,40 @@ struct HostileHeaderTest : DocFixture {
 
     const std::string meminfo = "MemTotal:  524288 kB\nMemAvailable:  196608 kB\nSwapFree:  65536 kB\n";
 
-    template <typename Doc> void expectRefused(const char* what, const std::vector<std::uint8_t>& file)
+    // Opens the file, which must reserve no more than a few megabytes at
+    // once; the document, or null with the messages in boxes.
+    template <typename Doc> std::unique_ptr<Doc> openCheaply(const char* what, const std::vector<std::uint8_t>& file)
+    {
+        writeFile(dir.file("in.dat"), file);
+        return openCheaply<Doc>(what, dir.file("in.dat"));
+    }
+
+    template <typename Doc> std::unique_ptr<Doc> openCheaply(const char* what, const std::string& path)
     {
         boxes.shown.clear();
 #if MORVANE_COUNT_ALLOCATIONS
         largestRequest = 0;
 #endif
         const auto start = std::chrono::steady_clock::now();
-        const bool opened = open<Doc>(file) != nullptr;
+        auto doc = std::make_unique<Doc>();
+        if (!doc->OnOpenDocument(path.c_str()))
+            doc.reset();
         const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                 start);
-        EXPECT_FALSE(opened) << what;
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Nicht genügend Arbeitsspeicher."}) << what;
 #if MORVANE_COUNT_ALLOCATIONS
         EXPECT_LE(largestRequest.load(), kFewMegabytes) << what << ": the largest reservation";
 #endif
-        std::cout << what << " (" << file.size() << " bytes): refused in " << took.count() << " ms\n";
+        std::cout << what << " (" << std::filesystem::file_size(path) << " bytes): " << (doc ? "opened" : "refused")
+                  << " in " << took.count() << " ms\n";
+        return doc;
+    }
+
+    template <typename Doc>
+    void expectRefused(const char* what, const std::vector<std::uint8_t>& file,
+                       const std::vector<std::string>& messages = {"Nicht genügend Arbeitsspeicher."})
+    {
+        EXPECT_FALSE(openCheaply<Doc>(what, file)) << what;
+        EXPECT_EQ(boxes.texts(), messages) << what;
     }
 };
 
@@ -193,8 +287,30 @@ TEST_F(HostileHeaderTest, RefusedBeforeAnythingIsReserved)
     expectRefused<CMorvaneDocBmp>("RLE8 largest", rle8Claiming(0x7FFFFFFF, 0x7FFFFFFF));
     expectRefused<CMorvaneDocJpg>("JPEG 65500 x 65500", jpegClaiming(dir, false, 65500, 65500));
     expectRefused<CMorvaneDocJpg>("progressive JPEG 65500 x 65500", jpegClaiming(dir, true, 65500, 65500));
-    // The library's own limit of a million pixels each way.
     expectRefused<CMorvaneDocPng>("PNG 1000000 x 1000000", pngClaiming(1000000, 1000000));
+    expectRefused<CMorvaneDocPng>("PNG largest", pngClaiming(0x7FFFFFFF, 0x7FFFFFFF));
+}
+
+// Text, compressed text, international text and suggested palettes are not
+// used: whatever length they declare costs no memory, and those of real
+// megabytes are read past.
+TEST_F(HostileHeaderTest, ChunksThePictureDoesNotUseCostNothing)
+{
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "sPLT"}) {
+        SCOPED_TRACE(type);
+        // 140 bytes whose second chunk declares 2^31 - 1 bytes of data.
+        PngFile bomb;
+        bomb.header(100, 100).u32(0x7FFFFFFF).bytes.insert(bomb.bytes.end(), type, type + 4);
+        bomb.bytes.resize(140, 'x');
+        expectRefused<CMorvaneDocPng>(type, bomb.bytes, refused("Beim Lesen der Datei ist ein Fehler aufgetreten"));
+
+        const std::string path = dir.file("big.png");
+        writePngWithChunk(path, type, 9);
+        const auto doc = openCheaply<CMorvaneDocPng>(type, path);
+        ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        EXPECT_EQ(doc->GetImageSize(), CSize(100, 100));
+        EXPECT_TRUE(boxes.shown.empty());
+    }
 }
 
 TEST_F(HostileHeaderTest, APictureThatFitsOpensHoweverLittleTheFileHolds)
@@ -208,6 +324,10 @@ TEST_F(HostileHeaderTest, APictureThatFitsOpensHoweverLittleTheFileHolds)
     auto png = open<CMorvaneDocPng>(pngClaiming(1000, 1000));
     EXPECT_FALSE(png) << "a PNG without picture data is a read error";
     EXPECT_EQ(boxes.texts().back(), "Das Dokument konnte nicht geöffnet werden.");
+    // Wider than the library allows unless told otherwise.
+    png = open<CMorvaneDocPng>(pngPicture(2000000, 1));
+    ASSERT_TRUE(png) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+    EXPECT_EQ(png->GetImageSize(), CSize(2000000, 1));
 }
 
 }  // namespace
