@@ -10,6 +10,10 @@ struct LinkEntry {
     const char* linkFile;
     const char* target;       // in the target directory
     const char* description;
+    // What the target is started with: an option and a file of the target
+    // directory after it (none when null).
+    const char* option = nullptr;
+    const char* optionFile = nullptr;
 };
 
 inline constexpr std::array<const char*, 4> kProgramFiles = {"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"};
@@ -18,7 +22,8 @@ inline constexpr std::array<const char*, 4> kSharedLibraries = {"Mfc40.dll", "Ms
 
 inline constexpr std::array<LinkEntry, 3> kLinks = {{
     {"Morvane.LNK", "Morvane.exe", "Morvane"},
-    {"Morvane Hilfe.LNK", "Morvane.hlp", "MorvaneHilfe"},
+    // The help in the editor's own viewer: no other program shows this file.
+    {"Morvane Hilfe.LNK", "Morvane.exe", "MorvaneHilfe", "--hilfe", "Morvane.hlp"},
     {"Morvane Uninstaller.LNK", "Remover.exe", ""},
 }};
 

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -189,9 +191,16 @@ bool createLinks()
     for (const LinkEntry& entry : kLinks) {
         char target[MAX_PATH];
         char link[MAX_PATH];
+        char optionFile[MAX_PATH];
+        std::vector<std::string> arguments;
+        if (entry.option) {
+            if (!PathJoinA(optionFile, MAX_PATH, g_targetDir, entry.optionFile))
+                return false;
+            arguments = {entry.option, optionFile};
+        }
         if (!PathJoinA(target, MAX_PATH, g_targetDir, entry.target) ||
             !PathJoinA(link, MAX_PATH, g_startMenuDir, entry.linkFile) ||
-            !g_linkCreator.CreateLink(target, link, entry.description, g_targetDir))
+            !g_linkCreator.CreateLink(target, link, entry.description, g_targetDir, arguments))
             return false;
     }
     return true;

@@ -15,13 +15,17 @@ EditorOptions ParseEditorOptions(int argc, char** argv)
             options.action = EditorOptions::version;
             return options;
         }
-        if (std::strcmp(argv[i], "--record") == 0) {
+        // The options that name a file after them.
+        std::string* file = std::strcmp(argv[i], "--record") == 0  ? &options.recordPath
+                            : std::strcmp(argv[i], "--hilfe") == 0 ? &options.helpPath
+                                                                   : nullptr;
+        if (file) {
             if (i + 1 >= argc || !*argv[i + 1]) {
                 options.action = EditorOptions::usage;
-                options.problem = "--record braucht eine DATEI";
+                options.problem = std::string(argv[i]) + " braucht eine DATEI";
                 return options;
             }
-            options.recordPath = argv[++i];
+            *file = argv[++i];
             continue;
         }
         options.rest.push_back(argv[i]);
@@ -30,6 +34,10 @@ EditorOptions ParseEditorOptions(int argc, char** argv)
     if (!options.recordPath.empty() && options.rest.size() < 2) {
         options.action = EditorOptions::usage;
         options.problem = "--record braucht ein BILD";
+    } else if (!options.helpPath.empty()) {
+        const bool alone = options.rest.size() < 2 && options.recordPath.empty();
+        options.action = alone ? EditorOptions::helpWindow : EditorOptions::usage;
+        options.problem = alone ? "" : "--hilfe zeigt nur die Hilfe, ohne BILD";
     }
     options.rest.push_back(nullptr);
     return options;
@@ -39,6 +47,7 @@ std::string EditorUsageText(const std::string& name)
 {
     return "Aufruf: " + name + " [BILD...]\n"
            "       " + name + " --record DATEI BILD\n"
+           "       " + name + " --hilfe DATEI\n"
            "Hilfe: " + name + " --help\n";
 }
 
@@ -55,6 +64,7 @@ std::string EditorHelpText(const std::string& name)
            "AUFRUF\n"
            "    " + name + " [BILD...]\n"
            "    " + name + " --record DATEI BILD\n"
+           "    " + name + " --hilfe DATEI\n"
            "    " + name + " /p BILD\n"
            "    " + name + " /pt BILD DRUCKER [TREIBER [ANSCHLUSS]]\n"
            "\n"
@@ -78,13 +88,19 @@ std::string EditorHelpText(const std::string& name)
            "        Editor speichert, Byte für Byte. Mit --scale F wiederholt morvane-batch\n"
            "        die Schritte auf einem Original, das in jeder Richtung F-mal so groß ist\n"
            "        wie BILD.\n"
+           "    --hilfe DATEI\n"
+           "        Zeigt nur das Hilfefenster mit der Hilfedatei DATEI (etwa Morvane.hlp),\n"
+           "        ohne Bild und ohne Hauptfenster; das Schließen des Fensters beendet\n"
+           "        das Programm. So startet es der Menüeintrag \"Morvane Hilfe\", den\n"
+           "        Setup anlegt.\n"
            "    --help\n"
            "        Diese Hilfe.\n"
            "    --version\n"
            "        Die Versionsnummer.\n"
            "\n"
            "RÜCKGABEWERT\n"
-           "    0 nach dem Beenden; 2 bei einem fehlerhaften Aufruf.\n"
+           "    0 nach dem Beenden; 1, wenn sich die Hilfedatei von --hilfe nicht lesen\n"
+           "    lässt; 2 bei einem fehlerhaften Aufruf.\n"
            "\n"
            "BEISPIEL\n"
            "    " + name + " --record schritte.txt vorschau.png\n"

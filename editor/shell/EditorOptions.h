@@ -6,8 +6,9 @@
 #include <vector>
 
 struct EditorOptions {
-    enum Action { run, help, version, usage } action = run;
+    enum Action { run, help, version, helpWindow, usage } action = run;
     std::string recordPath;          // --record DATEI; empty without it
+    std::string helpPath;            // --hilfe DATEI: only the help window, on that file
     std::vector<char*> rest;         // argv without the editor's options, ending in a null pointer
     std::string problem;             // why the call is malformed (usage)
 };

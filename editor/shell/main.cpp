@@ -1,11 +1,37 @@
 #include "EditorOptions.h"
 #include "MorvaneApp.h"
+#include "afxhelp.h"
+#include "afxids.h"
+#include "afxres.h"
+
+#include <QApplication>
+#include <QDialog>
 
 #include <cstdio>
 #include <filesystem>
 
 // The one application object, constructed before start-up.
 CMorvaneApp theApp;
+
+namespace {
+
+// The help viewer alone, as the menu's help entry starts it: closing it, by
+// its close box or by Escape, ends the program.
+int showHelpWindow(int argc, char** argv, const std::string& helpFile)
+{
+    AfxInitQt(argc, argv);
+    AfxSetAppTitle(AfxLoadString(AFX_IDS_APP_TITLE));
+    AfxHelpViewer(helpFile, 0);  // a file it cannot read is told in a message box
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* viewer = qobject_cast<QDialog*>(window); viewer && viewer->isVisible()) {
+            QObject::connect(viewer, &QDialog::finished, qApp, &QApplication::quit);
+            return QApplication::exec();
+        }
+    }
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,6 +46,8 @@ int main(int argc, char** argv)
     case EditorOptions::version:
         std::fputs(EditorVersionText(name).c_str(), stdout);
         return 0;
+    case EditorOptions::helpWindow:
+        return showHelpWindow(argc, argv, options.helpPath);
     case EditorOptions::usage:
         std::fprintf(stderr, "%s: %s\n%s", name.c_str(), options.problem.c_str(), EditorUsageText(name).c_str());
         return 2;

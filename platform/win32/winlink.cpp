@@ -42,12 +42,12 @@ std::string escapeValue(std::string_view text)
     return out;
 }
 
-// The program as one quoted argument of the Exec key: nothing in the path is
-// taken for a field code or a shell character.
-std::string execArgument(std::string_view program)
+// One quoted argument of the Exec key: nothing in it is taken for a field
+// code or a shell character.
+std::string execArgument(std::string_view argument)
 {
     std::string quoted = "\"";
-    for (char c : program) {
+    for (char c : argument) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
         if (c == '%')
@@ -237,6 +237,15 @@ HRESULT ShellLink::SetWorkingDirectory(LPCSTR directory)
     return S_OK;
 }
 
+HRESULT ShellLink::SetArguments(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments)
+        if (!Win32IsValidPath(argument.c_str()))  // each stays on the entry's one line
+            return E_INVALIDARG;
+    m_arguments = arguments;
+    return S_OK;
+}
+
 HRESULT ShellLink::Save(LPCSTR linkFile)
 {
     if (!Win32IsValidPath(linkFile) || m_target.empty())
@@ -244,8 +253,14 @@ HRESULT ShellLink::Save(LPCSTR linkFile)
     const std::string entryFile = Win32LinkEntryPath(linkFile);
     // A document opens with the program the desktop has for it, as the
     // shell opens a link to one.
-    const std::string command = isExecutableFile(m_target) ? execArgument(m_target)
-                                                           : "xdg-open " + execArgument(m_target);
+    std::string command;
+    if (isExecutableFile(m_target)) {
+        command = execArgument(m_target);
+        for (const std::string& argument : m_arguments)
+            command += " " + execArgument(argument);
+    } else {
+        command = "xdg-open " + execArgument(m_target);
+    }
     const std::string name = entryName(entryFile);
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"

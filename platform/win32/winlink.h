@@ -1,7 +1,8 @@
 // Shell links, saved as freedesktop desktop entries that a desktop lists:
 // the link "NAME.LNK" is kept as "NAME.desktop". An executable target becomes
-// an application started in the working directory, any other target an
-// application that opens the file with the desktop's program for it.
+// an application started in the working directory with the link's
+// arguments, any other target an application that opens the file with the
+// desktop's program for it.
 //
 // A folder directly in the "Programs" folder is a folder of the applications
 // menu: beside it the layer keeps a merged menu file naming the entries it
@@ -11,12 +12,15 @@
 #include "wintypes.h"
 
 #include <string>
+#include <vector>
 
 class ShellLink {
 public:
     HRESULT SetPath(LPCSTR target);
     HRESULT SetDescription(LPCSTR description);
     HRESULT SetWorkingDirectory(LPCSTR directory);
+    // What an executable target is started with, each argument whole.
+    HRESULT SetArguments(const std::vector<std::string>& arguments);
     // Writes the entry; an existing one of that name is replaced whole.
     HRESULT Save(LPCSTR linkFile);
 
@@ -24,6 +28,7 @@ private:
     std::string m_target;
     std::string m_description;
     std::string m_workingDirectory;
+    std::vector<std::string> m_arguments;
 };
 
 // Where the link of that file name is kept.

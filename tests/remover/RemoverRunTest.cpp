@@ -308,9 +308,15 @@ TEST_F(RoundTrip, TheLinksAreAFolderOfTheApplicationsMenuUntilRemoved)
 
     const std::string target = box.target().string();
     EXPECT_EQ(applicationsMenu(box), "folder\tMorvane\tMorvane\n"
-                                     "Morvane\tMorvane\t\"" + target + "/Morvane.exe\"\t" + target + "\n"
-                                     "Morvane\tMorvane Hilfe\txdg-open \"" + target + "/Morvane.hlp\"\t" + target + "\n"
-                                     "Morvane\tMorvane Uninstaller\t\"" + target + "/Remover.exe\"\t" + target + "\n");
+                                     "Morvane\tMorvane\t\"" +
+                                         target + "/Morvane.exe\"\t" + target +
+                                         "\n"
+                                         "Morvane\tMorvane Hilfe\t\"" +
+                                         target + "/Morvane.exe\" \"--hilfe\" \"" + target + "/Morvane.hlp\"\t" +
+                                         target +
+                                         "\n"
+                                         "Morvane\tMorvane Uninstaller\t\"" +
+                                         target + "/Remover.exe\"\t" + target + "\n");
 
     ASSERT_NO_FATAL_FAILURE(remove(box.target()));
     EXPECT_EQ(applicationsMenu(box), "");

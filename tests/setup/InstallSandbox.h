@@ -213,3 +213,24 @@ inline std::string unquoteExec(const std::string& exec)
     }
     return program;
 }
+
+// Every quoted Exec argument back to its text; empty when one is not quoted.
+inline std::vector<std::string> execArguments(const std::string& exec)
+{
+    std::vector<std::string> arguments;
+    std::size_t start = 0;
+    while (start < exec.size()) {
+        if (exec[start] != '"')
+            return {};
+        std::size_t end = start + 1;
+        while (end < exec.size() && exec[end] != '"')
+            end += exec[end] == '\\' ? 2 : 1;
+        if (end >= exec.size())
+            return {};
+        arguments.push_back(unquoteExec(exec.substr(start, end + 1 - start)));
+        start = end + 1;
+        if (start < exec.size() && exec[start++] != ' ')
+            return {};
+    }
+    return arguments;
+}

@@ -121,8 +121,9 @@ TEST_F(SetupRun, InstallsEverythingAndReportsSuccess)
     EXPECT_EQ(help["Type"], "Application");
     EXPECT_EQ(help["Name"], "Morvane Hilfe");
     EXPECT_EQ(help["Comment"], "MorvaneHilfe");
-    ASSERT_TRUE(help["Exec"].starts_with("xdg-open ")) << help["Exec"];
-    EXPECT_EQ(unquoteExec(help["Exec"].substr(9)), target + "/Morvane.hlp");
+    // The editor's own help viewer on the file: no other program shows it.
+    EXPECT_EQ(execArguments(help["Exec"]),
+              (std::vector<std::string>{target + "/Morvane.exe", "--hilfe", target + "/Morvane.hlp"}));
     EXPECT_EQ(help["Path"], target);
     auto remover = readDesktopEntry(box.startMenu() / "Morvane Uninstaller.desktop");
     EXPECT_EQ(remover["Type"], "Application");

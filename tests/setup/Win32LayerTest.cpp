@@ -189,6 +189,14 @@ TEST(Win32ShellLink, AnyTargetPathStaysOneQuotedArgument)
     ASSERT_EQ(link.SetDescription("Zeile\nzwei"), S_OK);
     ASSERT_EQ(link.SetWorkingDirectory(folder.c_str()), S_OK);
     ASSERT_EQ(link.Save(dir.file("Morvane.LNK").c_str()), S_OK);
+    // Each argument stays one as well; none may break the entry's line.
+    const std::string helpFile = (folder / "Morvane.hlp").string();
+    ASSERT_EQ(link.SetArguments({"--hilfe", helpFile}), S_OK);
+    ASSERT_EQ(link.Save(dir.file("Hilfe.LNK").c_str()), S_OK);
+    EXPECT_EQ(execArguments(readDesktopEntry(dir.file("Hilfe.desktop"))["Exec"]),
+              (std::vector<std::string>{program, "--hilfe", helpFile}));
+    EXPECT_EQ(link.SetArguments({"--hilfe", "a\nb"}), E_INVALIDARG);
+    fs::remove(dir.file("Hilfe.desktop"));
 
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"Morvane.desktop", folder.filename().string()}));
     const std::string text = readText(dir.file("Morvane.desktop"));

@@ -3,11 +3,11 @@
 # window manager and real key presses: Setup from a copy of the distribution
 # folder, with the build folder out of reach and a home that is not the
 # builder's (as another user when run as root), then the installed editor on
-# the installed sample picture, then the installed Remover through its
-# question to the end, then Setup once more. On the way: the windows shown
-# during copying and deleting are painted while the work runs, every dialog
-# and message box is centred on the screen, and a missing library is named
-# in a message box.
+# the installed sample picture, the help as its menu entry shows it, then
+# the installed Remover through its question to the end, then Setup once
+# more. On the way: the windows shown during copying and deleting are
+# painted while the work runs, every dialog and message box is centred on
+# the screen, and a missing library is named in a message box.
 # Usage: install-and-remove.sh DIST BUILD HOLD-UNLINK LIST-MENU
 set -euo pipefail
 dist=$1 build=$2 hold=$3 list_menu=$4
@@ -218,6 +218,24 @@ eval "$(xdotool getwindowgeometry --shell "$id")"
 echo "editor shows Test.jpg in ${WIDTH}x$HEIGHT"
 press "$id" alt+F4
 wait "$pid" || fail "the editor ended with $?"
+
+# --- "Morvane Hilfe", started by a GLib launcher from its menu entry: the
+# editor's help window alone, and closing it ends the program
+as_user "$home" "$home" gio launch "$home/.local/share/applications/Morvane/Morvane Hilfe.desktop" ||
+  fail "the help entry does not launch"
+id=$(window "Hilfethemen: Morvane")
+sleep 0.5
+shows "$id" "Hilfethemen: Morvane" dialog
+help_pid=$(xdotool getwindowpid "$id")
+pids+=($help_pid)
+tr '\0' ' ' <"/proc/$help_pid/cmdline" | grep -qx "$target/Morvane.exe --hilfe $target/Morvane.hlp " ||
+  fail "the help window is $(tr '\0' ' ' <"/proc/$help_pid/cmdline")"
+[ -z "$(xdotool search --onlyvisible --pid "$help_pid" --name 'Morvane' 2>/dev/null | grep -vx "$id")" ] ||
+  fail "the help entry shows more than the help window"
+press "$id" alt+F4
+for _ in $(seq 100); do kill -0 "$help_pid" 2>/dev/null || break; sleep 0.05; done
+! kill -0 "$help_pid" 2>/dev/null || fail "the help window closed, its program runs on"
+echo "the help entry shows the help and ends with it"
 
 # --- the installed Remover, as its menu entry starts it, held while deleting
 exec_line=$(entry "Morvane Uninstaller" 3)
