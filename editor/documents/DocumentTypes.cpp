@@ -68,6 +68,11 @@ const DocumentType& DocumentTypeOfClass(const CRuntimeClass* documentClass)
     return documentTypes.front();
 }
 
+const char* AllPicturesFilter()
+{
+    return "Alle Bilder (*.tga;*.bmp;*.jpg;*.jpeg;*.jpe;*.png)";
+}
+
 std::unique_ptr<CMorvaneDoc> CreateDocumentOfType(const DocumentType& type)
 {
     return std::unique_ptr<CMorvaneDoc>(dynamic_cast<CMorvaneDoc*>(type.documentClass->CreateObject()));

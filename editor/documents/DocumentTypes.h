@@ -42,6 +42,9 @@ const DocumentType& DocumentTypeOfPath(const std::string& path);
 // The type of a document class, or of the nearest base class that has one.
 const DocumentType& DocumentTypeOfClass(const CRuntimeClass* documentClass);
 
+// The open dialog's filter of every type's pictures.
+const char* AllPicturesFilter();
+
 // A new, empty document of the type.
 std::unique_ptr<CMorvaneDoc> CreateDocumentOfType(const DocumentType& type);
 

@@ -65,6 +65,13 @@ BOOL CMorvaneApp::InitInstance()
     return TRUE;
 }
 
+std::vector<std::string> CMorvaneApp::GetOpenFilters() const
+{
+    std::vector<std::string> filters = CWinApp::GetOpenFilters();
+    filters.insert(filters.begin(), AllPicturesFilter());
+    return filters;
+}
+
 void CMorvaneApp::OnAppAbout()
 {
     CAboutDlg aboutDlg;

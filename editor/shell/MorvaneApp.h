@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMorvaneDoc;
 class StepRecordFile;
@@ -15,6 +16,8 @@ public:
     ~CMorvaneApp() override;
 
     BOOL InitInstance() override;
+    // Every picture first, so that a folder of any type shows its pictures.
+    std::vector<std::string> GetOpenFilters() const override;
     void OnAppAbout();
 
     // Where the steps on the picture of the command line are recorded

@@ -3,10 +3,12 @@
 #include "afxdrawdib.h"
 #include "winkeys.h"
 
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <set>
@@ -109,7 +111,7 @@ TEST_F(EditorWindowTest, EveryJpegExtensionInAnyCaseOpensAndSavesAsJpeg)
     }
 }
 
-TEST_F(EditorWindowTest, OpenDialogListsTheFourFiltersInOrder)
+TEST_F(EditorWindowTest, OpenDialogListsEveryPictureThenTheFourFiltersInOrder)
 {
     modals.answers.push_back({true, writeTga("a.tga", 4, 4), 0, {}});
     ASSERT_TRUE(frame()->SendCommand(ID_FILE_OPEN));
@@ -117,9 +119,33 @@ TEST_F(EditorWindowTest, OpenDialogListsTheFourFiltersInOrder)
     EXPECT_EQ(modals.asked[0].kind, ModalRequest::openFile);
     EXPECT_EQ(modals.asked[0].title, "Öffnen");
     EXPECT_EQ(modals.asked[0].filters,
-              (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)",
+              (std::vector<std::string>{"Alle Bilder (*.tga;*.bmp;*.jpg;*.jpeg;*.jpe;*.png)", "TARGA Grafik (*.tga)",
+                                        "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)",
                                         "PNG-Grafik (*.png)"}));
     EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
+}
+
+// The real file dialog opens on every picture, whatever its type.
+TEST_F(EditorWindowTest, TheOpenDialogStartsOnEveryPicture)
+{
+    struct RealDialogs : AfxServicesOverride {
+        std::optional<ModalAnswer> AskModal(const ModalRequest&) override { return std::nullopt; }
+    } real;
+    QStringList offered;
+    QString chosen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        offered = dialog->nameFilters();
+        chosen = dialog->selectedNameFilter();
+        QMetaObject::invokeMethod(dialog, "reject");
+    });
+    frame()->SendCommand(ID_FILE_OPEN);
+    ASSERT_EQ(offered.size(), 6) << "every picture, the four types, every file";
+    EXPECT_EQ(chosen, offered[0]);
+    EXPECT_TRUE(chosen.startsWith("Alle Bilder (*.tga *.bmp *.jpg *.jpeg *.jpe *.png ")) << chosen.toStdString();
+    EXPECT_TRUE(offered[3].startsWith("JPEG-Grafik (*.jpg *.jpeg *.jpe *.jfif ")) << offered[3].toStdString();
+    EXPECT_TRUE(frame()->GetChildFrames().empty());
 }
 
 TEST_F(EditorWindowTest, RecentFileListKeepsFourNamesInTheProfile)

@@ -119,9 +119,12 @@ public:
     void OnUpdateRecentFileMenu(CCmdUI* pCmdUI);
     void OnHelp();
 
-    // Shows the open dialog (or asks the script) with the templates'
-    // filters; false when cancelled.
+    // Shows the open dialog (or asks the script) with the open filters;
+    // false when cancelled.
     bool PromptOpenFileName(std::string& path);
+    // The open dialog's filters, the first one chosen when it opens: the
+    // templates' in their order.
+    virtual std::vector<std::string> GetOpenFilters() const;
     bool PromptSaveFileName(CDocument& doc, std::string& path);
     // Prints or previews a document's first view to the printer settings of
     // the application.

@@ -57,9 +57,14 @@ QString qtFilters(const std::vector<std::string>& filters, bool withAll)
 
 } // namespace
 
+std::vector<std::string> CWinApp::GetOpenFilters() const
+{
+    return templateFilters(m_templates);
+}
+
 bool CWinApp::PromptOpenFileName(std::string& path)
 {
-    const std::vector<std::string> filters = templateFilters(m_templates);
+    const std::vector<std::string> filters = GetOpenFilters();
     ModalRequest request{ModalRequest::openFile, AfxText::OpenTitle, filters, {}, 0};
     if (const auto answer = AfxAskModalScript(request)) {
         path = answer->path;
