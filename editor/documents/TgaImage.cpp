@@ -40,7 +40,9 @@ std::uint64_t bytesBeforePixels(const TgaHeader& h)
 // cannot hold. Nothing is reserved before it has passed.
 void validateTgaHeader(const TgaHeader& h)
 {
-    if (h.pixelDepth != 24 || (h.imageType != kTypeTrueColour && h.imageType != kTypeTrueColourRle))
+    // An empty picture could be neither shown nor saved in any format.
+    if (h.pixelDepth != 24 || (h.imageType != kTypeTrueColour && h.imageType != kTypeTrueColourRle) || h.width == 0
+        || h.height == 0)
         ThrowImageException(ImageException::unsupportedVariant);
     Image::CheckRoomToOpen(h.width, h.height, 24);
 }

@@ -1,4 +1,8 @@
 #include "DocFixture.h"
+#include "DocumentTypes.h"
+#include "TestDocs.h"
+
+#include <zlib.h>
 
 #include <cstring>
 
@@ -18,6 +22,109 @@ TEST_F(DocumentLoadSaveTest, AnEmptyFileOpensWithoutPictureAndCannotBeSaved)
     EXPECT_EQ(boxes.shown[0].icon(), MB_ICONEXCLAMATION);
     EXPECT_EQ(readFile(dir.file("leer.bmp")).size(), 0u);
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"leer.bmp"}) << "no temporary file is left";
+}
+
+// A picture saved in a format, with one field of its header changed: width
+// and height where they lie in each format, and a header value the reader
+// refuses for comparison.
+struct HeaderEdit {
+    enum Field { width, height, refused };
+    const char* name;
+    std::vector<std::uint8_t> (*edit)(std::vector<std::uint8_t> file, Field field, unsigned value);
+};
+
+void put16le(std::vector<std::uint8_t>& f, std::size_t at, unsigned v)
+{
+    f.at(at) = static_cast<std::uint8_t>(v);
+    f.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+
+void put32le(std::vector<std::uint8_t>& f, std::size_t at, unsigned v)
+{
+    put16le(f, at, v & 0xFFFF);
+    put16le(f, at + 2, v >> 16);
+}
+
+void put16be(std::vector<std::uint8_t>& f, std::size_t at, unsigned v)
+{
+    f.at(at) = static_cast<std::uint8_t>(v >> 8);
+    f.at(at + 1) = static_cast<std::uint8_t>(v);
+}
+
+void put32be(std::vector<std::uint8_t>& f, std::size_t at, unsigned v)
+{
+    for (int i = 0; i < 4; ++i)
+        f.at(at + i) = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+const HeaderEdit kHeaderEdits[] = {
+    {"bild.tga",
+     [](std::vector<std::uint8_t> f, HeaderEdit::Field field, unsigned v) {
+         if (field == HeaderEdit::refused)
+             f.at(16) = 32;  // pixel depth
+         else
+             put16le(f, field == HeaderEdit::width ? 12 : 14, v);
+         return f;
+     }},
+    {"bild.bmp",
+     [](std::vector<std::uint8_t> f, HeaderEdit::Field field, unsigned v) {
+         if (field == HeaderEdit::refused)
+             put16le(f, 28, 16);  // biBitCount
+         else
+             put32le(f, field == HeaderEdit::width ? 18 : 22, v);
+         return f;
+     }},
+    {"bild.png",
+     [](std::vector<std::uint8_t> f, HeaderEdit::Field field, unsigned v) {
+         // IHDR's data at 16, its check sum after it over type and data.
+         if (field == HeaderEdit::refused)
+             f.at(24) = 3;  // bit depth
+         else
+             put32be(f, field == HeaderEdit::width ? 16 : 20, v);
+         put32be(f, 29, static_cast<unsigned>(crc32(0, f.data() + 12, 17)));
+         return f;
+     }},
+    {"bild.jpg",
+     [](std::vector<std::uint8_t> f, HeaderEdit::Field field, unsigned v) {
+         // The frame header: marker, length, precision, height, width.
+         std::size_t sof = 2;
+         while (!(f.at(sof) == 0xFF && f.at(sof + 1) == 0xC0))
+             sof += 2 + (f.at(sof + 2) << 8 | f.at(sof + 3));
+         if (field == HeaderEdit::refused)
+             f.at(sof + 4) = 3;  // sample precision
+         else
+             put16be(f, sof + (field == HeaderEdit::height ? 5 : 7), v);
+         return f;
+     }},
+};
+
+// A picture without pixels could be neither shown nor saved: every format
+// refuses it with the message of any other header it cannot read.
+TEST_F(DocumentLoadSaveTest, APictureOfWidthOrHeightZeroIsRefusedAsAnUnreadableHeader)
+{
+    for (const HeaderEdit& format : kHeaderEdits) {
+        SCOPED_TRACE(format.name);
+        const std::string path = dir.file(format.name);
+        PictureDoc picture(5, 3);
+        std::unique_ptr<CMorvaneDoc> saving = CreateDocumentOfType(DocumentTypeOfPath(path));
+        saving->TakePictureFrom(picture);
+        ASSERT_TRUE(saving->OnSaveDocument(path.c_str()));
+        const std::vector<std::uint8_t> saved = readFile(path);
+        const auto opens = [&](const std::vector<std::uint8_t>& bytes) {
+            writeFile(path, bytes);
+            boxes.shown.clear();
+            return CreateDocumentOfType(DocumentTypeOfPath(path))->OnOpenDocument(path.c_str());
+        };
+        ASSERT_TRUE(opens(format.edit(saved, HeaderEdit::width, 5))) << "the edit alone keeps the file readable";
+        ASSERT_TRUE(boxes.shown.empty());
+        ASSERT_FALSE(opens(format.edit(saved, HeaderEdit::refused, 0)));
+        const std::vector<std::string> unreadable = boxes.texts();
+        ASSERT_EQ(unreadable.size(), 2u);
+        for (const HeaderEdit::Field field : {HeaderEdit::width, HeaderEdit::height}) {
+            EXPECT_FALSE(opens(format.edit(saved, field, 0))) << field;
+            EXPECT_EQ(boxes.texts(), unreadable) << field;
+        }
+    }
 }
 
 TEST_F(DocumentLoadSaveTest, DeleteContentsDropsThePictureAndCanRepeat)
