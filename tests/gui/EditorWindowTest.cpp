@@ -648,6 +648,7 @@ TEST_F(EditorWindowTest, ContextHelpModeShowsItsPromptAndOpensTheTopic)
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
@@ -677,6 +678,20 @@ TEST(HelpFileTest, EveryCommandOfTheMenusAndToolbarHasATopic)
     for (UINT id : ids)
         EXPECT_EQ(AfxFindHelpTopic(topics, id)->id, id) << "no topic for " << id;
     EXPECT_EQ(AfxFindHelpTopic(topics, 12345)->id, 0u) << "unknown ids show the contents";
+}
+
+// F1 in a picture's window shows the topic of its type; "Öffnen" names every
+// extension that picks a type.
+TEST(HelpFileTest, EveryDocumentTypeHasATopicAndItsExtensionsAreNamed)
+{
+    const std::vector<HelpTopic> topics = AfxReadHelpFile(MORVANE_HELP_FILE);
+    const QString open = QString::fromStdString(AfxFindHelpTopic(topics, ID_FILE_OPEN)->text);
+    for (const DocumentType& type : DocumentTypes()) {
+        EXPECT_EQ(AfxFindHelpTopic(topics, type.resourceId)->id, type.resourceId) << type.filterName;
+        for (const QString& extension : QString(type.extensions).toLower().split(';'))
+            EXPECT_TRUE(open.contains(QRegularExpression(QRegularExpression::escape(extension) + "\\b")))
+                << extension.toStdString();
+    }
 }
 
 using HelpViewerTest = GuiFixture;

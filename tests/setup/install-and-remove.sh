@@ -218,6 +218,7 @@ eval "$(xdotool getwindowgeometry --shell "$id")"
 echo "editor shows Test.jpg in ${WIDTH}x$HEIGHT"
 press "$id" alt+F4
 wait "$pid" || fail "the editor ended with $?"
+grep -q "Test.jpg" "$home/.config/Morvane.ini" || fail "no recent-file list in ~/.config/Morvane.ini"
 
 # --- "Morvane Hilfe", started by a GLib launcher from its menu entry: the
 # editor's help window alone, and closing it ends the program
@@ -262,6 +263,7 @@ wait "$pid" || fail "Remover ended with $?"
 [ ! -e "$home/.local/share/desktop-directories/Morvane.directory" ] || fail "the directory entry stays"
 [ -z "$(menu)" ] || fail "the menu still shows $(menu)"
 [ "$(ls "$home/.local/lib" | wc -l)" -eq 4 ] || fail "the libraries were touched"
+grep -q "Test.jpg" "$home/.config/Morvane.ini" || fail "the editor's recent-file list went too"
 
 # --- installed again by the same user, from the copied distribution folder:
 # Remover.exe, left behind, holds what Setup would copy
