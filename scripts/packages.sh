@@ -11,7 +11,7 @@ MORVANE_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg-turbo-progs imagemagick
   xvfb xauth xdotool x11-utils openbox
-  desktop-file-utils python3-xdg
+  desktop-file-utils python3-xdg libglib2.0-bin
   dpkg-dev file lintian man-db
 )
 

@@ -12,7 +12,7 @@
 set -euo pipefail
 dist=$1 build=$2 hold=$3 list_menu=$4
 source "$(dirname "$0")/../support/x-server.sh"
-morvane_require_tools Xvfb xdotool xwininfo xprop openbox import desktop-file-validate unshare
+morvane_require_tools Xvfb xdotool xwininfo xprop openbox import desktop-file-validate unshare gio
 /usr/bin/python3 -c 'import xdg.Menu' 2>/dev/null || { echo "python3-xdg is missing"; exit 77; }
 
 work=$(mktemp -d)
