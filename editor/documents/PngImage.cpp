@@ -32,10 +32,21 @@ namespace {
 
 // The archive as libpng's data source or sink, with the exception the archive
 // threw, if any, to be thrown again once the library is out of the way.
+//
+// Once the picture's last row is decoded, reading stops: what the file holds
+// after it (more compressed data, more data chunks, the end chunk) is not
+// read, but for the few bytes where a picture's data ends, so that its last
+// checksum is still checked. The stop is a png_error with stopped set.
 struct PngStream {
     CArchive* archive;
     CException* pending;
+    std::uint64_t rowsLeft;  // rows the library has yet to decode, every pass counted
+    std::size_t trailingAllowance;  // bytes to read once rowsLeft is 0
+    bool stopped;  // reading ended at a complete picture
 };
+
+constexpr std::uint64_t kRowsUnknown = UINT64_MAX;
+constexpr std::size_t kTrailingBytes = 4 << 10;
 
 extern "C" void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
@@ -101,6 +112,13 @@ struct PngWriter {
 extern "C" void PngReadData(png_structp png, png_bytep data, std::size_t length)
 {
     auto* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    if (stream->rowsLeft == 0) {
+        if (length > stream->trailingAllowance) {
+            stream->stopped = true;
+            png_error(png, "picture complete");
+        }
+        stream->trailingAllowance -= length;
+    }
     bool complete = true;
     try {
         while (complete && length > 0) {
@@ -136,10 +154,32 @@ extern "C" void PngFlushData(png_structp)
     // The save path flushes the archive and the file when the picture is complete.
 }
 
+// Counts the rows the library decodes: it calls this for each of them,
+// after its last byte is in and before it is handed out.
+extern "C" void PngRowDecoded(png_structp png, png_row_infop, png_bytep)
+{
+    auto* stream = static_cast<PngStream*>(png_get_user_transform_ptr(png));
+    if (stream->rowsLeft != kRowsUnknown && stream->rowsLeft > 0)
+        --stream->rowsLeft;
+}
+
+// The rows the library decodes for the picture: each of the seven passes
+// of an interlaced file that has columns has its own.
+std::uint64_t rowsToDecode(std::uint32_t width, std::uint32_t height, bool interlaced)
+{
+    if (!interlaced)
+        return height;
+    std::uint64_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass)
+        if (PNG_PASS_COLS(width, pass) > 0)
+            rows += PNG_PASS_ROWS(height, pass);
+    return rows;
+}
+
 // What a file's chunks may make the library reserve. Only the header,
 // palette, transparency, resolution and picture data are used; every other
-// chunk is skipped unread, whatever length it declares, and nothing is kept
-// of it. Width and height are left to the memory check: PNG's own largest
+// chunk is read past in small pieces, whatever length it declares, and
+// nothing of it is kept. Width and height are left to the memory check: PNG's own largest
 // sizes are legal pictures.
 void limitChunks(png_structp png)
 {
@@ -171,12 +211,15 @@ bool readHeader(PngReader& r)
     if (sixteen && !alpha)
         png_set_scale_16(r.png);
     r.interlaced = png_set_interlace_handling(r.png) > 1;
+    png_set_read_user_transform_fn(r.png, PngRowDecoded);
+    png_set_user_transform_info(r.png, &r.stream, 0, 0);
 
     r.width = png_get_image_width(r.png, r.info);
     r.height = png_get_image_height(r.png, r.info);
     r.channels = alpha ? 4 : 3;
     r.bitDepth = sixteen && alpha ? 16 : 8;
     r.rowBytes = std::uint64_t(r.width) * r.channels * (r.bitDepth / 8);
+    r.stream.rowsLeft = rowsToDecode(r.width, r.height, r.interlaced);
     png_uint_32 x = 0, y = 0;
     int unit = PNG_RESOLUTION_UNKNOWN;
     if (png_get_pHYs(r.png, r.info, &x, &y, &unit) && unit == PNG_RESOLUTION_METER && x <= PNG_UINT_31_MAX &&
@@ -202,26 +245,22 @@ bool startRows(PngReader& r)
            png_get_rowbytes(r.png, r.info) == r.rowBytes;
 }
 
-// All rows through the row pointers, every pass of an interlaced file, then
-// the chunks after the pixel data.
+// All rows through the row pointers, every pass of an interlaced file;
+// false after a libpng error other than the stop at a complete picture.
 bool readImage(PngReader& r, png_bytepp rows)
 {
     if (setjmp(png_jmpbuf(r.png)))
-        return false;
+        return r.stream.stopped;
     png_read_image(r.png, rows);
-    png_read_end(r.png, nullptr);
     return true;
 }
 
-// One row of a file without interlacing, into the caller's buffer; the chunks
-// after the pixel data follow the last row.
-bool readRow(PngReader& r, png_bytep row, bool last)
+// One row of a file without interlacing, into the caller's buffer.
+bool readRow(PngReader& r, png_bytep row)
 {
     if (setjmp(png_jmpbuf(r.png)))
-        return false;
+        return r.stream.stopped;
     png_read_row(r.png, row, nullptr);
-    if (last)
-        png_read_end(r.png, nullptr);
     return true;
 }
 
@@ -286,7 +325,7 @@ void PngImage::Read(CArchive& ar)
     PngReader r{};
     r.png = objects.png;
     r.info = objects.info;
-    r.stream.archive = &ar;
+    r.stream = {&ar, nullptr, kRowsUnknown, kTrailingBytes, false};
     if (!readHeader(r))
         throwFailure(r.stream.pending, PngException::readFailed);
 
@@ -326,7 +365,7 @@ void PngImage::Read(CArchive& ar)
         } else {
             read = true;
             for (std::uint32_t y = 0; read && y < height; ++y) {
-                read = readRow(r, source.get(), y + 1 == height);
+                read = readRow(r, source.get());
                 if (read)
                     compositeRow(source.get(), rowOf(y), width, r.bitDepth);
             }
@@ -339,7 +378,7 @@ void PngImage::Read(CArchive& ar)
 void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)
 {
     const PngObjects objects(false);
-    PngWriter w{objects.png, objects.info, {&ar, nullptr}};
+    PngWriter w{objects.png, objects.info, {&ar, nullptr, kRowsUnknown, 0, false}};
     if (!writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter))
         throwFailure(w.stream.pending, PngException::writeFailed);
 }

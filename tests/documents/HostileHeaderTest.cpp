@@ -149,27 +149,62 @@ struct PngFile {
         return u32(crc32Of(bytes, from));
     }
     // The header of an 8-bit RGB picture.
-    PngFile& header(std::uint32_t width, std::uint32_t height)
+    PngFile& header(std::uint32_t width, std::uint32_t height, bool interlaced = false)
     {
         std::vector<std::uint8_t> data;
         for (std::uint32_t v : {width, height})
             for (int shift = 24; shift >= 0; shift -= 8)
                 data.push_back(static_cast<std::uint8_t>(v >> shift));
-        data.insert(data.end(), {8, 2, 0, 0, 0});
+        data.insert(data.end(), {8, 2, 0, 0, static_cast<std::uint8_t>(interlaced)});
         return chunk("IHDR", data);
     }
 };
 
-// The rows of an 8-bit RGB picture as the picture data holds them before
-// compression: each row's filter byte (none), then its samples.
-std::vector<std::uint8_t> pngRows(std::uint32_t width, std::uint32_t height)
+// Sample c of pixel (x, y), top row 0, as good as random, so that the
+// picture's data does not compress.
+std::uint8_t sampleAt(std::uint32_t x, std::uint32_t y, std::uint32_t c)
+{
+    std::uint32_t h = (x * 73856093u) ^ (y * 19349663u) ^ (c * 83492791u);
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return static_cast<std::uint8_t>(h >> 15);
+}
+
+// The rows of an 8-bit RGB picture as its data holds them before
+// compression: each row's filter byte (none), then its samples; with
+// interlacing, the rows of each of the seven passes in turn.
+std::vector<std::uint8_t> pngRows(std::uint32_t width, std::uint32_t height, bool interlaced = false)
+{
+    struct Pass {
+        std::uint32_t x0, y0, dx, dy;
+    };
+    const std::vector<Pass> passes = interlaced
+                                         ? std::vector<Pass>{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}
+                                         : std::vector<Pass>{{0, 0, 1, 1}};
+    std::vector<std::uint8_t> rows;
+    for (const Pass& p : passes) {
+        if (p.x0 >= width)
+            continue;
+        for (std::uint32_t y = p.y0; y < height; y += p.dy) {
+            rows.push_back(0);
+            for (std::uint32_t x = p.x0; x < width; x += p.dx)
+                for (std::uint32_t c = 0; c < 3; ++c)
+                    rows.push_back(sampleAt(x, y, c));
+        }
+    }
+    return rows;
+}
+
+// What the picture of pngRows is once opened: blue, green, red, bottom row
+// first.
+std::vector<std::uint8_t> openedRows(std::uint32_t width, std::uint32_t height)
 {
     std::vector<std::uint8_t> rows;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        rows.push_back(0);
-        for (std::uint32_t i = 0; i < 3 * width; ++i)
-            rows.push_back(static_cast<std::uint8_t>(i * 7 + y * 3));
-    }
+    for (std::uint32_t y = height; y-- > 0;)
+        for (std::uint32_t x = 0; x < width; ++x)
+            for (std::uint32_t c = 3; c-- > 0;)
+                rows.push_back(sampleAt(x, y, c));
     return rows;
 }
 
@@ -196,32 +231,88 @@ std::vector<std::uint8_t> pngClaiming(std::uint32_t width, std::uint32_t height)
     return PngFile().header(width, height).chunk("IDAT", {}).bytes;
 }
 
+// Writes a PNG file piece by piece: the test may not hold a chunk of many
+// megabytes at once.
+class PngFileWriter {
+public:
+    explicit PngFileWriter(const std::string& path) : m_out(path, std::ios::binary) {}
+
+    void raw(const std::vector<std::uint8_t>& bytes)
+    {
+        m_out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // A chunk whose data follows through data and hole, then end.
+    void begin(const char* type, std::uint64_t length)
+    {
+        raw(be32(static_cast<std::uint32_t>(length)));
+        raw({type, type + 4});
+        m_crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    }
+    void data(const std::vector<std::uint8_t>& bytes)
+    {
+        m_crc = crc32(m_crc, bytes.data(), static_cast<uInt>(bytes.size()));
+        raw(bytes);
+    }
+    // Zeros the file holds without their being written; the checksum does
+    // not count them.
+    void hole(std::uint64_t count) { m_out.seekp(static_cast<std::streamoff>(count), std::ios::cur); }
+    void end() { raw(be32(static_cast<std::uint32_t>(m_crc))); }
+
+    static std::vector<std::uint8_t> be32(std::uint32_t v)
+    {
+        return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
+                static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    }
+
+private:
+    std::ofstream m_out;
+    uLong m_crc = 0;
+};
+
 // A 100 x 100 picture with a chunk of the type and that many megabytes
-// before its data, written in pieces, as the test itself may not reserve
-// that much at once.
+// before its data.
 void writePngWithChunk(const std::string& path, const char* type, std::uint32_t megabytes)
 {
     const std::vector<std::uint8_t> picture = pngPicture(100, 100);
-    std::ofstream out(path, std::ios::binary);
-    const auto put = [&out](const std::vector<std::uint8_t>& bytes) {
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    };
-    const auto be32 = [](std::uint32_t v) {
-        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16),
-                                         static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-    };
+    PngFileWriter out(path);
+    out.raw({picture.begin(), picture.begin() + 33});  // signature and header
+    out.begin(type, std::uint64_t(megabytes) << 20);
     std::vector<std::uint8_t> piece(1 << 20, 'x');
-    put({picture.begin(), picture.begin() + 33});  // signature and header
-    put(be32(megabytes * static_cast<std::uint32_t>(piece.size())));
-    put({type, type + 4});
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
     for (std::uint32_t i = 0; i < megabytes; ++i) {
         piece[3] = i == 0 ? 0 : 'x';  // the end of a keyword
-        crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
-        put(piece);
+        out.data(piece);
     }
-    put(be32(static_cast<std::uint32_t>(crc)));
-    put({picture.begin() + 33, picture.end()});
+    out.end();
+    out.raw({picture.begin() + 33, picture.end()});
+}
+
+// The rows of pngRows compressed; the stream ended, or left open at a byte
+// boundary for more blocks with Z_SYNC_FLUSH.
+std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& rows, int flush)
+{
+    z_stream z{};
+    deflateInit(&z, Z_DEFAULT_COMPRESSION);
+    std::vector<std::uint8_t> out(deflateBound(&z, rows.size()) + 64);
+    z.next_in = const_cast<Bytef*>(rows.data());
+    z.avail_in = static_cast<uInt>(rows.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, flush);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Bytes this process has read from files so far.
+std::uint64_t bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return 0;
 }
 
 struct HostileHeaderTest : DocFixture {
@@ -310,6 +401,87 @@ TEST_F(HostileHeaderTest, ChunksThePictureDoesNotUseCostNothing)
         ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
         EXPECT_EQ(doc->GetImageSize(), CSize(100, 100));
         EXPECT_TRUE(boxes.shown.empty());
+    }
+}
+
+// Ways to go on after the last row: more blocks of the same compressed
+// data, more data chunks, or a gigabyte more in the last one.
+enum class Surplus { emptyBlocks, dataChunks, gigabyte };
+
+// A picture of the rows whose data goes on after them, with 4 MB or 1 GB
+// more.
+void writeSurplusPng(const std::string& path, std::uint32_t width, std::uint32_t height, bool interlaced,
+                     Surplus surplus)
+{
+    const std::vector<std::uint8_t> rows = pngRows(width, height, interlaced);
+    PngFileWriter out(path);
+    out.raw(PngFile().header(width, height, interlaced).bytes);
+    constexpr std::uint32_t kMegabytes = 4;
+    if (surplus == Surplus::emptyBlocks) {
+        const std::vector<std::uint8_t> open = deflated(rows, Z_SYNC_FLUSH);
+        std::vector<std::uint8_t> blocks;
+        for (int i = 0; i < 200000; ++i)
+            blocks.insert(blocks.end(), {0x00, 0x00, 0x00, 0xFF, 0xFF});  // stored, empty, not the last
+        std::vector<std::uint8_t> last = {0x01, 0x00, 0x00, 0xFF, 0xFF};
+        const uLong sum = adler32(adler32(0, nullptr, 0), rows.data(), static_cast<uInt>(rows.size()));
+        const std::vector<std::uint8_t> sumBytes = PngFileWriter::be32(static_cast<std::uint32_t>(sum));
+        last.insert(last.end(), sumBytes.begin(), sumBytes.end());
+        out.begin("IDAT", open.size() + kMegabytes * blocks.size() + last.size());
+        out.data(open);
+        for (std::uint32_t i = 0; i < kMegabytes; ++i)
+            out.data(blocks);
+        out.data(last);
+        out.end();
+    } else {
+        const std::vector<std::uint8_t> whole = deflated(rows, Z_FINISH);
+        const bool gigabyte = surplus == Surplus::gigabyte;
+        out.begin("IDAT", whole.size() + (gigabyte ? 1u << 30 : 0));
+        out.data(whole);
+        if (gigabyte)
+            out.hole(1u << 30);
+        out.end();  // with a gigabyte, a checksum without its zeros: reading never gets that far
+        const std::vector<std::uint8_t> junk(1 << 20, 'x');
+        for (std::uint32_t i = 0; !gigabyte && i < kMegabytes; ++i) {
+            out.begin("IDAT", junk.size());
+            out.data(junk);
+            out.end();
+        }
+    }
+    const std::vector<std::uint8_t> end = PngFile().chunk("IEND", {}).bytes;
+    out.raw({end.begin() + 8, end.end()});
+}
+
+// A picture whose data goes on after its last row opens as soon as that row
+// is complete, with what follows unread, whichever pass of an interlaced
+// picture holds the last row.
+TEST_F(HostileHeaderTest, WhatFollowsTheLastRowIsNotRead)
+{
+    struct Case {
+        std::uint32_t width, height;
+        bool interlaced;
+        Surplus surplus;
+    } cases[] = {
+        {100, 100, false, Surplus::emptyBlocks}, {100, 100, false, Surplus::dataChunks},
+        {100, 100, false, Surplus::gigabyte},    {1, 1, true, Surplus::emptyBlocks},
+        {2, 1, true, Surplus::emptyBlocks},      {1, 2, true, Surplus::emptyBlocks},
+        {3, 5, true, Surplus::emptyBlocks},      {5, 3, true, Surplus::emptyBlocks},
+        {9, 9, true, Surplus::emptyBlocks},      {200, 150, true, Surplus::emptyBlocks},
+        {200, 150, true, Surplus::gigabyte},     {300, 100, false, Surplus::emptyBlocks},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 (c.interlaced ? " interlaced" : "") + ", surplus " +
+                                 std::to_string(static_cast<int>(c.surplus));
+        SCOPED_TRACE(what);
+        const std::string path = dir.file("surplus.png");
+        writeSurplusPng(path, c.width, c.height, c.interlaced, c.surplus);
+        const std::uint64_t before = bytesRead();
+        const auto doc = openCheaply<CMorvaneDocPng>(what.c_str(), path);
+        const std::uint64_t read = bytesRead() - before;
+        ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        EXPECT_EQ(packedRows(*doc), openedRows(c.width, c.height));
+        EXPECT_LT(read, 1u << 20) << "bytes read";
+        std::filesystem::remove(path);
     }
 }
 

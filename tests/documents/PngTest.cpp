@@ -236,8 +236,9 @@ TEST_F(PngTest, BrokenAndTruncatedFilesAreRefusedWithTheReadMessage)
     const std::vector<std::uint8_t> good = readFile(save(40, 30, packed, 0, 0, "good.png"));
 
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> broken;
-    for (std::size_t length : {std::size_t(4), std::size_t(8), std::size_t(20), std::size_t(33), good.size() / 2,
-                               good.size() - 13, good.size() - 1})
+    // good.size() - 13 is inside the last checksum of the picture data.
+    for (std::size_t length :
+         {std::size_t(4), std::size_t(8), std::size_t(20), std::size_t(33), good.size() / 2, good.size() - 13})
         broken.emplace_back("cut at " + std::to_string(length), std::vector<std::uint8_t>(good.begin(), good.begin() + length));
     std::vector<std::uint8_t> badCrc = good;
     badCrc[29] ^= 0xFF;  // the header's checksum
@@ -256,6 +257,14 @@ TEST_F(PngTest, BrokenAndTruncatedFilesAreRefusedWithTheReadMessage)
         EXPECT_EQ(boxes.texts(), refused("Beim Lesen der Datei ist ein Fehler aufgetreten"));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the library's own words are not the user's";
     }
+
+    // What follows the picture data is not read: a file cut in its end
+    // chunk holds the whole picture.
+    boxes.shown.clear();
+    const auto cut = open<CMorvaneDocPng>({good.begin(), good.end() - 1}, "cut.png");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(packedRows(*cut), packed);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // A PNG of only a header and one empty data chunk: what a reader sees before
