@@ -237,6 +237,14 @@ press "$id" alt+F4
 for _ in $(seq 100); do kill -0 "$help_pid" 2>/dev/null || break; sleep 0.05; done
 ! kill -0 "$help_pid" 2>/dev/null || fail "the help window closed, its program runs on"
 echo "the help entry shows the help and ends with it"
+# A help file that is not there is told, and the program ends with 1.
+as_user "$home" "$target" ./Morvane.exe --hilfe Fehlt.hlp &
+pid=$!
+pids+=($pid)
+id=$(window Morvane)
+press "$id" Return
+status=0; wait "$pid" || status=$?
+[ "$status" -eq 1 ] || fail "the help of a missing file ended with $status"
 
 # --- the installed Remover, as its menu entry starts it, held while deleting
 exec_line=$(entry "Morvane Uninstaller" 3)
