@@ -18,6 +18,12 @@ constexpr UINT ID_SCALE_SHRINK = 32777;
 constexpr UINT ID_INSERT_PICTURE = 32778;
 constexpr UINT ID_TOOL_POINT_B = 32779;
 constexpr UINT ID_TOOL_CURVE = 32780;
+// The view's display zoom, and the status bar's pane that shows it.
+constexpr UINT ID_VIEW_ZOOM_FIT = 32781;
+constexpr UINT ID_VIEW_ZOOM_ACTUAL = 32782;
+constexpr UINT ID_VIEW_ZOOM_IN = 32783;
+constexpr UINT ID_VIEW_ZOOM_OUT = 32784;
+constexpr UINT ID_INDICATOR_ZOOM = 32785;
 
 // The program's resources as the platform layer reads them: dialogs 100 and
 // 141 and bitmap 139.

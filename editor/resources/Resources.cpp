@@ -23,7 +23,11 @@ std::vector<MenuItemResource> documentMenu()
                                  M::Item("Punkt verschieben, Typ  B", ID_TOOL_POINT_B),
                                  M::Item("Kurve verschieben", ID_TOOL_CURVE),
                                  M::Item("Vegrößern / Verkleinern", ID_TOOL_SCALE)}),
-        M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR)}),
+        M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR),
+                              M::Separator(), M::Item("&Ganzes Bild\tStrg+0", ID_VIEW_ZOOM_FIT),
+                              M::Item("&Originalgröße\tStrg+1", ID_VIEW_ZOOM_ACTUAL),
+                              M::Item("&Hineinzoomen\tStrg++", ID_VIEW_ZOOM_IN),
+                              M::Item("&Herauszoomen\tStrg+-", ID_VIEW_ZOOM_OUT)}),
         M::Popup("&Fenster", {M::Item("Neues &Fenster", ID_WINDOW_NEW), M::Item("Über&lappend", ID_WINDOW_CASCADE),
                               M::Item("&Nebeneinander", ID_WINDOW_TILE_HORZ),
                               M::Item("&Symbole anordnen", ID_WINDOW_ARRANGE)}),
@@ -56,6 +60,9 @@ void registerAcceleratorsAndToolbar(ResourceTable& r)
         {'C', true, false, ID_EDIT_COPY}, {'O', true, false, ID_FILE_OPEN}, {'P', true, false, ID_FILE_PRINT},
         {'S', true, false, ID_FILE_SAVE}, {VK_F1, false, false, ID_HELP}, {VK_F1, false, true, ID_CONTEXT_HELP},
         {VK_F6, false, false, ID_NEXT_PANE}, {VK_F6, false, true, ID_PREV_PANE},
+        {'0', true, false, ID_VIEW_ZOOM_FIT}, {'1', true, false, ID_VIEW_ZOOM_ACTUAL},
+        {VK_OEM_PLUS, true, false, ID_VIEW_ZOOM_IN}, {VK_ADD, true, false, ID_VIEW_ZOOM_IN},
+        {VK_OEM_MINUS, true, false, ID_VIEW_ZOOM_OUT}, {VK_SUBTRACT, true, false, ID_VIEW_ZOOM_OUT},
     };
 
     r.toolbars[IDR_MAINFRAME] = {16, 15,
@@ -138,6 +145,12 @@ void registerStrings(std::map<UINT, std::string>& s)
     s[ID_INSERT_PICTURE] = "Fügt ein Bild ein, das verändert werden soll";
     s[ID_TOOL_POINT_B] = "Punkt verschieben, Typ B\nPunkt verschieben, Typ B";
     s[ID_TOOL_CURVE] = "Kurve verschieben\nKurve verschieben";
+    s[ID_VIEW_ZOOM_FIT] = "Zeigt das ganze Bild so groß, wie es in das Fenster passt.\nGanzes Bild";
+    s[ID_VIEW_ZOOM_ACTUAL] = "Zeigt das Bild in seiner Originalgröße.\nOriginalgröße";
+    s[ID_VIEW_ZOOM_IN] = "Vergrößert die Ansicht des Bildes.\nHineinzoomen";
+    s[ID_VIEW_ZOOM_OUT] = "Verkleinert die Ansicht des Bildes.\nHerauszoomen";
+    // The zoom pane is as wide as its widest text.
+    s[ID_INDICATOR_ZOOM] = "1600 %";
 }
 
 } // namespace

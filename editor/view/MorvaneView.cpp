@@ -3,7 +3,10 @@
 #include "MorvaneDoc.h"
 #include "Resource.h"
 
+#include <QAbstractScrollArea>
+
 #include <algorithm>
+#include <cmath>
 
 IMPLEMENT_DYNCREATE(CMorvaneView, CScrollView)
 
@@ -17,6 +20,13 @@ BEGIN_MESSAGE_MAP(CMorvaneView, CScrollView)
     ON_UPDATE_COMMAND_UI(ID_SCALE_GROW, OnUpdateScaleGrow)
     ON_UPDATE_COMMAND_UI(ID_SCALE_SHRINK, OnUpdateScaleShrink)
     ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+    ON_COMMAND(ID_VIEW_ZOOM_FIT, OnViewZoomFit)
+    ON_COMMAND(ID_VIEW_ZOOM_ACTUAL, OnViewZoomActual)
+    ON_COMMAND(ID_VIEW_ZOOM_IN, OnViewZoomIn)
+    ON_COMMAND(ID_VIEW_ZOOM_OUT, OnViewZoomOut)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_IN, OnUpdateViewZoomIn)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_OUT, OnUpdateViewZoomOut)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_ZOOM, OnUpdateIndicatorZoom)
     ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
@@ -33,6 +43,14 @@ CMorvaneDoc* CMorvaneView::GetDocument() const
 
 void CMorvaneView::OnInitialUpdate()
 {
+    // A second window on a picture starts at the zoom of the window it was
+    // opened from (the active one), the first at 1:1.
+    CMorvaneDoc* source = GetDocument();
+    if (CMDIFrameWnd* main = AfxGetMDIFrame(); main && source && source->GetViews().size() > 1)
+        if (CMDIChildWnd* active = main->MDIGetActive())
+            if (auto* from = dynamic_cast<CMorvaneView*>(active->GetActiveView());
+                from && from != this && from->GetDocument() == source)
+                m_nZoomStep = from->m_nZoomStep;
     CView::OnInitialUpdate();
     // A new window is as large as its picture, within most of the frame.
     ResizeParentToFit();
@@ -51,7 +69,9 @@ void CMorvaneView::OnInitialUpdate()
 void CMorvaneView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
     CView::OnUpdate(pSender, lHint, pHint);
-    SetScrollSizes(MM_TEXT, GetDocument() ? GetDocument()->GetImageSize() : CSize());
+    const CSize size = GetDocument() ? GetDocument()->GetImageSize() : CSize();
+    const ZoomFactor z = GetZoom();
+    SetScrollSizes(MM_TEXT, CSize(ZoomedLength(size.cx, z), ZoomedLength(size.cy, z)));
 }
 
 void CMorvaneView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
@@ -72,15 +92,29 @@ void CMorvaneView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 void CMorvaneView::OnDraw(CDC* pDC)
 {
     CMorvaneDoc* doc = GetDocument();
+    // The page has its own scale: the zoom is the screen's only.
+    const ZoomFactor z = pDC->IsPrinting() ? ZoomFactor{1, 1} : GetZoom();
     if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
         BITMAPINFOHEADER header;
         std::uint8_t* bits;
         image->GetDib(&header, &bits);
-        DrawDibDraw(m_hDrawDib, pDC, 0, 0, -1, -1, &header, bits, 0, 0, header.biWidth, header.biHeight, DDF_NORMAL);
+        if (z.IsOne()) {
+            DrawDibDraw(m_hDrawDib, pDC, 0, 0, -1, -1, &header, bits, 0, 0, header.biWidth, header.biHeight,
+                        DDF_NORMAL);
+        } else if (!z.Below1()) {
+            // Each picture pixel a square of zoomed pixels: the grid shows.
+            DrawDibDraw(m_hDrawDib, pDC, 0, 0, ZoomedLength(header.biWidth, z), ZoomedLength(header.biHeight, z),
+                        &header, bits, 0, 0, header.biWidth, header.biHeight, DDF_NORMAL);
+        } else {
+            UpdateCache(*image);
+            const BITMAPINFOHEADER cached = m_cache.Header();
+            DrawDibDraw(m_hDrawDib, pDC, 0, 0, -1, -1, &cached, m_cache.Bits(), 0, 0, cached.biWidth, cached.biHeight,
+                        DDF_NORMAL);
+        }
     }
     if (pDC->IsPrinting())
         return;
-    std::vector<CPoint> path = m_gestures.FeedbackPath();
+    std::vector<CPoint> path = ZoomedFeedbackPath();
     DrawFeedback(pDC, path);
     if (pDC->GetImage() == &Surface()) {
         if (!pDC->IsClipped())
@@ -120,7 +154,18 @@ CPoint CMorvaneView::PreparePoint(CPoint point)
     CClientDC dc(this);
     OnPrepareDC(&dc, nullptr);
     dc.DPtoLP(&point);
-    return point;
+    const ZoomFactor z = GetZoom();
+    return CPoint(ZoomedToPicture(point.x, z), ZoomedToPicture(point.y, z));
+}
+
+std::vector<CPoint> CMorvaneView::ZoomedFeedbackPath() const
+{
+    std::vector<CPoint> path = m_gestures.FeedbackPath();
+    const ZoomFactor z = GetZoom();
+    if (!z.IsOne())
+        for (CPoint& p : path)
+            p = CPoint(PictureToZoomed(p.x, z), PictureToZoomed(p.y, z));
+    return path;
 }
 
 void CMorvaneView::OnLButtonDown(UINT nFlags, CPoint point)
@@ -207,21 +252,40 @@ void unite(CRect& into, const CRect& r)
 
 } // namespace
 
-CRect CMorvaneView::TakeOutdated()
+void CMorvaneView::CollectWritten()
 {
     CMorvaneDoc* doc = GetDocument();
     WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
-    if (image) {
-        // Rows are bottom-up in the work image, top-down on screen.
-        const WorkImage::PixelRect written = image->TakeWrittenRect();
-        if (!written.Empty()) {
-            const CRect rect{written.left, image->height - 1 - written.top, written.right + 1,
-                             image->height - written.bottom};
-            for (CView* other : doc->GetViews())
-                if (auto* view = dynamic_cast<CMorvaneView*>(other))
-                    unite(view->m_outdated, rect);
+    if (!image)
+        return;
+    // Rows are bottom-up in the work image, top-down on screen.
+    const WorkImage::PixelRect written = image->TakeWrittenRect();
+    if (written.Empty())
+        return;
+    const CRect rect{written.left, image->height - 1 - written.top, written.right + 1, image->height - written.bottom};
+    for (CView* other : doc->GetViews())
+        if (auto* view = dynamic_cast<CMorvaneView*>(other)) {
+            unite(view->m_outdated, rect);
+            unite(view->m_cacheOutdated, rect);
         }
-    }
+}
+
+void CMorvaneView::UpdateCache(const WorkImage& image)
+{
+    CollectWritten();
+    const ZoomFactor z = GetZoom();
+    if (m_cache.IsEmpty() || m_cache.GetZoom() != z || m_cache.Width() != ZoomedLength(image.width, z) ||
+        m_cache.Height() != ZoomedLength(image.height, z))
+        m_cache.Rebuild(image, z);
+    else if (!isEmpty(m_cacheOutdated))
+        m_cache.Refresh(image, m_cacheOutdated.left, m_cacheOutdated.top, m_cacheOutdated.right,
+                        m_cacheOutdated.bottom);
+    m_cacheOutdated = CRect();
+}
+
+CRect CMorvaneView::TakeOutdated()
+{
+    CollectWritten();
     const CRect outdated = m_outdated;
     m_outdated = CRect();
     return outdated;
@@ -239,13 +303,102 @@ void CMorvaneView::GestureRepaint()
     }
     CClientDC dc(this);
     OnPrepareDC(&dc, nullptr);
-    const std::vector<CPoint> path = m_gestures.FeedbackPath();
+    const std::vector<CPoint> path = ZoomedFeedbackPath();
     if (path != m_shownPath) {
         // Inverting the old lines again gives back the picture under them.
         DrawFeedback(&dc, m_shownPath);
         DrawFeedback(&dc, path);
         m_shownPath = path;
     }
-    if (!isEmpty(outdated) && dc.IntersectClipRect(outdated.left, outdated.top, outdated.right, outdated.bottom))
+    if (isEmpty(outdated))
+        return;
+    // The zoomed pixels that show the outdated picture pixels, rounded outwards.
+    const ZoomFactor z = GetZoom();
+    int left, right, top, bottom;
+    ZoomedSpan(outdated.left, outdated.right, z, left, right);
+    ZoomedSpan(outdated.top, outdated.bottom, z, top, bottom);
+    if (dc.IntersectClipRect(left, top, right, bottom))
         OnDraw(&dc);
+}
+
+CSize CMorvaneView::FullClientSize() const
+{
+    auto* area = qobject_cast<QAbstractScrollArea*>(GetSafeHwnd());
+    return area ? CSize(area->contentsRect().width(), area->contentsRect().height()) : CSize();
+}
+
+void CMorvaneView::SetZoomStep(int step)
+{
+    QWidget* viewport = GetViewport();
+    SetZoomStep(step, viewport ? CPoint(viewport->width() / 2, viewport->height() / 2) : CPoint());
+}
+
+void CMorvaneView::SetZoomStep(int step, CPoint anchor)
+{
+    step = std::clamp(step, 0, static_cast<int>(ZoomSteps().size()) - 1);
+    if (step == m_nZoomStep)
+        return;
+    const ZoomFactor from = GetZoom();
+    const ZoomFactor to = ZoomSteps()[static_cast<std::size_t>(step)];
+    // The picture point under the anchor, in picture pixels.
+    const CPoint pos = GetScrollPosition();
+    const double px = (pos.x + anchor.x + 0.5) * from.den / from.num;
+    const double py = (pos.y + anchor.y + 0.5) * from.den / from.num;
+    m_nZoomStep = step;
+    CMorvaneDoc* doc = GetDocument();
+    WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
+    m_cache.Clear();
+    if (image && to.Below1()) {
+        CollectWritten();
+        m_cache.Rebuild(*image, to);
+        m_cacheOutdated = CRect();
+    }
+    OnUpdate(nullptr, 0, nullptr);
+    ScrollToPosition(CPoint(static_cast<int>(std::lround(px * to.num / to.den - anchor.x - 0.5)),
+                            static_cast<int>(std::lround(py * to.num / to.den - anchor.y - 0.5))));
+    // Everything on the surface is at the old zoom.
+    m_bSurfaceValid = false;
+    m_shownPath.clear();
+    if (QWidget* viewport = GetViewport())
+        viewport->update();
+}
+
+void CMorvaneView::OnViewZoomFit()
+{
+    const CSize size = GetDocument() ? GetDocument()->GetImageSize() : CSize();
+    const CSize client = FullClientSize();
+    SetZoomStep(ZoomStepToFit(size.cx, size.cy, client.cx, client.cy), CPoint());
+    ScrollToPosition(CPoint());
+}
+
+void CMorvaneView::OnViewZoomActual() { SetZoomStep(ZoomStepOne()); }
+
+void CMorvaneView::OnViewZoomIn() { SetZoomStep(m_nZoomStep + 1); }
+
+void CMorvaneView::OnViewZoomOut() { SetZoomStep(m_nZoomStep - 1); }
+
+void CMorvaneView::OnUpdateViewZoomIn(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nZoomStep + 1 < static_cast<int>(ZoomSteps().size()));
+}
+
+void CMorvaneView::OnUpdateViewZoomOut(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nZoomStep > 0); }
+
+void CMorvaneView::OnUpdateIndicatorZoom(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable();
+    pCmdUI->SetText(ZoomText(GetZoom()));
+}
+
+BOOL CMorvaneView::OnMouseWheel(UINT nFlags, short zDelta, CPoint point)
+{
+    if (!(nFlags & MK_CONTROL))
+        return FALSE;
+    // One step a notch (120); finer wheels add up to notches.
+    m_nWheelDelta += zDelta;
+    const int notches = m_nWheelDelta / 120;
+    m_nWheelDelta -= notches * 120;
+    if (notches != 0)
+        SetZoomStep(m_nZoomStep + notches, point);
+    return TRUE;
 }

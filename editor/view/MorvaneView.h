@@ -1,8 +1,11 @@
-// The one view of every document type: the picture unscaled in a
-// scrolling window, printed scaled to the page, with the four mouse tools.
+// The one view of every document type: the picture in a scrolling window
+// at the view's own zoom (1:1 when opened), printed scaled to the page, with
+// the four mouse tools.
 #pragma once
 
 #include "ToolGestures.h"
+#include "ViewZoom.h"
+#include "ZoomCache.h"
 #include "afxdrawdib.h"
 #include "afxwin.h"
 
@@ -38,6 +41,24 @@ public:
     void OnUpdateScaleGrow(CCmdUI* pCmdUI);
     void OnUpdateScaleShrink(CCmdUI* pCmdUI);
     void OnEditUndo();
+    void OnViewZoomFit();
+    void OnViewZoomActual();
+    void OnViewZoomIn();
+    void OnViewZoomOut();
+    void OnUpdateViewZoomIn(CCmdUI* pCmdUI);
+    void OnUpdateViewZoomOut(CCmdUI* pCmdUI);
+    void OnUpdateIndicatorZoom(CCmdUI* pCmdUI);
+    // Strg + wheel zooms around the point under the pointer.
+    BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point) override;
+
+    ZoomFactor GetZoom() const { return ZoomSteps()[static_cast<std::size_t>(m_nZoomStep)]; }
+    int GetZoomStep() const { return m_nZoomStep; }
+    // Zooms to that step; the picture point under the client point anchor
+    // stays where it is.
+    void SetZoomStep(int step, CPoint anchor);
+    void SetZoomStep(int step);
+    // The picture below 1:1 as it is shown; empty at 1:1 and above.
+    const ZoomCache& GetZoomCache() const { return m_cache; }
 
     const ToolGestures& Gestures() const { return m_gestures; }
     HDRAWDIB GetDrawDib() const { return m_hDrawDib; }
@@ -51,12 +72,22 @@ public:
 
     DECLARE_MESSAGE_MAP()
 private:
-    // Client point to picture pixels, with the scroll position.
+    // Client point to picture pixels, with the scroll position and the zoom.
     CPoint PreparePoint(CPoint point);
     static void DrawFeedback(CDC* pDC, const std::vector<CPoint>& path);
-    // The picture rectangle (logical, right and bottom excluded) whose
-    // pixels on this view's surface are older than the work image.
+    // The feedback lines in zoomed pixels, through the centres of their
+    // picture pixels.
+    std::vector<CPoint> ZoomedFeedbackPath() const;
+    // Hands the rectangle the work image wrote since it was last asked to
+    // every view on the document: their surfaces and caches are older there.
+    void CollectWritten();
+    // The picture rectangle (right and bottom excluded) whose pixels on this
+    // view's surface are older than the work image.
     CRect TakeOutdated();
+    // The cache at the view's zoom, up to date with the work image.
+    void UpdateCache(const WorkImage& image);
+    // The client area with no scroll bars shown.
+    CSize FullClientSize() const;
 
     HDRAWDIB m_hDrawDib = nullptr;
     ToolGestures m_gestures;
@@ -64,4 +95,8 @@ private:
     // written by steps in another window on the same document.
     std::vector<CPoint> m_shownPath;
     CRect m_outdated;
+    int m_nZoomStep = ZoomStepOne();
+    ZoomCache m_cache;
+    CRect m_cacheOutdated;  // picture pixels the cache shows older
+    int m_nWheelDelta = 0;  // wheel turns short of one notch
 };

@@ -330,7 +330,17 @@ void CStatusBar::UpdateIndicators()
         case ID_INDICATOR_CAPS: key = VK_CAPITAL; break;
         case ID_INDICATOR_NUM: key = VK_NUMLOCK; break;
         case ID_INDICATOR_SCRL: key = VK_SCROLL; break;
-        default: continue;
+        default: {
+            // A pane of the program's own shows what its update handler
+            // says, along the command route; without one it stays empty.
+            if (m_indicators[i] == ID_SEPARATOR || !m_pOwnerFrame)
+                continue;
+            CCmdUI state(m_indicators[i]);
+            state.DoUpdate(m_pOwnerFrame, TRUE);
+            const std::string text = state.m_bEnabled && state.m_bTextChanged ? state.m_strText : std::string();
+            m_panes[i]->setText(AfxQt(text));
+            continue;
+        }
         }
         const bool on = (GetKeyState(key) & 1) != 0;
         m_panes[i]->setText(on ? AfxQt(AfxLoadString(m_indicators[i])) : QString());

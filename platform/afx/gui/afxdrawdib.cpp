@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 
 struct DrawDibContext {
     int unused = 0;
@@ -16,6 +17,20 @@ bool& available()
 {
     static bool on = true;
     return on;
+}
+
+// Destination pixels [x0, x1) of a surface row from the source pixels that
+// sourceColumn gives them; columns outside the source are left as they are.
+template <class SourceColumn>
+void convertRow(const std::uint8_t* in, int width, QRgb* out, int x0, int x1, SourceColumn sourceColumn)
+{
+    for (int x = x0; x < x1; ++x) {
+        const int column = sourceColumn(x);
+        if (column < 0 || column >= width)
+            continue;
+        const std::uint8_t* p = in + 3 * column;
+        out[x] = 0xFF000000u | (static_cast<QRgb>(p[2]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[0];
+    }
 }
 
 } // namespace
@@ -53,9 +68,10 @@ BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDs
     double sx, sy, ox, oy;
     pDC->LogicalToDevice(sx, sy, ox, oy);
     QImage* image = pDC->GetImage();
-    if (image && sx == 1.0 && sy == 1.0 && dxDst == dxSrc && dyDst == dySrc) {
-        // Unscaled onto a surface: convert only the rows and columns that
-        // land inside it, straight from the picture's rows.
+    if (image && sx == 1.0 && sy == 1.0 && dxDst > 0 && dyDst > 0 && dxSrc > 0 && dySrc > 0) {
+        // Onto a surface: convert only the rows and columns that land inside
+        // it, straight from the picture's rows. Stretched, each destination
+        // pixel is the source pixel under it (nearest neighbour).
         const int left = static_cast<int>(ox) + xDst;
         const int top = static_cast<int>(oy) + yDst;
         const QRect box = pDC->ClipBox();
@@ -63,23 +79,28 @@ BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDs
         const int y0 = std::max(box.top(), top);
         const int x1 = std::min(box.right() + 1, left + dxDst);
         const int y1 = std::min(box.bottom() + 1, top + dyDst);
+        if (x0 >= x1 || y0 >= y1)
+            return TRUE;
+        const bool unscaled = dxDst == dxSrc && dyDst == dySrc;
+        std::vector<int> columns;
+        if (!unscaled)
+            for (int x = x0; x < x1; ++x)
+                columns.push_back(xSrc + static_cast<int>(static_cast<std::int64_t>(x - left) * dxSrc / dxDst));
         for (int y = y0; y < y1; ++y) {
             // Source row counted from the top of the section, bottom-up in memory.
-            const int fromTop = ySrc + (y - top);
+            const int fromTop = ySrc + (unscaled
+                                            ? y - top
+                                            : static_cast<int>(static_cast<std::int64_t>(y - top) * dySrc / dyDst));
             if (fromTop < 0 || fromTop >= height)
                 continue;
             const std::uint8_t* in = rows + static_cast<std::int64_t>(height - 1 - fromTop) * stride;
             auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
-            for (int x = x0; x < x1; ++x) {
-                const int sxPixel = xSrc + (x - left);
-                if (sxPixel < 0 || sxPixel >= width)
-                    continue;
-                const std::uint8_t* p = in + 3 * sxPixel;
-                out[x] = 0xFF000000u | (static_cast<QRgb>(p[2]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[0];
-            }
+            if (unscaled)
+                convertRow(in, width, out, x0, x1, [&](int x) { return xSrc + (x - left); });
+            else
+                convertRow(in, width, out, x0, x1, [&](int x) { return columns[static_cast<std::size_t>(x - x0)]; });
         }
-        if (x0 < x1 && y0 < y1)
-            pDC->AddDrawn(QRect(x0, y0, x1 - x0, y1 - y0));
+        pDC->AddDrawn(QRect(x0, y0, x1 - x0, y1 - y0));
         return TRUE;
     }
 

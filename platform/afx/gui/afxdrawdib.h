@@ -1,5 +1,6 @@
-// Drawing a 24-bit bottom-up DIB into a device context, unscaled at the
-// logical origin on screen and scaled by the mapping mode when printing.
+// Drawing a 24-bit bottom-up DIB into a device context, at the logical
+// origin on screen (unscaled, or stretched nearest-neighbour to the
+// destination size) and scaled by the mapping mode when printing.
 #pragma once
 
 #include "afxwin.h"

@@ -196,24 +196,37 @@ void CMDIFrameWnd::ApplyAccelerators(UINT nIDResource)
     if (it == AfxResources().accelerators.end())
         return;
     for (const AcceleratorResource& accel : it->second) {
-        int key = 0;
+        // The key and, for the key that carries + and =, the other character.
+        std::vector<int> keys;
         if (accel.key >= 'A' && accel.key <= 'Z')
-            key = Qt::Key_A + static_cast<int>(accel.key - 'A');
+            keys = {Qt::Key_A + static_cast<int>(accel.key - 'A')};
+        else if (accel.key >= '0' && accel.key <= '9')
+            keys = {Qt::Key_0 + static_cast<int>(accel.key - '0')};
         else if (accel.key >= VK_F1 && accel.key < VK_F1 + 12)
-            key = Qt::Key_F1 + static_cast<int>(accel.key - VK_F1);
-        if (accel.control)
-            key |= Qt::ControlModifier;
-        if (accel.shift)
-            key |= Qt::ShiftModifier;
-        // A shortcut of its own, not the menu item's: the menu texts show keys
-        // that are deliberately not in the table.
-        auto* action = new QAction(m_pWidget);
-        action->setShortcut(QKeySequence(key));
-        action->setShortcutContext(Qt::ApplicationShortcut);
-        const UINT command = accel.command;
-        QObject::connect(action, &QAction::triggered, m_pWidget, [this, command]() { SendCommand(command); });
-        m_pWidget->addAction(action);
-        m_accelerators.push_back(action);
+            keys = {Qt::Key_F1 + static_cast<int>(accel.key - VK_F1)};
+        else if (accel.key == VK_OEM_PLUS)
+            keys = {Qt::Key_Plus, Qt::Key_Equal};
+        else if (accel.key == VK_OEM_MINUS)
+            keys = {Qt::Key_Minus};
+        else if (accel.key == VK_ADD)
+            keys = {(Qt::KeypadModifier | Qt::Key_Plus).toCombined()};
+        else if (accel.key == VK_SUBTRACT)
+            keys = {(Qt::KeypadModifier | Qt::Key_Minus).toCombined()};
+        for (int key : keys) {
+            if (accel.control)
+                key |= Qt::ControlModifier;
+            if (accel.shift)
+                key |= Qt::ShiftModifier;
+            // A shortcut of its own, not the menu item's: the menu texts show keys
+            // that are deliberately not in the table.
+            auto* action = new QAction(m_pWidget);
+            action->setShortcut(QKeySequence(key));
+            action->setShortcutContext(Qt::ApplicationShortcut);
+            const UINT command = accel.command;
+            QObject::connect(action, &QAction::triggered, m_pWidget, [this, command]() { SendCommand(command); });
+            m_pWidget->addAction(action);
+            m_accelerators.push_back(action);
+        }
     }
 }
 

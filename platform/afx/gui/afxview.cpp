@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 // ---------------------------------------------------------------------------
 // CView
@@ -77,6 +78,7 @@ void CView::OnPrint(CDC* pDC, CPrintInfo*)
 void CView::OnLButtonDown(UINT, CPoint) {}
 void CView::OnLButtonUp(UINT, CPoint) {}
 void CView::OnMouseMove(UINT, CPoint) {}
+BOOL CView::OnMouseWheel(UINT, short, CPoint) { return FALSE; }
 
 QWidget* CView::GetViewport() const
 {
@@ -177,7 +179,7 @@ void CViewWidget::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-UINT CViewWidget::flagsOf(const QMouseEvent* event) const
+UINT CViewWidget::flagsOf(const QSinglePointEvent* event) const
 {
     UINT flags = 0;
     if (event->buttons() & Qt::LeftButton)
@@ -222,6 +224,20 @@ void CViewWidget::mouseReleaseEvent(QMouseEvent* event)
 void CViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
     AfxCallReporting([&] { m_view->OnMouseMove(flagsOf(event), clientPoint(event)); });
+}
+
+void CViewWidget::wheelEvent(QWheelEvent* event)
+{
+    const UINT flags = flagsOf(event);
+    const QPoint p = event->position().toPoint();
+    BOOL handled = FALSE;
+    AfxCallReporting([&] {
+        handled = m_view->OnMouseWheel(flags, static_cast<short>(event->angleDelta().y()), CPoint(p.x(), p.y()));
+    });
+    if (handled)
+        event->accept();
+    else
+        QAbstractScrollArea::wheelEvent(event);
 }
 
 bool CViewWidget::viewportEvent(QEvent* event)

@@ -50,6 +50,8 @@ public:
     virtual void OnLButtonDown(UINT nFlags, CPoint point);
     virtual void OnLButtonUp(UINT nFlags, CPoint point);
     virtual void OnMouseMove(UINT nFlags, CPoint point);
+    // point is in client coordinates; FALSE leaves the wheel to the scroll bars.
+    virtual BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
 
     BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe = false) override;
 

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 
+class QSinglePointEvent;
+
 class CViewWidget : public QAbstractScrollArea {
 public:
     explicit CViewWidget(CView* view);
@@ -24,11 +26,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
 private:
-    UINT flagsOf(const QMouseEvent* event) const;
+    UINT flagsOf(const QSinglePointEvent* event) const;
 
     CView* m_view;
     bool m_present = false;  // the surface is already drawn: only show it
