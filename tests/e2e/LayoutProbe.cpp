@@ -1,7 +1,8 @@
 // Starts the editor's window on a picture, as the program does, and prints
 // where the toolbar buttons and the picture's top-left pixel lie on the
 // screen, then where a second window on the picture ("Neues Fenster") shows
-// it; the real program then shows the same layout.
+// it; the real program then shows the same layout. For each of the two
+// windows also the close box and the system-menu icon of its title bar.
 #include "MorvaneApp.h"
 #include "MainFrm.h"
 #include "MorvaneView.h"
@@ -9,10 +10,42 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTest>
 #include <QToolBar>
 
 #include <cstdio>
+
+namespace {
+
+// "closeN X Y" and "menuN X Y": where the active document window's title bar
+// has its close box and its system-menu icon, laid out by the window's style
+// as the window draws them.
+void printTitleBar(CMainFrame* frame, int n)
+{
+    QMdiSubWindow* sub = frame->MDIGetActive()->GetSubWindow();
+    QStyleOptionTitleBar bar;
+    bar.initFrom(sub);
+    bar.subControls = QStyle::SC_All;
+    bar.titleBarFlags = sub->windowFlags();
+    bar.titleBarState = sub->windowState();
+    bar.text = sub->windowTitle();
+    bar.icon = sub->windowIcon();
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, sub);
+    bar.rect = QRect(border, border, sub->width() - 2 * border, height - border);
+    const auto print = [&](const char* name, QStyle::SubControl control) {
+        const QRect box = sub->style()->subControlRect(QStyle::CC_TitleBar, &bar, control, sub);
+        const QPoint p = sub->mapToGlobal(box.center());
+        std::printf("%s%d %d %d\n", name, n, p.x(), p.y());
+    };
+    print("close", QStyle::SC_TitleBarCloseButton);
+    print("menu", QStyle::SC_TitleBarSysMenu);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -44,10 +77,12 @@ int main(int argc, char** argv)
     }
     const QPoint v = frame->GetActiveView()->GetViewport()->mapToGlobal(QPoint(0, 0));
     std::printf("view %d %d\n", v.x(), v.y());
+    printTitleBar(frame, 1);
     // "Neues Fenster" on the picture: where the second window shows it.
     frame->OnCmdMsg(ID_WINDOW_NEW, CN_COMMAND, nullptr);
     QTest::qWait(300);
     const QPoint v2 = frame->GetActiveView()->GetViewport()->mapToGlobal(QPoint(0, 0));
     std::printf("view2 %d %d\n", v2.x(), v2.y());
+    printTitleBar(frame, 2);
     return 0;
 }

@@ -8,7 +8,8 @@
 set -euo pipefail
 editor=$1 batch=$2 probe=$3 maker=$4
 source "$(dirname "$0")/../support/x-server.sh"
-morvane_require_tools Xvfb xdotool openbox xprop
+source "$(dirname "$0")/../support/menu-keys.sh"
+morvane_require_tools Xvfb xdotool openbox xprop xwininfo
 morvane_scratch
 
 "$maker" "$work/sample.jpg" 400 300 >/dev/null
@@ -33,25 +34,6 @@ xdotool search --sync --onlyvisible --name '^Morvane - ' >/dev/null
 sleep 1
 
 click_button() { xdotool mousemove $(button "$1") click 1; sleep 0.3; }
-# menu KEY ITEM-KEY: opens a menu with KEY and chooses ITEM-KEY in it. Each
-# waits for the menu to show and then to be gone: while it shows, it holds
-# the pointer, and a press meant for the picture would go to the menu.
-menu_shown() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$editor_pid" 2>/dev/null); do
-    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_MENU' && return 0
-  done
-  return 1
-}
-menu() {
-  xdotool key "$1"
-  for _ in $(seq 200); do menu_shown && break; sleep 0.05; done
-  menu_shown || { echo "$1 opened no menu"; exit 1; }
-  xdotool key "$2"
-  for _ in $(seq 200); do menu_shown || break; sleep 0.05; done
-  ! menu_shown || { echo "$2 did not close the menu"; exit 1; }
-  sleep 0.3
-}
 # Moves to picture point x,y.
 at() { xdotool mousemove $((vx + $1)) $((vy + $2)); sleep 0.1; }
 # Presses at the first point, moves through the others, releases at the last.
@@ -78,12 +60,12 @@ click_button 32780                       # "Kurve verschieben": chord, bend, dra
 drag 20 200  80 205  150 210
 at 60 230; at 80 240
 drag 80 240  85 200  90 170
-menu alt+f f                             # "Fenster", "Neues Fenster"
+morvane_menu alt+f f                     # "Fenster", "Neues Fenster"
 vx=$vx2 vy=$vy2
 click_button 32774                       # "Vegrößern / Verkleinern"
 drag 180 20  230 60  280 90
 click_button 32776; click_button 32776; click_button 32776; click_button 32777
-menu alt+b r                             # "Bearbeiten", "Rückgängig"
+morvane_menu alt+b r                     # "Bearbeiten", "Rückgängig"
 drag 40 40  120 110
 click_button 32777; click_button 32777; click_button 32776
 click_button 32775

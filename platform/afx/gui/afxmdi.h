@@ -24,6 +24,7 @@ class CMDIFrameWnd;
 class CMDIChildWnd : public CFrameWnd {
     DECLARE_DYNCREATE(CMDIChildWnd)
 public:
+    ~CMDIChildWnd() override;
     struct CREATESTRUCT {
         DWORD style = 0;
     };

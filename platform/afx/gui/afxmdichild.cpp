@@ -126,10 +126,8 @@ void CMDIChildWnd::DestroyWindow()
     }
     CView* view = m_pActiveView;
     m_pActiveView = nullptr;
-    if (QMdiSubWindow* sub = GetSubWindow()) {
+    if (QMdiSubWindow* sub = GetSubWindow())
         main->GetMdiArea()->removeSubWindow(sub);
-        sub->setWidget(nullptr);
-    }
     delete view;
     CDocument* doc = m_pDocument;
     m_pDocument = nullptr;
@@ -145,6 +143,14 @@ void CMDIChildWnd::DestroyWindow()
     }
 }
 
+CMDIChildWnd::~CMDIChildWnd()
+{
+    // The window may be closing from inside its own event (its close box,
+    // its system menu): its widget goes once that event has returned.
+    if (auto* widget = dynamic_cast<CChildWindowWidget*>(GetSafeHwnd()))
+        widget->forgetFrame();
+    ReleaseWidgetLater();
+}
 
 // ---------------------------------------------------------------------------
 // The document window's widget
@@ -155,5 +161,6 @@ void CChildWindowWidget::closeEvent(QCloseEvent* event)
 {
     // The frame decides and destroys itself; Qt must not close it again.
     event->ignore();
-    m_frame->CloseFrame();
+    if (m_frame)
+        m_frame->CloseFrame();
 }

@@ -25,6 +25,9 @@ CView::~CView()
     if (GetCapture() == this)
         ReleaseCapture();
     Detach();
+    if (auto* widget = dynamic_cast<CViewWidget*>(GetSafeHwnd()))
+        widget->forgetView();
+    ReleaseWidgetLater();
 }
 
 void CView::AttachDocument(CDocument* pDoc, CMDIChildWnd* pFrame)
@@ -158,6 +161,8 @@ CViewWidget::CViewWidget(CView* view) : m_view(view)
 
 void CViewWidget::paintEvent(QPaintEvent* event)
 {
+    if (!m_view)
+        return;
     if (!m_present || !m_view->m_bSurfaceValid)
         AfxCallReporting([this] { m_view->PaintAll(); });
     QPainter painter(viewport());
@@ -168,6 +173,8 @@ void CViewWidget::paintEvent(QPaintEvent* event)
 void CViewWidget::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    if (!m_view)
+        return;
     if (auto* scroll = dynamic_cast<CScrollView*>(m_view))
         scroll->UpdateBars();
     m_view->m_bSurfaceValid = false;
@@ -175,6 +182,8 @@ void CViewWidget::resizeEvent(QResizeEvent* event)
 
 void CViewWidget::scrollContentsBy(int, int)
 {
+    if (!m_view)
+        return;
     m_view->m_bSurfaceValid = false;
     viewport()->update();
 }
@@ -205,7 +214,7 @@ CPoint clientPoint(const QMouseEvent* event)
 
 void CViewWidget::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (m_view && event->button() == Qt::LeftButton)
         AfxCallReporting([&] { m_view->OnLButtonDown(flagsOf(event), clientPoint(event)); });
 }
 
@@ -217,13 +226,14 @@ void CViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 
 void CViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (m_view && event->button() == Qt::LeftButton)
         AfxCallReporting([&] { m_view->OnLButtonUp(flagsOf(event), clientPoint(event)); });
 }
 
 void CViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    AfxCallReporting([&] { m_view->OnMouseMove(flagsOf(event), clientPoint(event)); });
+    if (m_view)
+        AfxCallReporting([&] { m_view->OnMouseMove(flagsOf(event), clientPoint(event)); });
 }
 
 void CViewWidget::wheelEvent(QWheelEvent* event)
@@ -242,6 +252,8 @@ void CViewWidget::wheelEvent(QWheelEvent* event)
 
 bool CViewWidget::viewportEvent(QEvent* event)
 {
+    if (!m_view)
+        return QAbstractScrollArea::viewportEvent(event);
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

@@ -18,6 +18,8 @@ public:
 
     CView* view() const { return m_view; }
     void presenting(bool on) { m_present = on; }
+    // The view is gone; the widget waits for its deletion and does nothing.
+    void forgetView() { m_view = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +57,7 @@ class CChildWindowWidget : public QMdiSubWindow {
 public:
     explicit CChildWindowWidget(CMDIChildWnd* frame);
     CMDIChildWnd* frame() const { return m_frame; }
+    void forgetFrame() { m_frame = nullptr; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

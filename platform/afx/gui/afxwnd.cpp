@@ -67,6 +67,16 @@ void CWnd::Attach(QWidget* widget)
     widget->setProperty(kWindowProperty, QVariant::fromValue(static_cast<void*>(this)));
 }
 
+void CWnd::ReleaseWidgetLater()
+{
+    if (QWidget* widget = m_pWidget.data()) {
+        widget->setProperty(kWindowProperty, QVariant());
+        widget->hide();
+        widget->deleteLater();
+    }
+    m_pWidget = nullptr;
+}
+
 CWnd* CWnd::FromWidget(const QWidget* widget)
 {
     for (; widget; widget = widget->parentWidget()) {

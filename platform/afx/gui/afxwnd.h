@@ -52,6 +52,10 @@ public:
 protected:
     // Takes the widget as this window's own; it is deleted with the window.
     void Attach(QWidget* widget);
+    // Lets the widget go without deleting it, hidden: Qt deletes it once the
+    // event being handled has returned, since a window may be destroyed from
+    // inside one of its own events (its close box, its system menu).
+    void ReleaseWidgetLater();
 
     QPointer<QWidget> m_pWidget;
 };
