@@ -496,10 +496,10 @@ TEST_F(HostileHeaderTest, APictureThatFitsOpensHoweverLittleTheFileHolds)
     auto png = open<CMorvaneDocPng>(pngClaiming(1000, 1000));
     EXPECT_FALSE(png) << "a PNG without picture data is a read error";
     EXPECT_EQ(boxes.texts().back(), "Das Dokument konnte nicht geöffnet werden.");
-    // Wider than the library allows unless told otherwise.
-    png = open<CMorvaneDocPng>(pngPicture(2000000, 1));
+    // Wider than the library allows unless told otherwise (a million pixels).
+    png = open<CMorvaneDocPng>(pngPicture(1100000, 1));
     ASSERT_TRUE(png) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
-    EXPECT_EQ(png->GetImageSize(), CSize(2000000, 1));
+    EXPECT_EQ(png->GetImageSize(), CSize(1100000, 1));
 }
 
 }  // namespace
