@@ -57,12 +57,23 @@ void registerMenus(ResourceTable& r)
 void registerAcceleratorsAndToolbar(ResourceTable& r)
 {
     r.accelerators[IDR_MAINFRAME] = {
-        {'C', true, false, ID_EDIT_COPY}, {'O', true, false, ID_FILE_OPEN}, {'P', true, false, ID_FILE_PRINT},
-        {'S', true, false, ID_FILE_SAVE}, {VK_F1, false, false, ID_HELP}, {VK_F1, false, true, ID_CONTEXT_HELP},
-        {VK_F6, false, false, ID_NEXT_PANE}, {VK_F6, false, true, ID_PREV_PANE},
-        {'0', true, false, ID_VIEW_ZOOM_FIT}, {'1', true, false, ID_VIEW_ZOOM_ACTUAL},
-        {VK_OEM_PLUS, true, false, ID_VIEW_ZOOM_IN}, {VK_ADD, true, false, ID_VIEW_ZOOM_IN},
-        {VK_OEM_MINUS, true, false, ID_VIEW_ZOOM_OUT}, {VK_SUBTRACT, true, false, ID_VIEW_ZOOM_OUT},
+        {'C', true, false, ID_EDIT_COPY},
+        {'O', true, false, ID_FILE_OPEN},
+        {'P', true, false, ID_FILE_PRINT},
+        {'S', true, false, ID_FILE_SAVE},
+        {VK_F1, false, false, ID_HELP},
+        {VK_F1, false, true, ID_CONTEXT_HELP},
+        {VK_F6, false, false, ID_NEXT_PANE},
+        {VK_F6, false, true, ID_PREV_PANE},
+        // The menu shows Strg+Z beside "Rückgängig"; Strg+X and Strg+V stay
+        // unbound, their commands are always greyed.
+        {'Z', true, false, ID_EDIT_UNDO},
+        {'0', true, false, ID_VIEW_ZOOM_FIT},
+        {'1', true, false, ID_VIEW_ZOOM_ACTUAL},
+        {VK_OEM_PLUS, true, false, ID_VIEW_ZOOM_IN},
+        {VK_ADD, true, false, ID_VIEW_ZOOM_IN},
+        {VK_OEM_MINUS, true, false, ID_VIEW_ZOOM_OUT},
+        {VK_SUBTRACT, true, false, ID_VIEW_ZOOM_OUT},
     };
 
     r.toolbars[IDR_MAINFRAME] = {16, 15,

@@ -167,25 +167,30 @@ TEST_F(EditorWindowTest, RecentFileListKeepsFourNamesInTheProfile)
     EXPECT_EQ(again.GetRecentFiles(), app->GetRecentFiles());
 }
 
-TEST_F(EditorWindowTest, OnlyTheEightAcceleratorsExist)
+TEST_F(EditorWindowTest, CtrlZUndoesAsTheMenuSays)
 {
     ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 20, 20).c_str()));
     CMorvaneView* view = activeView();
     auto* doc = view->GetDocument();
-    // Change the picture, then press Ctrl+Z: nothing happens.
+    const auto bits = [&] {
+        const WorkImage* image = doc->GetWorkImage();
+        return std::vector<std::uint8_t>(image->Bits(), image->Bits() + image->BufferSize());
+    };
+    const std::vector<std::uint8_t> original = bits();
     doc->GetWorkImage()->MovePointA(10, 10, 14, 12);
-    const std::vector<std::uint8_t> changed(doc->GetWorkImage()->Bits(), doc->GetWorkImage()->Bits() + doc->GetWorkImage()->BufferSize());
+    ASSERT_NE(bits(), original);
     doc->SetModifiedFlag(FALSE);
     QTest::keyClick(frame()->GetMainWindow(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(std::vector<std::uint8_t>(doc->GetWorkImage()->Bits(), doc->GetWorkImage()->Bits() + doc->GetWorkImage()->BufferSize()), changed);
-    EXPECT_FALSE(doc->IsModified());
-    // The menu item does undo.
-    ASSERT_TRUE(menuItemEnabled("&Bearbeiten", ID_EDIT_UNDO));
-    frame()->SendCommand(ID_EDIT_UNDO);
+    EXPECT_EQ(bits(), original);
     EXPECT_TRUE(doc->IsModified());
-    // Cut, copy and paste have no handler: greyed.
+    // Cut, copy and paste have no handler: greyed, and their keys do nothing.
     EXPECT_FALSE(menuItemEnabled("&Bearbeiten", ID_EDIT_COPY));
     EXPECT_FALSE(menuItemEnabled("&Bearbeiten", ID_EDIT_PASTE));
+    doc->SetModifiedFlag(FALSE);
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_V, Qt::Key_C})
+        QTest::keyClick(frame()->GetMainWindow(), key, Qt::ControlModifier);
+    EXPECT_EQ(bits(), original);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 TEST_F(EditorWindowTest, SavingTargaWritesTheFileAndClearsModified)
