@@ -1,4 +1,5 @@
 // morvane-batch: replays the editor's mouse gestures on a picture file.
+#include "BatchProgress.h"
 #include "BatchRun.h"
 #include "DocumentTypes.h"
 #include "MorvaneDoc.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -313,14 +315,17 @@ int main(int argc, char** argv)
     if (stepsFile && !steps.AddFile(stepsFile))
         return usage(steps.Problem());
 
+    BatchProgress progress(STDERR_FILENO);
     // Whatever the editor would show in a message box goes to standard error.
     struct TextOnStandardError : AfxServicesOverride {
+        explicit TextOnStandardError(BatchProgress& progress) : m_progress(progress) {}
         int ShowMessageBox(const MessageBoxRequest& request) override
         {
-            std::fprintf(stderr, "%s\n", request.text.c_str());
+            m_progress.Print(request.text);
             return AfxDefaultButton(request.style);
         }
-    } messages;
+        BatchProgress& m_progress;
+    } messages(progress);
 
     // A JPEG is saved with the settings of the command line, where the editor
     // would ask for them.
@@ -328,16 +333,21 @@ int main(int argc, char** argv)
         return jpeg.SaveJpeg(path, options);
     });
 
+    progress.SetPhase("morvane-batch: " + input + " wird geladen …");
     std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfPath(input));
     if (!doc->OnOpenDocument(input.c_str()))
         return 1;
     // What the editor's status bar would say of a fault read past.
     if (!doc->GetLoadWarning().empty())
-        std::fprintf(stderr, "%s\n", doc->GetLoadWarning().c_str());
+        progress.Print(doc->GetLoadWarning());
     BatchRunner runner(*doc);
-    for (const GestureStep& step : steps.Steps())
-        runner.Run(step);
+    const std::string ofSteps = " von " + std::to_string(steps.Steps().size());
+    for (std::size_t s = 0; s < steps.Steps().size(); ++s) {
+        progress.SetPhase("morvane-batch: Schritt " + std::to_string(s + 1) + ofSteps);
+        runner.Run(steps.Steps()[s]);
+    }
 
+    progress.SetPhase("morvane-batch: " + output + " wird gespeichert …");
     std::unique_ptr<CMorvaneDoc> target = CreateDocumentOfType(DocumentTypeOfPath(output));
     target->TakePictureFrom(*doc);
     return target->OnSaveDocument(output.c_str()) ? 0 : 1;

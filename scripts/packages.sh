@@ -13,6 +13,7 @@ MORVANE_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils python3-xdg libglib2.0-bin
   dpkg-dev file lintian man-db
+  parallel
 )
 
 # Installs what is missing when run as root; otherwise prints the one

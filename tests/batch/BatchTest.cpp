@@ -6,13 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <pty.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace std::string_literals;
 
@@ -427,6 +432,104 @@ TEST_F(BatchTest, AMalformedStepsFileNamesItsLineExitsTwoAndWritesNothing)
     EXPECT_EQ(run({"--steps", "-", "--steps", "-", input, output}), 2);
     EXPECT_NE(errors.find("--steps nur einmal"), std::string::npos) << errors;
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// Runs morvane-batch with standard error on a new terminal (and the other
+// two on /dev/null); what the terminal received goes to shown.
+int runOnTerminal(const std::vector<std::string>& args, std::string& shown)
+{
+    std::vector<char*> argv{const_cast<char*>(MORVANE_BATCH)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int terminal = -1;
+    const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, STDIN_FILENO);
+        ::dup2(null, STDOUT_FILENO);
+        ::execv(MORVANE_BATCH, argv.data());
+        ::_exit(127);
+    }
+    shown.clear();
+    char buffer[4096];
+    // Ends with EIO once the program has closed its side.
+    for (ssize_t n; (n = ::read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<std::size_t>(n));
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(BatchTest, ALongRunShowsItsProgressOnATerminalAndNothingInAPipe)
+{
+    // Steps that take a few seconds: a large rectangle scaled many times.
+    constexpr int side = 1500;
+    const std::string big = dir.file("big.tga");
+    writeFile(big, tgaHeader(2, side, side).raw(patternRows(side, side)));
+    std::string clicks;
+    for (int i = 0; i < 100; ++i)
+        clicks += "+-";
+    const std::string scale = "scale:0,0," + std::to_string(side - 1) + "," + std::to_string(side - 1) + "," + clicks;
+    const std::vector<std::string> call = {big, output, "a:1,1,5,5", scale, scale, "b:1,1,9,9"};
+
+    // The same run with standard error on a file, at the same time.
+    std::vector<std::string> toFile = call;
+    toFile[1] = dir.file("to-file.tga");
+    int toFileStatus = -1;
+    std::thread other([&] { toFileStatus = run(toFile); });
+
+    std::string shown;
+    const auto start = std::chrono::steady_clock::now();
+    const int status = runOnTerminal(call, shown);
+    const auto took = std::chrono::steady_clock::now() - start;
+    other.join();
+    ASSERT_EQ(status, 0) << shown;
+    ASSERT_GT(took, std::chrono::milliseconds(1500)) << "the run must be long";
+    // One line, rewritten in place, and erased at the end.
+    const std::string erase = "\r\x1b[K";
+    EXPECT_NE(shown.find(erase + "morvane-batch: Schritt 3 von 4"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with(erase)) << shown;
+    EXPECT_EQ(toFileStatus, 0);
+    EXPECT_EQ(errors, "") << "a file or a pipe gets no progress";
+    EXPECT_EQ(readFile(toFile[1]), readFile(output));
+
+    // A short run shows nothing, on a terminal too.
+    ASSERT_EQ(runOnTerminal({input, output, "a:1,1,5,5"}, shown), 0);
+    EXPECT_EQ(shown, "");
+}
+
+TEST_F(BatchTest, TheFramesExampleReplaysEveryFrameOnTwoJobSlots)
+{
+    const std::string steps = writeSteps("schritte.txt", "a:10,5,20,15\nscale:5,5,30,25,++-\n");
+    std::vector<std::string> frames;
+    for (int f = 0; f < 6; ++f) {
+        std::vector<std::uint8_t> rows = patternRows(W, H);
+        for (std::uint8_t& b : rows)
+            b = static_cast<std::uint8_t>(b + 40 * f);
+        frames.push_back(dir.file("frame" + std::to_string(f) + ".tga"));
+        writeFile(frames.back(), tgaHeader(2, W, H).raw(rows));
+    }
+    const std::string out = dir.file("verzerrt");
+    std::string command = "MORVANE_BATCH='" MORVANE_BATCH "' '" MORVANE_EXAMPLES "/replay-frames.sh' -j 2 '" + steps +
+                          "' '" + out + "'";
+    for (const std::string& frame : frames)
+        command += " '" + frame + "'";
+    ASSERT_EQ(std::system((command + " -- --scale 1 2>'" + dir.file("log.txt") + "'").c_str()), 0)
+        << std::string(readFile(dir.file("log.txt")).begin(), readFile(dir.file("log.txt")).end());
+    for (const std::string& frame : frames) {
+        const std::string name = std::filesystem::path(frame).filename();
+        ASSERT_EQ(run({"--steps", steps, frame, dir.file("serial-" + name)}), 0) << errors;
+        EXPECT_EQ(readFile(out + "/" + name), readFile(dir.file("serial-" + name))) << name;
+    }
+
+    // A frame that cannot be read fails the whole call.
+    writeFile(frames[3], {1, 2, 3});
+    EXPECT_NE(std::system((command + " 2>/dev/null").c_str()), 0);
 }
 
 TEST_F(BatchTest, ScaleMultipliesEveryCoordinateRoundingHalfUp)
