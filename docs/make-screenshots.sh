@@ -72,3 +72,21 @@ for step in 1 2 3 4 5 6; do xdotool mousemove $((X + WIDTH - 2 - step * (WIDTH -
 xdotool mouseup 1; sleep 0.3
 xdotool mousemove 2 2
 sleep 0.5; import -window root "docs/floating-toolbar.png"; echo "docs/floating-toolbar.png"
+kill "$editor_pid"; wait "$editor_pid" 2>/dev/null || true
+
+# "Ganzes Bild" on a 24-megapixel picture, and the lettering pulled up
+# with "Punkt verschieben, Typ A" at that zoom: the shot is taken while the
+# button is still down.
+"$build/editor/resources/sample/morvane-make-sample" "$work/Gross.jpg" 6000 4000 >/dev/null
+layout=$("$build/tests/e2e/e2e_layout_probe" "$work/Gross.jpg")
+read -r vx vy <<<"$(at view)"
+"$build/editor/shell/morvane" "$work/Gross.jpg" &
+editor_pid=$!
+window=$(xdotool search --sync --onlyvisible --name '^Morvane - ' | head -n 1)
+sleep 2
+xdotool key ctrl+0; sleep 1
+xdotool mousemove $(pic 375 390) mousedown 1; sleep 0.2
+xdotool mousemove $(pic 390 360); sleep 0.2
+xdotool mousemove $(pic 400 330); sleep 0.3
+shot zoom-whole-picture
+xdotool mouseup 1

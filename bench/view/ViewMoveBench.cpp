@@ -187,6 +187,73 @@ void BM_DragMoveWholeView(benchmark::State& state)
     dragMoves(state, true);
 }
 
+// The drag of BM_DragMove in the 1600 × 1000 view at 1:1 (argument 0) or at
+// "Ganzes Bild" (argument 1, 1/12 for this picture): the same picture
+// pixels, each mouse point the client point over the drag's picture point,
+// so that at 1/12 the end moves in steps of 12 picture pixels.
+void BM_DragMoveZoomed(benchmark::State& state)
+{
+    Editor& editor = theEditor();
+    editor.SizeClient(QSize(1600, 1000));
+    CMorvaneView& view = *editor.view;
+    view.SetZoomStep(ZoomStepOne());
+    view.ScrollToPosition(CPoint());
+    if (state.range(0) == 1)
+        view.OnViewZoomFit();
+    view.GetViewport()->repaint();
+    const ZoomFactor z = view.GetZoom();
+    QWidget* viewport = view.GetViewport();
+    const QPoint start(750, 500);
+    auto client = [&](QPoint picture) { return QPoint(PictureToZoomed(picture.x(), z), PictureToZoomed(picture.y(), z)); };
+    QTest::mousePress(viewport, Qt::LeftButton, {}, client(start));
+    int step = 0;
+    for (auto _ : state) {
+        const int offset = step < 100 ? step : 200 - step;
+        step = (step + 1) % 200;
+        QTest::mouseMove(viewport, client(start + QPoint(offset + 1, offset / 4)));
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, client(start));
+    state.counters["zoom_pct"] = 100.0 * z.num / z.den;
+    view.SetZoomStep(ZoomStepOne());
+    view.ScrollToPosition(CPoint());
+}
+
+// "Ganzes Bild" from 1:1 in the 1600 × 1000 view, up to the pixels handed
+// to the window system: the cache built over the cores and the view drawn
+// from it, in wall time. The way back to 1:1 is not timed.
+void BM_ZoomToFit(benchmark::State& state)
+{
+    Editor& editor = theEditor();
+    editor.SizeClient(QSize(1600, 1000));
+    CMorvaneView& view = *editor.view;
+    double cacheShare = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view.SetZoomStep(ZoomStepOne());
+        view.GetViewport()->repaint();
+        state.ResumeTiming();
+        view.OnViewZoomFit();
+        view.GetViewport()->repaint();
+        state.PauseTiming();
+        cacheShare = static_cast<double>(view.GetZoomCache().Bytes())
+                     / static_cast<double>(view.GetDocument()->GetWorkImage()->BufferSize());
+        state.ResumeTiming();
+    }
+    state.counters["cache_of_picture"] = cacheShare;
+    view.SetZoomStep(ZoomStepOne());
+}
+
+// The cache alone at 1/2, the largest zoom below 1:1, and its size.
+void BM_CacheAtHalf(benchmark::State& state)
+{
+    Editor& editor = theEditor();
+    const WorkImage& image = *editor.view->GetDocument()->GetWorkImage();
+    ZoomCache cache;
+    for (auto _ : state)
+        cache.Rebuild(image, {1, 2});
+    state.counters["cache_of_picture"] = static_cast<double>(cache.Bytes()) / static_cast<double>(image.BufferSize());
+}
+
 }  // namespace
 
 BENCHMARK(BM_DragMove)
@@ -202,5 +269,9 @@ BENCHMARK(BM_DragMoveWholeView)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
     ->MeasureProcessCPUTime();
+
+BENCHMARK(BM_DragMoveZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_ZoomToFit)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_CacheAtHalf)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK_MAIN();
