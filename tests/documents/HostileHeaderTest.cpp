@@ -7,6 +7,7 @@
 #include "afxmem.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -132,7 +133,8 @@ std::uint32_t crc32Of(const std::vector<std::uint8_t>& bytes, std::size_t from)
 
 // A PNG file, chunk by chunk.
 struct PngFile {
-    std::vector<std::uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> bytes{kSignature.begin(), kSignature.end()};
 
     PngFile& u32(std::uint32_t v)
     {
