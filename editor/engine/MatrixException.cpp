@@ -1,5 +1,6 @@
 #include "MatrixException.h"
 
+#include "EditorText.h"
 #include "afxmsgbox.h"
 
 BOOL MatrixException::GetErrorMessage(char*, UINT, UINT*) const
@@ -10,12 +11,8 @@ BOOL MatrixException::GetErrorMessage(char*, UINT, UINT*) const
 int MatrixException::ReportError(UINT nType, UINT)
 {
     switch (cause) {
-    case wrongDimension:
-        AfxMessageBox("Falsche Dimension", nType, 0);
-        return TRUE;
-    case notInvertible:
-        AfxMessageBox("Nicht invertierbar", nType, 0);
-        return TRUE;
+    case wrongDimension: AfxMessageBox(EditorText::WrongDimension, nType, 0); return TRUE;
+    case notInvertible: AfxMessageBox(EditorText::NotInvertible, nType, 0); return TRUE;
     default:
         return FALSE;
     }

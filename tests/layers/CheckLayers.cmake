@@ -7,6 +7,7 @@
 #   - platform/win32/types includes only the standard library;
 #   - the display-free framework core (platform/afx, not gui/) includes no Qt
 #     and, of the operating-system layer, only its types;
+#   - the editor's texts (editor/text) include only the standard library;
 #   - the picture core (editor/documents, editor/engine) includes no Qt,
 #     nothing of the windowed framework or the operating-system layer but its
 #     types, and nothing of the editor above it (view, shell, resources);
@@ -105,6 +106,9 @@ check("platform/win32/types is standard C++ only" "${types_sources}" "" STD_ONLY
 file(GLOB afx_core_sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/platform/afx/*.h" "${SOURCE_DIR}/platform/afx/*.cpp")
 check("the framework core is display-free" "${afx_core_sources}" "${afx_gui_headers};${win32_headers}"
       NO_QT ALLOW wintypes.h)
+
+sources_of(editor_text_sources editor/text)
+check("the editor's texts are standard C++ only" "${editor_text_sources}" "" STD_ONLY)
 
 sources_of(picture_core_sources editor/documents editor/engine)
 check("the picture core is display-free" "${picture_core_sources}"

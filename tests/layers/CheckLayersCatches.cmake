@@ -29,6 +29,7 @@ source(platform/afx/gui/afxapp.cpp "#include \"MainFrm.h\"")
 source(platform/win32/winfiles.cpp "#include \"afxdoc.h\"")
 source(platform/win32/types/winmore.h "#include \"winwindows.h\"")
 source(platform/afx/afxfile.cpp "#include <QFile>" "const char* name = \"Morvane\";")
+source(editor/text/EditorText.h "#include \"WorkImage.h\"")
 source(editor/documents/Image.cpp "#include \"ToolGestures.h\"")
 source(editor/view/GestureSteps.cpp "#include <QPoint>")
 source(editor/view/MorvaneView.cpp "#include \"MainFrm.h\"")
@@ -50,6 +51,7 @@ set(expected
     "platform/win32/types is standard C++ only: platform/win32/types/winmore.h"
     "the framework core is display-free: platform/afx/afxfile.cpp: #include <QFile>"
     "the framework names no program: platform/afx/afxfile.cpp"
+    "the editor's texts are standard C++ only: editor/text/EditorText.h"
     "the picture core is display-free: editor/documents/Image.cpp"
     "the gesture layer is display-free: editor/view/GestureSteps.cpp"
     "editor/view uses nothing of the shell: editor/view/MorvaneView.cpp"
