@@ -4,10 +4,15 @@
 // from here.
 #pragma once
 
+#include <string>
+
 namespace EditorText {
 
 // The matrix exception's messages.
 inline constexpr const char* WrongDimension = "Falsche Dimension";
 inline constexpr const char* NotInvertible = "Nicht invertierbar";
+
+// Why the steps cannot be recorded into path: a pipe, a device or a folder.
+inline std::string NotARegularFile(const std::string& path) { return path + " ist keine gewöhnliche Datei."; }
 
 }  // namespace EditorText

@@ -1,5 +1,6 @@
 #include "StepRecordFile.h"
 
+#include "EditorText.h"
 #include "afxexcept.h"
 
 #include <cerrno>
@@ -26,7 +27,7 @@ bool StepRecordFile::Open(const std::string& path, const StepRecord& record)
     // cut back, not a pipe or a device. Opening a pipe would wait for a
     // reader, so it is not opened at all.
     struct stat st;
-    const std::string notAFile = path + " ist keine gewöhnliche Datei.";
+    const std::string notAFile = EditorText::NotARegularFile(path);
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         m_strProblem = notAFile;
         return false;
