@@ -1,5 +1,6 @@
 #include "ImageException.h"
 
+#include "EditorText.h"
 #include "afxmsgbox.h"
 
 IMPLEMENT_DYNAMIC(ImageException, CException)
@@ -12,10 +13,10 @@ BOOL ImageException::GetErrorMessage(char*, UINT, UINT*) const
 const char* ImageException::MessageOf(int cause)
 {
     switch (cause) {
-    case unsupportedVariant: return "Dieses Format wird nicht unterstützt";
-    case unsupportedFormat: return "Format wird nicht unterstützt";
-    case notConvertible: return "Bild konnte nicht konvertiert werden";
-    default: return "Unbekannter Fehler";
+    case unsupportedVariant: return EditorText::ThisFormatNotSupported;
+    case unsupportedFormat: return EditorText::FormatNotSupported;
+    case notConvertible: return EditorText::NotConvertible;
+    default: return EditorText::UnknownError;
     }
 }
 

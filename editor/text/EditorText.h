@@ -12,6 +12,12 @@ namespace EditorText {
 inline constexpr const char* WrongDimension = "Falsche Dimension";
 inline constexpr const char* NotInvertible = "Nicht invertierbar";
 
+// The picture formats' messages, by the cause of their exception.
+inline constexpr const char* ThisFormatNotSupported = "Dieses Format wird nicht unterstützt";
+inline constexpr const char* FormatNotSupported = "Format wird nicht unterstützt";
+inline constexpr const char* NotConvertible = "Bild konnte nicht konvertiert werden";
+inline constexpr const char* UnknownError = "Unbekannter Fehler";
+
 // Why the steps cannot be recorded into path: a pipe, a device or a folder.
 inline std::string NotARegularFile(const std::string& path) { return path + " ist keine gewöhnliche Datei."; }
 
