@@ -1,6 +1,7 @@
 #include "MorvaneDoc.h"
 
 #include "DocumentTypes.h"
+#include "EditorText.h"
 #include "ImageException.h"
 #include "afxmsgbox.h"
 
@@ -96,7 +97,7 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
 void CMorvaneDoc::PrepareLoadedImage(Image& image)
 {
     if (image.GetBitsPerPixel() != 24) {
-        AfxMessageBox("Kein true-color tga-Bild", MB_ICONEXCLAMATION, 0);
+        AfxMessageBox(EditorText::NoTrueColorTga, MB_ICONEXCLAMATION, 0);
         AfxThrowArchiveException(CArchiveException::generic);
     }
 }
@@ -104,7 +105,7 @@ void CMorvaneDoc::PrepareLoadedImage(Image& image)
 void CMorvaneDoc::SavePicture(CArchive& ar, const JpegSaveOptions* options)
 {
     if (!m_pWorkImage) {
-        AfxMessageBox("Kein Daten zum Speichern vorhanden", MB_ICONEXCLAMATION, 0);
+        AfxMessageBox(EditorText::NoDataToSave, MB_ICONEXCLAMATION, 0);
         // Nothing to write: the save is abandoned and the file on disk stays.
         AfxThrowUserException();
     }

@@ -12,6 +12,11 @@ namespace EditorText {
 inline constexpr const char* WrongDimension = "Falsche Dimension";
 inline constexpr const char* NotInvertible = "Nicht invertierbar";
 
+// The documents' messages: a picture that is not 24 bits after loading, and a
+// save with no picture.
+inline constexpr const char* NoTrueColorTga = "Kein true-color tga-Bild";
+inline constexpr const char* NoDataToSave = "Kein Daten zum Speichern vorhanden";
+
 // The picture formats' messages, by the cause of their exception.
 inline constexpr const char* ThisFormatNotSupported = "Dieses Format wird nicht unterstützt";
 inline constexpr const char* FormatNotSupported = "Format wird nicht unterstützt";
