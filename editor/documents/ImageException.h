@@ -26,11 +26,3 @@ protected:
 };
 
 [[noreturn]] void ThrowImageException(int cause);
-
-// The messages of the formats read and written through a library (JPEG,
-// PNG): their exceptions share them.
-namespace LibraryFileText {
-inline constexpr const char* notOpened = "Datei nicht geöffnet";
-inline constexpr const char* readFailed = "Beim Lesen der Datei ist ein Fehler aufgetreten";
-inline constexpr const char* writeFailed = "Beim Schreiben der Datei ist ein Fehler aufgetreten";
-}  // namespace LibraryFileText

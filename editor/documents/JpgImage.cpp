@@ -1,5 +1,7 @@
 #include "JpgImage.h"
 
+#include "EditorText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -18,9 +20,9 @@ IMPLEMENT_DYNAMIC(JpgException, ImageException)
 const char* JpgException::MessageOf(int cause)
 {
     switch (cause) {
-    case fileNotOpened: return LibraryFileText::notOpened;
-    case readFailed: return LibraryFileText::readFailed;
-    case writeFailed: return LibraryFileText::writeFailed;
+    case fileNotOpened: return EditorText::FileNotOpened;
+    case readFailed: return EditorText::ReadFailed;
+    case writeFailed: return EditorText::WriteFailed;
     default: return nullptr;
     }
 }
@@ -96,8 +98,8 @@ std::string warningText(const JpegErrorManager& manager)
     if (manager.warningCode == 0)
         return {};
     if (manager.warningCode == JWRN_JPEG_EOF)
-        return "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau";
-    return "Die JPEG-Datei ist beschädigt";
+        return EditorText::JpegIncomplete;
+    return EditorText::JpegDamaged;
 }
 
 // The header, with the picture's own blue, green, red order asked for (the

@@ -1,5 +1,7 @@
 #include "PngImage.h"
 
+#include "EditorText.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <png.h>
@@ -9,8 +11,8 @@ IMPLEMENT_DYNAMIC(PngException, ImageException)
 const char* PngException::MessageOf(int cause)
 {
     switch (cause) {
-    case readFailed: return LibraryFileText::readFailed;
-    case writeFailed: return LibraryFileText::writeFailed;
+    case readFailed: return EditorText::ReadFailed;
+    case writeFailed: return EditorText::WriteFailed;
     default: return nullptr;
     }
 }

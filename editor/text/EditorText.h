@@ -22,6 +22,15 @@ inline constexpr const char* ThisFormatNotSupported = "Dieses Format wird nicht 
 inline constexpr const char* FormatNotSupported = "Format wird nicht unterstützt";
 inline constexpr const char* NotConvertible = "Bild konnte nicht konvertiert werden";
 inline constexpr const char* UnknownError = "Unbekannter Fehler";
+// Those the formats read and written through a library (JPEG, PNG) share.
+inline constexpr const char* FileNotOpened = "Datei nicht geöffnet";
+inline constexpr const char* ReadFailed = "Beim Lesen der Datei ist ein Fehler aufgetreten";
+inline constexpr const char* WriteFailed = "Beim Schreiben der Datei ist ein Fehler aufgetreten";
+
+// What the status bar says after an open the JPEG library read past a fault in.
+inline constexpr const char* JpegIncomplete =
+    "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau";
+inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
 
 // Why the steps cannot be recorded into path: a pipe, a device or a folder.
 inline std::string NotARegularFile(const std::string& path) { return path + " ist keine gewöhnliche Datei."; }
