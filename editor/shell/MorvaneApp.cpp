@@ -2,6 +2,7 @@
 
 #include "AboutDlg.h"
 #include "DocumentTypes.h"
+#include "EditorText.h"
 #include "JpegSettingsDlg.h"
 #include "MainFrm.h"
 #include "MorvaneDoc.h"
@@ -86,11 +87,11 @@ bool CMorvaneApp::StartRecording(CMorvaneDoc& doc)
     std::error_code error;
     std::string problem;
     if (std::filesystem::equivalent(path, doc.GetPathName(), error))
-        problem = path + " ist das Bild selbst.";
+        problem = EditorText::IsThePictureItself(path);
     else if (!file->Open(path, doc.GetStepRecord()))
         problem = file->Problem();
     if (!problem.empty()) {
-        AfxMessageBox("Die Schritte können nicht aufgezeichnet werden: " + problem, MB_ICONEXCLAMATION);
+        AfxMessageBox(EditorText::CannotRecordSteps(problem), MB_ICONEXCLAMATION);
         return false;
     }
     m_pRecordFile = std::move(file);
@@ -101,7 +102,7 @@ bool CMorvaneApp::StartRecording(CMorvaneDoc& doc)
             return;
         const std::string problem = m_pRecordFile->Problem();
         m_pRecordFile.reset();
-        AfxMessageBox("Die Aufzeichnung ist abgebrochen: " + problem, MB_ICONEXCLAMATION);
+        AfxMessageBox(EditorText::RecordingStopped(problem), MB_ICONEXCLAMATION);
     });
     return true;
 }
