@@ -34,5 +34,17 @@ inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
 
 // Why the steps cannot be recorded into path: a pipe, a device or a folder.
 inline std::string NotARegularFile(const std::string& path) { return path + " ist keine gewöhnliche Datei."; }
+// Why the steps of a picture cannot be recorded into its own file.
+inline std::string IsThePictureItself(const std::string& path) { return path + " ist das Bild selbst."; }
+// The message boxes of a recording that cannot start, and of one that ends
+// after a failed write.
+inline std::string CannotRecordSteps(const std::string& problem)
+{
+    return "Die Schritte können nicht aufgezeichnet werden: " + problem;
+}
+inline std::string RecordingStopped(const std::string& problem)
+{
+    return "Die Aufzeichnung ist abgebrochen: " + problem;
+}
 
 }  // namespace EditorText
