@@ -4,6 +4,7 @@
 // from here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace EditorText {
@@ -45,6 +46,20 @@ inline std::string CannotRecordSteps(const std::string& problem)
 inline std::string RecordingStopped(const std::string& problem)
 {
     return "Die Aufzeichnung ist abgebrochen: " + problem;
+}
+
+// Why a step of the step syntax ("a:X1,Y1,X2,Y2", "scale:…,+-") is refused.
+inline constexpr const char* UnknownStep = "unbekannter Schritt";
+inline constexpr const char* ScaleNeedsCoordinatesAndClicks = "scale braucht vier Koordinaten und die Klicks";
+inline constexpr const char* ClicksArePlusAndMinus = "Klicks sind + und -";
+inline std::string NeedsCoordinates(const std::string& step, std::size_t count)
+{
+    return step + " braucht " + std::to_string(count) + " Koordinaten";
+}
+inline std::string NotAWholeNumber(const std::string& part) { return "keine ganze Zahl: \"" + part + "\""; }
+inline std::string CoordinateOutOfRange(const std::string& coordinate)
+{
+    return "Koordinate " + coordinate + " außerhalb von -1000000 bis 1000000";
 }
 
 }  // namespace EditorText

@@ -1,5 +1,7 @@
 #include "GestureSteps.h"
 
+#include "EditorText.h"
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -50,7 +52,7 @@ std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string
         return GestureStep{GestureStep::undo, {}, {}};
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
-        return refuse(problem, "unbekannter Schritt");
+        return refuse(problem, EditorText::UnknownStep);
     const std::string name = text.substr(0, colon);
     std::vector<std::string> parts = splitCommas(text.substr(colon + 1));
 
@@ -66,23 +68,21 @@ std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string
     } else if (name == "scale") {
         step.kind = GestureStep::scale;
         if (parts.size() != 5)
-            return refuse(problem, "scale braucht vier Koordinaten und die Klicks");
+            return refuse(problem, EditorText::ScaleNeedsCoordinatesAndClicks);
         if (parts.back().find_first_not_of("+-") != std::string::npos)
-            return refuse(problem, "Klicks sind + und -");
+            return refuse(problem, EditorText::ClicksArePlusAndMinus);
         step.clicks = parts.back();
         parts.pop_back();
     } else {
-        return refuse(problem, "unbekannter Schritt");
+        return refuse(problem, EditorText::UnknownStep);
     }
     if (parts.size() != count)
-        return refuse(problem, name + " braucht " + std::to_string(count) + " Koordinaten");
+        return refuse(problem, EditorText::NeedsCoordinates(name, count));
     for (const std::string& part : parts) {
         int value;
         switch (parseCoordinate(part, value)) {
-        case Number::notANumber:
-            return refuse(problem, "keine ganze Zahl: \"" + part + "\"");
-        case Number::outOfRange:
-            return refuse(problem, "Koordinate " + part + " außerhalb von -1000000 bis 1000000");
+        case Number::notANumber: return refuse(problem, EditorText::NotAWholeNumber(part));
+        case Number::outOfRange: return refuse(problem, EditorText::CoordinateOutOfRange(part));
         case Number::ok:
             break;
         }
