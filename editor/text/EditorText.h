@@ -33,6 +33,9 @@ inline constexpr const char* JpegIncomplete =
     "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau";
 inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
 
+// The view's message when it has no drawing handle.
+inline constexpr const char* CannotOpenVideoForWindows = "Konnte Video für Windows nicht öffnen";
+
 // Why the steps cannot be recorded into path: a pipe, a device or a folder.
 inline std::string NotARegularFile(const std::string& path) { return path + " ist keine gewöhnliche Datei."; }
 // Why the steps of a picture cannot be recorded into its own file.

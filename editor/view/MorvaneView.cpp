@@ -1,5 +1,6 @@
 #include "MorvaneView.h"
 
+#include "EditorText.h"
 #include "MorvaneDoc.h"
 #include "Resource.h"
 
@@ -56,7 +57,7 @@ void CMorvaneView::OnInitialUpdate()
     ResizeParentToFit();
     m_hDrawDib = DrawDibOpen();
     if (!m_hDrawDib)
-        AfxMessageBox("Konnte Video für Windows nicht öffnen", MB_ICONEXCLAMATION);
+        AfxMessageBox(EditorText::CannotOpenVideoForWindows, MB_ICONEXCLAMATION);
     m_gestures.InitialUpdate();
     // A picture the reader could only partly read says so once, in the
     // status bar, when its first window opens.
