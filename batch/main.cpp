@@ -2,6 +2,7 @@
 #include "BatchProgress.h"
 #include "BatchRun.h"
 #include "DocumentTypes.h"
+#include "EditorText.h"
 #include "MorvaneDoc.h"
 #include "afxexcept.h"
 #include "afxmsgbox.h"
@@ -147,7 +148,7 @@ public:
         if (step && !Scale(*step, why))
             step.reset();
         if (!step) {
-            m_strProblem = where + "ungültiger Schritt " + text + " (" + why + ")";
+            m_strProblem = EditorText::InvalidStep(where, text, why);
             return false;
         }
         m_steps.push_back(std::move(*step));
@@ -163,22 +164,22 @@ public:
             m_strProblem = FileProblem(errno, path);
             return false;
         }
-        const std::string name = standardInput ? "der Standardeingabe" : path;
-        const std::string fileName = standardInput ? "Standardeingabe" : path;
+        const std::string name = standardInput ? EditorText::InTheStandardInput : path;
+        const std::string fileName = standardInput ? EditorText::StandardInput : path;
         bool ok = true;
         std::string line;
         for (long number = 1; ok; ++number) {
             const int end = ReadLine(file, line);
-            const std::string where = "Zeile " + std::to_string(number) + " in " + name + ": ";
+            const std::string where = EditorText::LineIn(number, name);
             if (end == tooLong) {
-                m_strProblem = where + "länger als " + std::to_string(kLongestStepLine) + " Zeichen";
+                m_strProblem = where + EditorText::LongerThan(kLongestStepLine);
                 ok = false;
             } else if (end == failed) {
                 m_strProblem = FileProblem(errno, fileName);
                 ok = false;
             } else if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
                 // A text file has none; whatever follows one is no step.
-                m_strProblem = where + "Nullbyte an Stelle " + std::to_string(nul + 1);
+                m_strProblem = where + EditorText::NulByteAt(nul + 1);
                 ok = false;
             } else {
                 // Editors elsewhere may begin a UTF-8 file with a byte-order mark.
@@ -204,7 +205,8 @@ private:
 
     static std::string FileProblem(int error, const std::string& name)
     {
-        return "Schrittdatei: " + CFileException(CFileException::OsErrorToException(error), error, name).ErrorText();
+        return EditorText::StepsFileProblem(
+            CFileException(CFileException::OsErrorToException(error), error, name).ErrorText());
     }
 
     static int ReadLine(std::FILE* file, std::string& line)
@@ -242,8 +244,7 @@ private:
         for (int& c : step.coords) {
             const double scaled = std::floor(c * m_scale + 0.5);
             if (scaled < -kGestureCoordinateLimit || scaled > kGestureCoordinateLimit) {
-                why = "Koordinate " + std::to_string(c) + " mal " + FormatScale() +
-                      " außerhalb von -1000000 bis 1000000";
+                why = EditorText::ScaledCoordinateOutOfRange(c, FormatScale());
                 return false;
             }
             c = static_cast<int>(scaled);
@@ -285,27 +286,27 @@ int main(int argc, char** argv)
             options.progressive = TRUE;
         } else if (option == "--quality") {
             if (i + 1 >= argc || !parseQuality(argv[i + 1], options.quality))
-                return usage("--quality braucht eine Zahl von 0 bis 100");
+                return usage(EditorText::QualityNeedsNumber);
             ++i;
         } else if (option == "--scale") {
             if (i + 1 >= argc || !parseScale(argv[i + 1], scale))
-                return usage("--scale braucht eine Zahl größer als 0");
+                return usage(EditorText::ScaleNeedsNumber);
             ++i;
         } else if (option == "--steps") {
             if (i + 1 >= argc || !*argv[i + 1])
-                return usage("--steps braucht eine DATEI oder -");
+                return usage(EditorText::StepsNeedsFile);
             if (stepsFile)
-                return usage("--steps nur einmal");
+                return usage(EditorText::StepsOnlyOnce);
             stepsFile = argv[++i];
         } else if (option == "--") {
             ++i;
             break;
         } else {
-            return usage("unbekannte Option " + option);
+            return usage(EditorText::UnknownOption(option));
         }
     }
     if (argc - i < 2 || (argc - i < 3 && !stepsFile))
-        return usage("EINGABE, AUSGABE und mindestens ein SCHRITT fehlen");
+        return usage(EditorText::ArgumentsMissing);
     const std::string input = argv[i];
     const std::string output = argv[i + 1];
     StepList steps(scale);
@@ -333,7 +334,7 @@ int main(int argc, char** argv)
         return jpeg.SaveJpeg(path, options);
     });
 
-    progress.SetPhase("morvane-batch: " + input + " wird geladen …");
+    progress.SetPhase(EditorText::BatchLoading(input));
     std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfPath(input));
     if (!doc->OnOpenDocument(input.c_str()))
         return 1;
@@ -341,13 +342,12 @@ int main(int argc, char** argv)
     if (!doc->GetLoadWarning().empty())
         progress.Print(doc->GetLoadWarning());
     BatchRunner runner(*doc);
-    const std::string ofSteps = " von " + std::to_string(steps.Steps().size());
     for (std::size_t s = 0; s < steps.Steps().size(); ++s) {
-        progress.SetPhase("morvane-batch: Schritt " + std::to_string(s + 1) + ofSteps);
+        progress.SetPhase(EditorText::BatchStep(s + 1, steps.Steps().size()));
         runner.Run(steps.Steps()[s]);
     }
 
-    progress.SetPhase("morvane-batch: " + output + " wird gespeichert …");
+    progress.SetPhase(EditorText::BatchSaving(output));
     std::unique_ptr<CMorvaneDoc> target = CreateDocumentOfType(DocumentTypeOfPath(output));
     target->TakePictureFrom(*doc);
     return target->OnSaveDocument(output.c_str()) ? 0 : 1;

@@ -65,4 +65,43 @@ inline std::string CoordinateOutOfRange(const std::string& coordinate)
     return "Koordinate " + coordinate + " außerhalb von -1000000 bis 1000000";
 }
 
+// morvane-batch's problems with its command line and its steps file.
+inline constexpr const char* QualityNeedsNumber = "--quality braucht eine Zahl von 0 bis 100";
+inline constexpr const char* ScaleNeedsNumber = "--scale braucht eine Zahl größer als 0";
+inline constexpr const char* StepsNeedsFile = "--steps braucht eine DATEI oder -";
+inline constexpr const char* StepsOnlyOnce = "--steps nur einmal";
+inline constexpr const char* ArgumentsMissing = "EINGABE, AUSGABE und mindestens ein SCHRITT fehlen";
+inline std::string UnknownOption(const std::string& option) { return "unbekannte Option " + option; }
+// where is empty for a step of the command line, else LineIn's text.
+inline std::string InvalidStep(const std::string& where, const std::string& step, const std::string& why)
+{
+    return where + "ungültiger Schritt " + step + " (" + why + ")";
+}
+inline std::string ScaledCoordinateOutOfRange(int coordinate, const std::string& scale)
+{
+    return "Koordinate " + std::to_string(coordinate) + " mal " + scale + " außerhalb von -1000000 bis 1000000";
+}
+// The standard input as a steps file: "Zeile 2 in der Standardeingabe", and
+// as the name a file exception's text gives.
+inline constexpr const char* InTheStandardInput = "der Standardeingabe";
+inline constexpr const char* StandardInput = "Standardeingabe";
+inline std::string LineIn(long number, const std::string& file)
+{
+    return "Zeile " + std::to_string(number) + " in " + file + ": ";
+}
+inline std::string LongerThan(std::size_t characters)
+{
+    return "länger als " + std::to_string(characters) + " Zeichen";
+}
+inline std::string NulByteAt(std::size_t position) { return "Nullbyte an Stelle " + std::to_string(position); }
+inline std::string StepsFileProblem(const std::string& problem) { return "Schrittdatei: " + problem; }
+
+// morvane-batch's progress line.
+inline std::string BatchLoading(const std::string& path) { return "morvane-batch: " + path + " wird geladen …"; }
+inline std::string BatchStep(std::size_t number, std::size_t count)
+{
+    return "morvane-batch: Schritt " + std::to_string(number) + " von " + std::to_string(count);
+}
+inline std::string BatchSaving(const std::string& path) { return "morvane-batch: " + path + " wird gespeichert …"; }
+
 }  // namespace EditorText
