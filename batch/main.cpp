@@ -20,86 +20,6 @@
 
 namespace {
 
-const char* const kUsageText =
-    "Aufruf: morvane-batch [--quality N] [--progressive] [--scale F] [--steps DATEI]\n"
-    "                      EINGABE AUSGABE [SCHRITT...]\n"
-    "Hilfe: morvane-batch --help\n";
-
-const char* const kHelpText =
-    "NAME\n"
-    "    morvane-batch - Verzerrungen des Bildeditors ohne Fenster wiederholen\n"
-    "\n"
-    "AUFRUF\n"
-    "    morvane-batch [--quality N] [--progressive] [--scale F] [--steps DATEI]\n"
-    "                  EINGABE AUSGABE [SCHRITT...]\n"
-    "\n"
-    "BESCHREIBUNG\n"
-    "    Liest EINGABE, führt die SCHRITTE der Reihe nach so aus, wie sie mit der\n"
-    "    Maus im Editor ausgeführt würden, und schreibt das Ergebnis nach AUSGABE.\n"
-    "    Jeder Zug führt in einer Bewegung vom Druck- zum Loslasspunkt; es gelten\n"
-    "    dieselben Regeln wie im Fenster, Pixel für Pixel.\n"
-    "\n"
-    "    Koordinaten sind die des Fensters: Pixel ab der linken oberen Bildecke,\n"
-    "    y nach unten, ganze Zahlen von -1000000 bis 1000000. Sie dürfen außerhalb\n"
-    "    des Bildes liegen.\n"
-    "\n"
-    "    Das Format folgt der Endung wie im Editor: .TGA, .BMP, .JPG und .PNG\n"
-    "    ohne Rücksicht auf Groß- und Kleinschreibung, jede andere Endung ist\n"
-    "    TARGA.\n"
-    "    EINGABE und AUSGABE dürfen verschiedene Formate haben. AUSGABE wird erst\n"
-    "    ersetzt, wenn sie vollständig geschrieben ist.\n"
-    "\n"
-    "SCHRITTE\n"
-    "    a:X1,Y1,X2,Y2\n"
-    "        \"Punkt verschieben, Typ A\": von (X1,Y1) nach (X2,Y2) ziehen.\n"
-    "    b:X1,Y1,X2,Y2\n"
-    "        \"Punkt verschieben, Typ B\": von (X1,Y1) nach (X2,Y2) ziehen.\n"
-    "    curve:X1,Y1,X2,Y2,X3,Y3,X4,Y4\n"
-    "        \"Kurve verschieben\": bei (X1,Y1) drücken, bis (X2,Y2) ziehen und\n"
-    "        loslassen; bei (X3,Y3) drücken, bis (X4,Y4) ziehen und loslassen.\n"
-    "    scale:X1,Y1,X2,Y2,KLICKS\n"
-    "        \"Vegrößern / Verkleinern\": Rechteck (X1,Y1)-(X2,Y2) aufziehen, dann\n"
-    "        KLICKS der Reihe nach: + für \"Vergrößern\", - für \"Verkleinern\".\n"
-    "    undo\n"
-    "        \"Rückgängig\".\n"
-    "\n"
-    "OPTIONEN\n"
-    "    --quality N     JPEG-Qualität 0 bis 100 (Vorgabe 80)\n"
-    "    --progressive   progressives JPEG schreiben\n"
-    "    --scale F       jede Koordinate mit F (größer als 0) malnehmen und\n"
-    "                    halb aufrunden (2,5 wird 3, -2,5 wird -2), bevor der\n"
-    "                    Schritt ausgeführt wird; auch das Ergebnis muss zwischen\n"
-    "                    -1000000 und 1000000 liegen. KLICKS bleiben, wie sie\n"
-    "                    sind: Vergrößern und Verkleinern hängen nicht von der\n"
-    "                    Bildgröße ab. Dezimalpunkt, nicht Komma: --scale 0.25\n"
-    "    --steps DATEI   nach den SCHRITTEN der Befehlszeile die Schritte aus\n"
-    "                    DATEI ausführen, - für die Standardeingabe: ein Schritt\n"
-    "                    je Zeile; # leitet einen Kommentar bis zum Zeilenende\n"
-    "                    ein, Leerzeilen zählen nicht. Eine fehlerhafte Zeile wird\n"
-    "                    mit ihrer Nummer gemeldet, und nichts wird geschrieben.\n"
-    "                    \"morvane --record DATEI BILD\" zeichnet solche Dateien\n"
-    "                    im Editor auf. Ohne --steps ist mindestens ein SCHRITT\n"
-    "                    nötig.\n"
-    "    --help          diese Hilfe\n"
-    "    --version       die Versionsnummer\n"
-    "\n"
-    "RÜCKGABEWERT\n"
-    "    0 Erfolg, auch wenn EINGABE beschädigt war und wie im Editor mit einer\n"
-    "    Warnung geöffnet wurde (sie steht auf der Standardfehlerausgabe);\n"
-    "    1 EINGABE abgelehnt oder AUSGABE nicht geschrieben (die Meldung\n"
-    "    steht auf der Standardfehlerausgabe, AUSGABE bleibt unberührt);\n"
-    "    2 fehlerhafter Aufruf oder fehlerhafte Schrittdatei (AUSGABE bleibt\n"
-    "    unberührt).\n"
-    "\n"
-    "BEISPIELE\n"
-    "    morvane-batch Test.jpg verzerrt.bmp a:400,300,460,260 scale:100,100,300,250,++\n"
-    "\n"
-    "    Auf einer Vorschau in einem Viertel der Größe aufzeichnen und auf dem\n"
-    "    Original wiederholen:\n"
-    "    convert original.png -resize 25% vorschau.png\n"
-    "    morvane --record schritte.txt vorschau.png\n"
-    "    morvane-batch --scale 4 --steps schritte.txt original.png ergebnis.png\n";
-
 // A line of a steps file beyond this is refused rather than read on: no
 // step is that long but a click series of a hundred thousand clicks.
 constexpr std::size_t kLongestStepLine = 100000;
@@ -108,7 +28,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 int usage(const std::string& problem)
 {
-    std::fprintf(stderr, "morvane-batch: %s\n%s", problem.c_str(), kUsageText);
+    std::fprintf(stderr, "morvane-batch: %s\n%s", problem.c_str(), EditorText::BatchUsage);
     return 2;
 }
 
@@ -275,7 +195,7 @@ int main(int argc, char** argv)
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string option = argv[i];
         if (option == "--help") {
-            std::fputs(kHelpText, stdout);
+            std::fputs(EditorText::BatchHelp, stdout);
             return 0;
         }
         if (option == "--version") {
