@@ -472,6 +472,45 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaWhenOpenedCascadedAndTiled)
     }
 }
 
+// A new window shows its whole picture and nothing more: its client area is
+// the picture, with no scroll bars, whatever the style draws around it; a
+// picture larger than the window area scrolls.
+TEST_F(EditorWindowTest, ANewWindowIsAsLargeAsItsPicture)
+{
+    QMainWindow* window = frame()->GetMainWindow();
+    window->resize(1000, 720);
+    QApplication::processEvents();
+    const QSize area = frame()->GetMdiArea()->viewport()->size();
+    struct Case {
+        QSize picture;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{{320, 240}, false}, Case{{37, 23}, false}, Case{{area.width() + 50, 200}, true}}) {
+        SCOPED_TRACE(c.picture.width());
+        const std::string name = "fit" + std::to_string(c.picture.width()) + ".tga";
+        ASSERT_TRUE(app->OpenDocumentFile(writeTga(name, c.picture.width(), c.picture.height()).c_str()));
+        CMorvaneView* view = activeView();
+        auto* scroll = qobject_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
+        ASSERT_NE(scroll, nullptr);
+        // As the user sees it once the window stands.
+        QTest::qWait(200);
+        QApplication::processEvents();
+        // Only the bar across the direction that does not fit.
+        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        if (c.scrolls) {
+            EXPECT_EQ(frame()->MDIGetActive()->GetSubWindow()->geometry().right(), area.width() - 1);
+            EXPECT_EQ(view->GetViewport()->height(), c.picture.height());
+        } else if (c.picture.width() >= 160) {
+            EXPECT_EQ(view->GetViewport()->size(), c.picture);
+        } else {
+            // The smallest window is larger than a tiny picture.
+            EXPECT_TRUE(QRect(QPoint(), view->GetViewport()->size()).contains(QRect(QPoint(), c.picture)));
+        }
+        frame()->MDIGetActive()->CloseFrame();
+    }
+}
+
 // Maximised (which only a window manager really does), the main window's
 // area is the screen's: pictures larger than it still open inside it,
 // without scroll bars, and cascade inside it.

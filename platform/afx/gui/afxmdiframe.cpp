@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QUrl>
@@ -340,7 +341,16 @@ void CMDIFrameWnd::PlaceNewChild(QMdiSubWindow* sub, QSize content)
     const QPoint at(place * step, place * step);
     const QMargins m = sub->contentsMargins();
     const QSize room = (area - QSize(at.x(), at.y())).expandedTo(QSize(1, 1));
-    const QSize wanted = content + QSize(m.left() + m.right(), m.top() + m.bottom());
+    QSize wanted = content + QSize(m.left() + m.right(), m.top() + m.bottom());
+    // Where the picture must scroll, its bar takes room across: the window
+    // grows by it rather than needing the other bar too.
+    if (auto* view = qobject_cast<QAbstractScrollArea*>(sub->widget())) {
+        const bool wide = wanted.width() > room.width();
+        if (wanted.height() > room.height())
+            wanted.rwidth() += view->verticalScrollBar()->sizeHint().width();
+        if (wide)
+            wanted.rheight() += view->horizontalScrollBar()->sizeHint().height();
+    }
     sub->setGeometry(QRect(at, wanted.expandedTo(QSize(160, 120)).boundedTo(room)));
 }
 

@@ -29,9 +29,17 @@ void CScrollView::UpdateBars()
     auto* area = qobject_cast<QAbstractScrollArea*>(m_pWidget.data());
     if (!area)
         return;
-    const QSize client = area->viewport()->size();
     QScrollBar* h = area->horizontalScrollBar();
     QScrollBar* v = area->verticalScrollBar();
+    // The client area without the bars decides whether they are needed: the
+    // viewport of the moment may be smaller only because they show now.
+    QSize client = area->maximumViewportSize();
+    const QSize full = client;
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool wide = m_totalLog.cx > client.width();
+        const bool tall = m_totalLog.cy > client.height();
+        client = full - QSize(tall ? v->sizeHint().width() : 0, wide ? h->sizeHint().height() : 0);
+    }
     h->setRange(0, std::max(0, m_totalLog.cx - client.width()));
     v->setRange(0, std::max(0, m_totalLog.cy - client.height()));
     h->setPageStep(std::max(1, m_pageDev.cx));
