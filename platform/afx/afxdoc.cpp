@@ -116,8 +116,24 @@ BOOL CDocument::OnNewDocument()
     return TRUE;
 }
 
+namespace {
+
+// Puts right what a killed save of the file left, and says so.
+void RecoverInterruptedSave(const char* lpszPathName)
+{
+    const AfxInterruptedSave left = AfxRecoverInterruptedSave(lpszPathName);
+    if (left.outcome == AfxInterruptedSave::restored)
+        AfxMessageBox(AfxText::WithName(AfxText::InterruptedSaveRestored, lpszPathName), MB_ICONEXCLAMATION);
+    else if (left.outcome == AfxInterruptedSave::kept)
+        AfxMessageBox(AfxText::WithNames(AfxText::InterruptedSaveKept, lpszPathName, left.copyPath),
+                      MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
 BOOL CDocument::OnOpenDocument(const char* lpszPathName)
 {
+    RecoverInterruptedSave(lpszPathName);
     CFileException fileError;
     CFile file;
     if (!file.Open(lpszPathName, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary, &fileError)) {
@@ -159,6 +175,7 @@ BOOL CDocument::OnSaveDocument(const char* lpszPathName)
 
 BOOL CDocument::SaveThroughTemporaryFile(const char* lpszPathName, const std::function<void(CArchive&)>& write)
 {
+    RecoverInterruptedSave(lpszPathName);
     CMirrorFile file;
     CFileException error;
     if (!file.Open(lpszPathName, CFile::modeCreate | CFile::modeWrite, &error)) {

@@ -22,9 +22,10 @@ public:
     virtual void Serialize(CArchive& ar);
     virtual void DeleteContents() {}
     virtual BOOL OnNewDocument();
-    // DeleteContents, then Serialize on a loading archive unless the file is
-    // empty. Every failure is reported and returns FALSE; the caller then
-    // discards the document.
+    // Puts back, and tells of, the old bytes a killed save left beside the
+    // file; then DeleteContents, then Serialize on a loading archive unless
+    // the file is empty. Every failure is reported and returns FALSE; the
+    // caller then discards the document.
     virtual BOOL OnOpenDocument(const char* lpszPathName);
     // Serialize on a storing archive through SaveThroughTemporaryFile.
     virtual BOOL OnSaveDocument(const char* lpszPathName);
@@ -68,8 +69,9 @@ protected:
     // Runs write on a storing archive over a CMirrorFile of the path, which
     // puts the file in place only when all of it was written. Any exception
     // (a CUserException is one that has been shown already) is reported,
-    // naming the path, and gives FALSE; the old file is then as it was,
-    // unless it is written in place (see CMirrorFile).
+    // naming the path, and gives FALSE; the old file is then as it was
+    // (a device or FIFO has taken what was written). Like an open, it first
+    // puts right what a killed save of the file left.
     BOOL SaveThroughTemporaryFile(const char* lpszPathName, const std::function<void(CArchive&)>& write);
     virtual void ReportSaveLoadException(const char* lpszPathName, CException* e, BOOL bSaving);
 

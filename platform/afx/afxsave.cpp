@@ -1,7 +1,9 @@
 #include "afxsave.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -10,16 +12,25 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 bool unnamedTemporaries = true;
 void (*saveStepHook)(const char*) = nullptr;
+std::string faultStep;
+int faultError = 0;
+int faultSkips = 0;
 
-void step(const char* name)
+// Tells the test hook where the save is; returns the error a test wants
+// this step to fail with, else 0.
+int step(const char* name)
 {
     if (saveStepHook)
         saveStepHook(name);
+    if (faultError == 0 || faultStep != name)
+        return 0;
+    return faultSkips-- > 0 ? 0 : faultError;
 }
 
 std::string folderOf(const std::string& path)
@@ -147,11 +158,139 @@ bool writableByUser(const std::string& path, const struct stat& st)
     return true;
 }
 
+// The copy of the old bytes that an in-place save keeps beside the file
+// while it overwrites it: ".NAME.before-save". A name too long for that gets
+// a shortened one made unique by a hash of the whole name.
+std::string oldBytesPathOf(const std::string& target)
+{
+    const std::string name = nameOf(target);
+    const std::string tail = ".before-save";
+    std::string hidden = "." + name + tail;
+    if (hidden.size() > NAME_MAX) {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const unsigned char c : name)
+            hash = (hash ^ c) * 1099511628211ull;
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+        hidden = "." + name.substr(0, NAME_MAX - 1 - 1 - 16 - tail.size()) + "~" + hex + tail;
+    }
+    return folderOf(target) + "/" + hidden;
+}
+
+// Copies length bytes from the start of one file over the start of another
+// in pieces (each piece a step a test can stop at); the system's in-kernel
+// copy where it has one. Returns 0 or the error.
+int copyBytes(int from, int to, off_t length, const char* stepName)
+{
+    constexpr std::size_t kPiece = 128 * 1024;
+    std::vector<char> buffer;
+    bool kernelCopy = true;
+    for (off_t at = 0; at < length;) {
+        if (const int injected = step(stepName))
+            return injected;
+        const std::size_t want = static_cast<std::size_t>(std::min<off_t>(kPiece, length - at));
+        ssize_t n = -1;
+        if (kernelCopy) {
+            off_t in = at, out = at;
+            n = ::copy_file_range(from, &in, to, &out, want, 0);
+            kernelCopy = n >= 0 || !(errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP);
+        }
+        if (!kernelCopy) {
+            buffer.resize(kPiece);
+            n = ::pread(from, buffer.data(), want, at);
+            for (ssize_t done = 0; n > 0 && done < n;) {
+                const ssize_t w = ::pwrite(to, buffer.data() + done, static_cast<std::size_t>(n - done), at + done);
+                if (w < 0 && errno != EINTR)
+                    return errno;
+                done += std::max<ssize_t>(w, 0);
+            }
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;  // the file is shorter than it was a moment ago
+        at += n;
+    }
+    return 0;
+}
+
+// The result of restoreOldBytes when the copy is not one to trust: not a
+// plain file, or made by someone other than this user, the file's owner or
+// root, who could otherwise slip their bytes into the file this way.
+constexpr int kNotOurs = -1;
+
+// Puts the kept old bytes back over the file (whose lock the caller holds)
+// and then removes the copy. Returns 0, kNotOurs or the error; the copy
+// stays unless it was put back.
+int restoreOldBytes(int target, const std::string& copy)
+{
+    const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? ENOENT : kNotOurs;
+    struct stat st {};
+    struct stat owner {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0 || ::fstat(target, &owner) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        !(st.st_uid == ::geteuid() || st.st_uid == owner.st_uid || st.st_uid == 0))
+        error = kNotOurs;
+    if (!error)
+        error = copyBytes(fd, target, st.st_size, "restoring");
+    if (!error && ::ftruncate(target, st.st_size) != 0)
+        error = errno;
+    if (!error && ::fsync(target) != 0 && errno != EINVAL)
+        error = errno;
+    ::close(fd);
+    if (error)
+        return error;
+    ::unlink(copy.c_str());
+    syncFolder(folderOf(copy));
+    return 0;
+}
+
 }  // namespace
 
 void AfxSetUnnamedTemporaryFilesForTesting(bool enabled) { unnamedTemporaries = enabled; }
 
 void AfxSetSaveStepHookForTesting(void (*hook)(const char*)) { saveStepHook = hook; }
+
+void AfxSetSaveFaultForTesting(const char* step, int error, int after)
+{
+    faultStep = step ? step : "";
+    faultError = step ? error : 0;
+    faultSkips = after;
+}
+
+AfxInterruptedSave AfxRecoverInterruptedSave(const char* path)
+{
+    AfxInterruptedSave result;
+    std::string target;
+    if (!path || !resolveLinks(path, target))
+        return result;
+    const std::string copy = oldBytesPathOf(target);
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) != 0 || ::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return result;
+    int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const bool writable = fd >= 0;
+    if (!writable)
+        fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return result;
+    // A save in progress holds this lock until its copy is gone again.
+    ::flock(fd, LOCK_EX);
+    const int error = writable ? restoreOldBytes(fd, copy) : EACCES;
+    ::close(fd);
+    if (error == 0)
+        result.outcome = AfxInterruptedSave::restored;
+    else if (error != ENOENT && error != kNotOurs) {
+        result.outcome = AfxInterruptedSave::kept;
+        result.copyPath = copy;
+    }
+    return result;
+}
 
 CMirrorFile::~CMirrorFile() { Abort(); }
 
@@ -194,27 +333,41 @@ void CMirrorFile::OpenOrThrow()
         if (!writableByUser(m_strTarget, old))
             Fail(errno);
     }
-    const bool replaceable = !m_bTargetExists || (S_ISREG(old.st_mode) && old.st_nlink == 1);
-    if (replaceable && OpenTemporary(m_bTargetExists, old))
+    if (!m_bTargetExists || S_ISREG(old.st_mode)) {
+        OpenTemporary(m_bTargetExists, old);
+        if (m_kind != Kind::inPlace)
+            return;
+        // The new content goes to the temporary file first; the file itself
+        // is opened now, so that a save it refuses fails before any work.
+        m_hTarget = ::open(m_strTarget.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        struct stat opened {};
+        if (m_hTarget < 0 || ::fstat(m_hTarget, &opened) != 0)
+            Fail(errno);
+        if (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev)
+            Fail(EAGAIN);
         return;
-    // Through the path, as any program writing the file would.
+    }
+    // A device or a FIFO has no old bytes to keep: written through its path,
+    // as any program writing it would.
     const int fd = ::open(m_strTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         Fail(errno);
     m_hFile = fd;
-    m_kind = Kind::inPlace;
+    m_kind = Kind::device;
 }
 
-// Creates the temporary file beside the target with the target's owner,
-// group and mode. False when the file should rather be written in place.
-bool CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
+// Creates the temporary file beside the target. It replaces the target when
+// it can have the target's owner, group and mode; otherwise (and for a file
+// with other hard links) it only holds the new content until it is written
+// over the file in place.
+void CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
 {
     const std::string name = nameOf(m_strTarget);
     removeAbandonedTemporaries(m_strFolder, name, exists ? old.st_uid : ::geteuid());
 
     int fd = -1;
     if (unnamedTemporaries) {
-        fd = ::open(m_strFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd = ::open(m_strFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
         // Linking it later goes through /proc; without it, use a named file.
         if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
             ::close(fd);
@@ -241,20 +394,28 @@ bool CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
     // Tells a later save that this file is still being written.
     ::flock(fd, LOCK_EX);
 
-    if (exists) {
+    if (!exists)
+        return;
+    bool keepsEverything = old.st_nlink == 1;
+    if (keepsEverything) {
         struct stat mine {};
         ::fstat(fd, &mine);
         // After fchown, which clears the set-id bits, the mode.
-        const bool ownerKept =
-            (mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) || ::fchown(fd, old.st_uid, old.st_gid) == 0;
-        if (!ownerKept || ::fchmod(fd, old.st_mode & 07777) != 0) {
-            // A copy would change who owns the file or how it may be used
-            // (or the file system keeps these fixed): write the file itself.
-            Abort();
-            return false;
-        }
+        keepsEverything =
+            ((mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) || ::fchown(fd, old.st_uid, old.st_gid) == 0) &&
+            ::fchmod(fd, old.st_mode & 07777) == 0;
     }
-    return true;
+    if (keepsEverything)
+        return;
+    // A copy would split the links, or change who owns the file or how it
+    // may be used (or the file system keeps these fixed): the file itself
+    // is written, and this one is nobody's business but this save's.
+    if (m_kind == Kind::named) {
+        ::fchmod(fd, 0600);
+        ::unlink(m_strTemporary.c_str());
+        m_strTemporary.clear();
+    }
+    m_kind = Kind::inPlace;
 }
 
 // Gives the unnamed file a name: the target's when there is none yet, else
@@ -270,33 +431,150 @@ void CMirrorFile::LinkUnnamed()
         if (errno != EEXIST)
             Fail(errno);
     }
+    m_strTemporary = LinkFresh(m_hFile);
+}
+
+// Links an open unnamed file under a fresh temporary name beside the target.
+std::string CMirrorFile::LinkFresh(int fd) const
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::mt19937_64 random(std::random_device{}());
     const std::string prefix = m_strFolder + "/" + temporaryPrefix(nameOf(m_strTarget));
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = prefix + randomLettersFor(random);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            m_strTemporary = candidate;
-            return;
-        }
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return candidate;
         if (errno != EEXIST)
             Fail(errno);
     }
     Fail(EEXIST);
 }
 
+// Writes a complete, flushed copy of the target's old bytes beside it, under
+// its final name only once it is whole. Nothing of the target is touched;
+// a failure (no room for the copy) leaves no copy behind.
+void CMirrorFile::KeepOldBytes(off_t length)
+{
+    const std::string name = nameOf(m_strTarget);
+    std::string temporary;
+    int fd = -1;
+    if (unnamedTemporaries) {
+        fd = ::open(m_strFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (fd < 0) {
+        temporary = m_strFolder + "/" + temporaryPrefix(name) + "XXXXXX";
+        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0)
+            Fail(errno);
+        ::fchmod(fd, 0600);
+        ::flock(fd, LOCK_EX);
+    }
+    int error = copyBytes(m_hTarget, fd, length, "copying");
+    if (!error)
+        error = step("copied");
+    if (!error && ::fsync(fd) != 0 && errno != EINVAL)
+        error = errno;
+    try {
+        if (error)
+            Fail(error);
+        // A link never replaces another copy, which would be the one that
+        // holds the old bytes.
+        const int linked = temporary.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                                                        AT_FDCWD, m_strOldBytes.c_str(), AT_SYMLINK_FOLLOW)
+                                             : ::link(temporary.c_str(), m_strOldBytes.c_str());
+        if (linked != 0)
+            Fail(errno);
+    } catch (CException*) {
+        ::close(fd);
+        if (!temporary.empty())
+            ::unlink(temporary.c_str());
+        throw;
+    }
+    if (!temporary.empty())
+        ::unlink(temporary.c_str());
+    ::close(fd);
+    syncFolder(m_strFolder);
+}
+
+// Writes the new content, complete in the temporary file, over the target
+// itself, with the old bytes kept beside it until the new ones are flushed.
+void CMirrorFile::WriteInPlace()
+{
+    struct stat staged {};
+    struct stat old {};
+    if (::fstat(m_hFile, &staged) != 0)
+        Fail(errno);
+    // Against other saves of this file, and against an open that would put
+    // back the old bytes under this one.
+    ::flock(m_hTarget, LOCK_EX);
+    m_strOldBytes = oldBytesPathOf(m_strTarget);
+    // What a killed save left first, so that the copy made next is of the
+    // file as it was last whole.
+    if (const int left = restoreOldBytes(m_hTarget, m_strOldBytes); left != 0 && left != ENOENT)
+        Fail(left == kNotOurs ? EEXIST : left);
+    if (::fstat(m_hTarget, &old) != 0)
+        Fail(errno);
+    KeepOldBytes(old.st_size);
+    step("kept");
+
+    // Make sure of the room before the first byte changes; blocks reserved
+    // past the end do not change the file's content or length.
+    int error = step("allocating");
+    if (!error && ::fallocate(m_hTarget, FALLOC_FL_KEEP_SIZE, 0, staged.st_size) != 0)
+        error = errno;
+    if (error == EOPNOTSUPP || error == ENOSYS)
+        error = 0;  // the file system cannot: the write itself finds out
+    if (error) {
+        // Gives back what was reserved before the failure.
+        if (staged.st_size > old.st_size)
+            ::fallocate(m_hTarget, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, old.st_size,
+                        staged.st_size - old.st_size);
+        ::unlink(m_strOldBytes.c_str());
+        syncFolder(m_strFolder);
+        Fail(error);
+    }
+    step("allocated");
+
+    error = copyBytes(m_hFile, m_hTarget, staged.st_size, "overwriting");
+    if (!error && staged.st_size < old.st_size && ::ftruncate(m_hTarget, staged.st_size) != 0)
+        error = errno;
+    if (!error && ::fsync(m_hTarget) != 0 && errno != EINVAL)
+        error = errno;
+    if (error) {
+        // The old bytes go back; if even that fails they stay in the copy,
+        // which the next open or save of the file puts back.
+        restoreOldBytes(m_hTarget, m_strOldBytes);
+        Fail(error);
+    }
+    step("overwritten");
+    ::unlink(m_strOldBytes.c_str());
+    syncFolder(m_strFolder);
+    step("removed");
+}
+
 void CMirrorFile::Close()
 {
     switch (m_kind) {
     case Kind::closed: return;
+    case Kind::device:
     case Kind::inPlace:
         try {
-            CFile::Flush();
+            // The temporary file's content is read back, never kept: only
+            // the target's own writes need flushing.
+            if (m_kind == Kind::inPlace)
+                WriteInPlace();
+            else
+                CFile::Flush();
             CFile::Close();
         } catch (CException*) {
             Abort();
             throw;
         }
-        m_kind = Kind::closed;
+        Abort();
         return;
     case Kind::unnamed:
     case Kind::named: break;
@@ -326,6 +604,9 @@ void CMirrorFile::Close()
 void CMirrorFile::Abort()
 {
     CFile::Abort();
+    if (m_hTarget >= 0)
+        ::close(m_hTarget);
+    m_hTarget = -1;
     if (!m_strTemporary.empty() && m_strTemporary != m_strTarget)
         ::unlink(m_strTemporary.c_str());
     m_strTemporary.clear();

@@ -12,6 +12,15 @@ std::string WithName(const char* text, const std::string& name)
     return result;
 }
 
+std::string WithNames(const char* text, const std::string& name, const std::string& second)
+{
+    std::string result = WithName(text, name);
+    // After the name, which might hold a "%2" of its own.
+    if (const std::size_t at = result.find("%2", result.find(name) + name.size()); at != std::string::npos)
+        result.replace(at, 2, second);
+    return result;
+}
+
 const char* FileExceptionText(int cause)
 {
     switch (cause) {

@@ -1,11 +1,9 @@
 // The save path on real file systems: links, devices, FIFOs, read-only
-// files and folders, full and read-only mounts, and saves killed part-way.
+// files and folders, full and read-only mounts, saves killed part-way, and
+// saves written over the file itself (killed at every step in SaveKillTest).
 // The table runs as whoever runs the tests and, when that is root, once more
 // as an unprivileged user.
-#include "TempDir.h"
-#include "afxdoc.h"
-#include "afxsave.h"
-#include "afxtesting.h"
+#include "SaveFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,86 +27,7 @@
 
 namespace {
 
-// Writes its content in chunks, flushing each to the file, and can be told
-// to die after one of them.
-class ChunkDocument : public CDocument {
-public:
-    void Serialize(CArchive& ar) override
-    {
-        const std::size_t chunk = 32768;
-        for (std::size_t at = 0, n = 0; at < content.size(); at += chunk, ++n) {
-            ar.Write(content.data() + at, static_cast<UINT>(std::min(chunk, content.size() - at)));
-            ar.Flush();
-            if (static_cast<int>(n) == killAfterChunk)
-                ::raise(SIGKILL);
-        }
-    }
-    std::vector<std::uint8_t> content;
-    int killAfterChunk = -1;
-};
-
-std::vector<std::uint8_t> pattern(std::size_t size, unsigned seed)
-{
-    std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<std::uint8_t>((i * 131 + seed) >> 3);
-    return bytes;
-}
-
-const std::vector<std::uint8_t> kOldContent = pattern(20000, 1);
-const std::vector<std::uint8_t> kNewContent = pattern(300000, 7);
-
-// What a file holds, in words a failure can print.
-std::string contentOf(const std::string& path)
-{
-    if (!std::filesystem::exists(path))
-        return "no file";
-    const std::vector<std::uint8_t> bytes = readFile(path);
-    if (bytes == kOldContent)
-        return "old";
-    if (bytes == kNewContent)
-        return "new";
-    return std::to_string(bytes.size()) + " other bytes";
-}
-
-bool isRoot() { return ::geteuid() == 0; }
-
-struct Saved {
-    bool ok;
-    std::vector<std::string> messages;
-};
-
-Saved save(const std::string& path, const std::vector<std::uint8_t>& content = kNewContent)
-{
-    ScriptedMessageBoxes boxes;
-    ChunkDocument doc;
-    doc.content = content;
-    doc.SetModifiedFlag();
-    const bool ok = doc.OnSaveDocument(path.c_str());
-    EXPECT_EQ(doc.IsModified(), !ok) << path;
-    return {ok, boxes.texts()};
-}
-
-struct stat statOf(const std::string& path, bool follow = true)
-{
-    struct stat st {};
-    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
-        st.st_mode = 0;
-    return st;
-}
-
-std::vector<std::string> sorted(std::vector<std::string> v)
-{
-    std::sort(v.begin(), v.end());
-    return v;
-}
-
-std::string accessDenied(const std::string& path) { return "Zugriff auf " + path + " verweigert."; }
-
-std::string diskFull(const std::string& path)
-{
-    return "Der Datenträger ist voll: " + path + " konnte nicht vollständig geschrieben werden.";
-}
+using namespace savetest;
 
 // One file-system case: it prepares the folder and returns the path to save
 // under, then checks what the save left.
@@ -192,6 +111,20 @@ std::vector<SaveCase> fileSystemCases()
              EXPECT_EQ(contentOf(dir.file("b.bin")), "new");
              EXPECT_EQ(statOf(dir.file("a.bin")).st_ino, statOf(dir.file("b.bin")).st_ino);
              EXPECT_EQ(sorted(dir.entries()), (std::vector<std::string>{"a.bin", "b.bin"}));
+         }},
+        {"symbolic link to a hard-linked file: written in place, the link and the names kept",
+         [](TempDir& dir) {
+             writeFile(dir.file("a.bin"), kOldContent);
+             ::link(dir.file("a.bin").c_str(), dir.file("b.bin").c_str());
+             ::symlink("a.bin", dir.file("link.bin").c_str());
+             return dir.file("link.bin");
+         },
+         [](TempDir& dir, const std::string&, const Saved& saved) {
+             EXPECT_TRUE(saved.ok);
+             EXPECT_TRUE(S_ISLNK(statOf(dir.file("link.bin"), false).st_mode));
+             EXPECT_EQ(contentOf(dir.file("b.bin")), "new");
+             EXPECT_EQ(statOf(dir.file("a.bin")).st_ino, statOf(dir.file("b.bin")).st_ino);
+             EXPECT_EQ(sorted(dir.entries()), (std::vector<std::string>{"a.bin", "b.bin", "link.bin"}));
          }},
         {"read-only file is refused and kept",
          [](TempDir& dir) {
@@ -356,61 +289,6 @@ TEST(SavePathTest, DevicesAreWrittenInPlace)
     else
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"link"});
 }
-
-// Runs body in a child process with a private mount namespace (for a user,
-// inside a user namespace that maps only that user), so mounts vanish with
-// it. Returns what body reported; skips when the system allows neither.
-std::string inPrivateMounts(const std::function<std::string()>& body, bool& possible)
-{
-    int out[2];
-    if (::pipe(out) != 0)
-        return "pipe failed";
-    const uid_t uid = ::geteuid();
-    const gid_t gid = ::getegid();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(out[0]);
-        auto report = [&](const std::string& text, int code) {
-            (void)!::write(out[1], text.data(), text.size());
-            ::_exit(code);
-        };
-        const int flags = uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS;
-        if (::unshare(flags) != 0)
-            report("unshare: " + std::string(std::strerror(errno)), 77);
-        if (uid != 0) {
-            auto put = [](const char* file, const std::string& text) {
-                const int fd = ::open(file, O_WRONLY);
-                const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-                if (fd >= 0)
-                    ::close(fd);
-                return ok;
-            };
-            if (!put("/proc/self/setgroups", "deny") ||
-                !put("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
-                !put("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
-                report("user namespace maps could not be written", 77);
-        }
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            report("mount: " + std::string(std::strerror(errno)), 77);
-        report(body(), 0);
-    }
-    ::close(out[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    possible = !(WIFEXITED(status) && WEXITSTATUS(status) == 77);
-    if (!WIFEXITED(status))
-        return "the child died: " + text;
-    return text;
-}
-
-// A failed expectation inside the child, as text for the parent.
-std::string unless(bool ok, const std::string& what) { return ok ? "" : what + "\n"; }
 
 TEST(SavePathTest, FullDiskKeepsTheOldFileAndNamesTheDocument)
 {
@@ -646,6 +524,144 @@ TEST(SavePathTest, ATemporaryFileOfASaveInProgressIsLeftAlone)
     ::close(fd);
     EXPECT_TRUE(save(path).ok);
     EXPECT_EQ(sorted(dir.entries()), (std::vector<std::string>{".a.bin.save-mine", "a.bin"}));
+}
+
+TEST(SavePathTest, InPlaceSavesKeepTheFileAndLeaveNothingBeside)
+{
+    std::vector<std::string> notRun;
+    for (const InPlaceCase& c : runnableInPlaceCases(notRun)) {
+        for (bool unnamed : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (unnamed ? "" : ", named temporary files"));
+            AfxSetUnnamedTemporaryFilesForTesting(unnamed);
+            TempDir dir;
+            std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+            const std::string folder = dir.path().string();
+            const std::string path = c.prepare(folder);
+            const std::vector<std::string> before = entriesOf(folder);
+            const struct stat old = statOf(path);
+            const ChildRun run = inChild(c.asNobody, [&] { return save(path); });
+            EXPECT_TRUE(run.result.ok);
+            EXPECT_EQ(run.result.messages, std::vector<std::string>{});
+            EXPECT_EQ(contentOf(path), "new");
+            expectSameFile(folder, path, old);
+            EXPECT_EQ(entriesOf(folder), before);
+        }
+    }
+    AfxSetUnnamedTemporaryFilesForTesting(true);
+    if (!notRun.empty())
+        GTEST_SKIP() << "not root: no file of another user or group for " << ::testing::PrintToString(notRun);
+}
+
+TEST(SavePathTest, InPlaceSaveWithoutRoomKeepsTheOldFile)
+{
+    constexpr std::size_t pageBytes = 4096;
+    const std::size_t newPages = (kNewContent.size() + pageBytes - 1) / pageBytes;
+    const std::size_t oldPages = (kOldContent.size() + pageBytes - 1) / pageBytes;
+    struct Room {
+        const char* name;
+        std::size_t pages;
+        bool fallocate;
+        bool saved;
+    };
+    const std::vector<Room> rooms = {
+        {"no room for the new content", 0, true, false},
+        {"room for the new content, not for the copy of the old", newPages + 2, true, false},
+        {"room for the new content and the copy, not to write the file", newPages + oldPages + 2, true, false},
+        {"the same without fallocate: the write fails part-way", newPages + oldPages + 2, false, false},
+        {"room enough", 2 * newPages + oldPages + 2, true, true},
+    };
+    std::vector<std::string> notRun;
+    const std::vector<InPlaceCase> cases = runnableInPlaceCases(notRun);
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string mountPoint = dir.file("small");
+    std::filesystem::create_directory(mountPoint);
+    bool possible = true;
+    const std::string failures = inPrivateMounts(
+        [&] {
+            std::string f;
+            for (const InPlaceCase& c : cases) {
+                for (bool unnamed : {true, false}) {
+                    for (const Room& room : rooms) {
+                        const std::string where = std::string(c.name) + (unnamed ? "" : " (named)") + ", " +
+                                                  room.name + ": ";
+                        if (::mount("none", mountPoint.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0)
+                            return std::string("mount tmpfs: ") + std::strerror(errno);
+                        const std::string path = c.prepare(mountPoint);
+                        const struct stat old = statOf(path);
+                        leaveRoom(mountPoint, room.pages);
+                        const std::vector<std::string> before = entriesOf(mountPoint);
+                        AfxSetUnnamedTemporaryFilesForTesting(unnamed);
+                        const ChildRun run = inChild(c.asNobody, [&] {
+                            if (!room.fallocate)
+                                AfxSetSaveFaultForTesting("allocating", EOPNOTSUPP);
+                            return save(path);
+                        });
+                        const std::string left = contentOf(path);
+                        // Exactly when the new content is in place does the save succeed.
+                        f += unless(run.result.ok == (left == "new"), where + "succeeded with " + left);
+                        f += unless(left == (room.saved ? "new" : "old"), where + "the file holds " + left);
+                        if (!room.saved)
+                            f += unless(run.result.messages == std::vector<std::string>{diskFull(path)},
+                                        where + ::testing::PrintToString(run.result.messages));
+                        f += unless(entriesOf(mountPoint) == before,
+                                    where + "left " + ::testing::PrintToString(entriesOf(mountPoint)));
+                        const struct stat now = statOf(path);
+                        f += unless(now.st_ino == old.st_ino && now.st_uid == old.st_uid &&
+                                        now.st_gid == old.st_gid && now.st_mode == old.st_mode,
+                                    where + "not the same file");
+                        ::umount(mountPoint.c_str());
+                    }
+                }
+            }
+            return f;
+        },
+        possible);
+    AfxSetUnnamedTemporaryFilesForTesting(true);
+    if (!possible)
+        GTEST_SKIP() << "no private mount namespace here: " << failures;
+    EXPECT_EQ(failures, "");
+    if (!notRun.empty())
+        GTEST_SKIP() << "not root: no file of another user or group for " << ::testing::PrintToString(notRun);
+}
+
+// A copy of old bytes is put back only when it can be trusted, and where the
+// file may not be written it stays and the message says where it is.
+TEST(SavePathTest, ACopyLeftBesideIsPutBackOnlyByRightAndOtherwiseNamed)
+{
+    TempDir dir;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string path = dir.file("a.bin");
+    const std::string copy = oldBytesCopyOf(path);
+    const std::vector<std::uint8_t> fragment(kNewContent.begin(), kNewContent.begin() + 5000);
+
+    // Not writable for the one who opens it (nobody, when root runs this).
+    writeFile(path, fragment);
+    writeFile(copy, kOldContent);
+    ::chmod(path.c_str(), 0444);
+    const ChildRun opened = inChild(isRoot(), [&] { return openFile(path); });
+    EXPECT_EQ(opened.result.messages,
+              std::vector<std::string>{"Das Speichern von " + path +
+                                       " wurde unterbrochen. Der vorige Inhalt der Datei liegt in " + copy + "."});
+    EXPECT_EQ(readFile(path), fragment);
+    EXPECT_TRUE(readFile(copy) == kOldContent);
+
+    // Writable: put back.
+    ::chmod(path.c_str(), 0644);
+    const Saved reopened = openFile(path);
+    EXPECT_EQ(reopened.messages, std::vector<std::string>{restoredMessage(path)});
+    EXPECT_EQ(contentOf(path), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.bin"});
+
+    if (isRoot()) {
+        // Made by someone who could not write the file: left alone, unsaid.
+        writeFile(path, fragment);
+        writeFile(copy, kOldContent);
+        ASSERT_EQ(::chown(copy.c_str(), 12345, 12345), 0);
+        const Saved planted = openFile(path);
+        EXPECT_EQ(planted.messages, std::vector<std::string>{});
+        EXPECT_EQ(readFile(path), fragment);
+    }
 }
 
 // Root runs every case above once more as nobody, with the users group.
