@@ -158,6 +158,20 @@ bool writableByUser(const std::string& path, const struct stat& st)
     return true;
 }
 
+// An unnamed file in folder, or -1 with errno set: EOPNOTSUPP (or EISDIR,
+// EINVAL) where the file system has none, or where linking it later through
+// /proc could not work.
+int openUnnamed(const std::string& folder, int access, mode_t mode)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
+    if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
+}
+
 // The copy of the old bytes that an in-place save keeps beside the file
 // while it overwrites it: ".NAME.before-save". A name too long for that gets
 // a shortened one made unique by a hash of the whole name.
@@ -367,13 +381,7 @@ void CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
 
     int fd = -1;
     if (unnamedTemporaries) {
-        fd = ::open(m_strFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-        // Linking it later goes through /proc; without it, use a named file.
-        if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
-            ::close(fd);
-            fd = -1;
-            errno = EOPNOTSUPP;
-        }
+        fd = openUnnamed(m_strFolder, O_RDWR, 0666);
         if (fd >= 0) {
             m_kind = Kind::unnamed;
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -457,14 +465,7 @@ void CMirrorFile::KeepOldBytes(off_t length)
 {
     const std::string name = nameOf(m_strTarget);
     std::string temporary;
-    int fd = -1;
-    if (unnamedTemporaries) {
-        fd = ::open(m_strFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    int fd = unnamedTemporaries ? openUnnamed(m_strFolder, O_WRONLY, 0600) : -1;
     if (fd < 0) {
         temporary = m_strFolder + "/" + temporaryPrefix(name) + "XXXXXX";
         fd = ::mkostemp(temporary.data(), O_CLOEXEC);

@@ -115,6 +115,20 @@ inline std::string diskFull(const std::string& path)
     return "Der Datenträger ist voll: " + path + " konnte nicht vollständig geschrieben werden.";
 }
 
+// What the child wrote to the pipe out until it ended, and how it ended.
+inline std::string reportOf(pid_t child, int out[2], int& status)
+{
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    ::waitpid(child, &status, 0);
+    return text;
+}
+
 // Runs body in a child process with a private mount namespace (for a user,
 // inside a user namespace that maps only that user), so mounts vanish with
 // it. Returns what body reported; skips when the system allows neither.
@@ -152,15 +166,8 @@ inline std::string inPrivateMounts(const std::function<std::string()>& body, boo
             report("mount: " + std::string(std::strerror(errno)), 77);
         report(body(), 0);
     }
-    ::close(out[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const std::string text = reportOf(child, out, status);
     possible = !(WIFEXITED(status) && WEXITSTATUS(status) == 77);
     if (!WIFEXITED(status))
         return "the child died: " + text;
@@ -266,15 +273,8 @@ inline ChildRun inChild(bool asNobody, const std::function<Saved()>& action)
         (void)!::write(out[1], text.data(), text.size());
         ::_exit(0);
     }
-    ::close(out[1]);
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const std::string text = reportOf(child, out, status);
     ChildRun run;
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     EXPECT_TRUE(run.killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
