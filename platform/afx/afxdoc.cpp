@@ -129,7 +129,7 @@ void RecoverInterruptedSave(const char* lpszPathName)
                       MB_ICONEXCLAMATION);
 }
 
-} // namespace
+}  // namespace
 
 BOOL CDocument::OnOpenDocument(const char* lpszPathName)
 {

@@ -409,9 +409,9 @@ void CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
         struct stat mine {};
         ::fstat(fd, &mine);
         // After fchown, which clears the set-id bits, the mode.
-        keepsEverything =
-            ((mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) || ::fchown(fd, old.st_uid, old.st_gid) == 0) &&
-            ::fchmod(fd, old.st_mode & 07777) == 0;
+        keepsEverything = ((mine.st_uid == old.st_uid && mine.st_gid == old.st_gid) ||
+                           ::fchown(fd, old.st_uid, old.st_gid) == 0) &&
+                          ::fchmod(fd, old.st_mode & 07777) == 0;
     }
     if (keepsEverything)
         return;

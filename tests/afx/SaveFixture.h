@@ -82,7 +82,8 @@ struct Saved {
     std::vector<std::string> messages;
 };
 
-inline Saved save(const std::string& path, const std::vector<std::uint8_t>& content = kNewContent, int killAfterChunk = -1)
+inline Saved save(const std::string& path, const std::vector<std::uint8_t>& content = kNewContent,
+                  int killAfterChunk = -1)
 {
     ScriptedMessageBoxes boxes;
     ChunkDocument doc;
@@ -330,4 +331,4 @@ inline void leaveRoom(const std::string& folder, std::size_t pages)
     ::close(fd);
 }
 
-} // namespace savetest
+}  // namespace savetest

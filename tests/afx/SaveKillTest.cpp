@@ -86,8 +86,8 @@ TEST(SaveKillTest, InPlaceSaveKilledAtEveryMomentLeavesTheOldOrNewFileOrTheOldBy
                         }
                     }
 
-                    const std::vector<std::string> told =
-                        copyLeft ? std::vector<std::string>{restoredMessage(path)} : std::vector<std::string>{};
+                    const std::vector<std::string> told = copyLeft ? std::vector<std::string>{restoredMessage(path)}
+                                                                   : std::vector<std::string>{};
                     if (thenOpen) {
                         const ChildRun opened = inChild(c.asNobody, [&] { return openFile(path); });
                         EXPECT_TRUE(opened.result.ok);
@@ -205,8 +205,8 @@ TEST(SaveKillTest, BatchKilledAtRandomMomentsOfAnInPlaceSave)
                 whole += (std::chrono::steady_clock::now() - start) / 2;
             ASSERT_TRUE(readFile(path) == expected);
         }
-        std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(
-                                                               whole * 5 / 4).count());
+        std::uniform_int_distribution<long long> moment(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(whole * 5 / 4).count());
         int kept = 0, renewed = 0, beside = 0;
         for (int i = 0; i < kKills; ++i) {
             writeFile(path, kOldContent);
@@ -272,7 +272,8 @@ TEST(SaveKillTest, BatchWithoutRoomForAnInPlaceSaveExitsOneAndKeepsTheOldFile)
                     const int code = exitCodeOf(startBatch(c.asNobody, args, errors));
                     const std::string left = contentOf(path);
                     f += unless((code == 0) == (left != "old"), where + "exit " + std::to_string(code) + ", " + left);
-                    f += unless(left == (pages == 0 ? "old" : std::to_string(54 + 3 * kWidth * kHeight) + " other bytes"),
+                    f += unless(left ==
+                                    (pages == 0 ? "old" : std::to_string(54 + 3 * kWidth * kHeight) + " other bytes"),
                                 where + left);
                     if (pages == 0)
                         f += unless(code == 1 && textOf(errors) == diskFull(path) + "\n",

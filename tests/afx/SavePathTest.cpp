@@ -583,8 +583,8 @@ TEST(SavePathTest, InPlaceSaveWithoutRoomKeepsTheOldFile)
             for (const InPlaceCase& c : cases) {
                 for (bool unnamed : {true, false}) {
                     for (const Room& room : rooms) {
-                        const std::string where = std::string(c.name) + (unnamed ? "" : " (named)") + ", " +
-                                                  room.name + ": ";
+                        const std::string where = std::string(c.name) + (unnamed ? "" : " (named)") + ", " + room.name +
+                                                  ": ";
                         if (::mount("none", mountPoint.c_str(), "tmpfs", 0, "size=1m,mode=0777") != 0)
                             return std::string("mount tmpfs: ") + std::strerror(errno);
                         const std::string path = c.prepare(mountPoint);
@@ -607,8 +607,8 @@ TEST(SavePathTest, InPlaceSaveWithoutRoomKeepsTheOldFile)
                         f += unless(entriesOf(mountPoint) == before,
                                     where + "left " + ::testing::PrintToString(entriesOf(mountPoint)));
                         const struct stat now = statOf(path);
-                        f += unless(now.st_ino == old.st_ino && now.st_uid == old.st_uid &&
-                                        now.st_gid == old.st_gid && now.st_mode == old.st_mode,
+                        f += unless(now.st_ino == old.st_ino && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+                                        now.st_mode == old.st_mode,
                                     where + "not the same file");
                         ::umount(mountPoint.c_str());
                     }
