@@ -2,6 +2,7 @@
 // commands, and that what the tools do stays in picture pixels.
 #include "GuiFixture.h"
 #include "Resource.h"
+#include "afxhelp.h"
 
 #include <QScrollBar>
 #include <QStatusBar>
@@ -218,6 +219,14 @@ TEST_F(ZoomViewTest, CommandsKeysPaneAndWindows)
               (std::vector<std::string>{"&Symbolleiste", "S&tatusleiste", "|", "&Ganzes Bild\tStrg+0",
                                         "&Originalgröße\tStrg+1", "&Hineinzoomen\tStrg++", "&Herauszoomen\tStrg+-"}));
     EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_VIEW_ZOOM_IN), nullptr) << "no toolbar buttons";
+    // Each has its status prompt and its help topic.
+    const std::vector<HelpTopic> help = AfxReadHelpFile(MORVANE_HELP_FILE);
+    for (const UINT id : {ID_VIEW_ZOOM_FIT, ID_VIEW_ZOOM_ACTUAL, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT}) {
+        EXPECT_FALSE(AfxExtractSubString(AfxLoadString(id), 0).empty()) << id;
+        const HelpTopic* topic = AfxFindHelpTopic(help, id);
+        ASSERT_NE(topic, nullptr);
+        EXPECT_EQ(topic->id, id);
+    }
     EXPECT_EQ(statusPane(), "100 %");
 
     QWidget* main = frame()->GetMainWindow();
@@ -288,6 +297,27 @@ TEST_F(ZoomViewTest, CommandsKeysPaneAndWindows)
     ASSERT_TRUE(app->OpenDocumentFile(other.c_str()));
     EXPECT_EQ(activeView()->GetZoom(), (ZoomFactor{1, 1}));
     EXPECT_EQ(statusPane(), "100 %");
+}
+
+TEST_F(ZoomViewTest, ThePageIgnoresTheZoom)
+{
+    open("bild.tga", QSize(500, 400));
+    auto printPage = [&] {
+        QImage page(850, 1100, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        CDC dc;
+        dc.AttachPainter(&painter, &page, true);
+        CPrintInfo info;
+        view->OnPrepareDC(&dc, &info);
+        view->OnDraw(&dc);
+        return page;
+    };
+    const QImage atOne = printPage();
+    for (const ZoomFactor z : {ZoomFactor{1, 4}, ZoomFactor{2, 3}, ZoomFactor{3, 1}}) {
+        zoomTo(z);
+        EXPECT_EQ(printPage(), atOne) << z.num << "/" << z.den;
+    }
 }
 
 TEST_F(ZoomViewTest, ControlWheelZoomsAroundThePointer)
