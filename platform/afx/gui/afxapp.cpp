@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -116,15 +118,16 @@ BOOL CWinApp::OnIdle(LONG)
 
 int CWinApp::Run()
 {
-    // Idle work runs whenever the event loop is about to wait.
-    bool pending = true;
+    // Idle work runs once each time the event loop is about to wait after
+    // it woke. The hooks live as long as this loop (their context object):
+    // once Run returns, no idle call reaches the application.
+    QObject loop;
+    auto pending = std::make_shared<bool>(true);
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, qApp, [&pending]() { pending = true; });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [this, &pending]() {
-        if (pending) {
-            pending = false;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &loop, [pending] { *pending = true; });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &loop, [this, pending] {
+        if (std::exchange(*pending, false))
             OnIdle(0);
-        }
     });
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::exec();
