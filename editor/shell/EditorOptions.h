@@ -15,9 +15,5 @@ struct EditorOptions {
 
 EditorOptions ParseEditorOptions(int argc, char** argv);
 
-// The text of "--help" and the usage lines of a malformed call, for the
-// program called name.
-std::string EditorHelpText(const std::string& name);
-std::string EditorUsageText(const std::string& name);
 // The line of "--version": the program's name and the suite's version.
 std::string EditorVersionText(const std::string& name);

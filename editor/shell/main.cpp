@@ -1,4 +1,5 @@
 #include "EditorOptions.h"
+#include "EditorText.h"
 #include "MorvaneApp.h"
 #include "afxhelp.h"
 #include "afxids.h"
@@ -40,16 +41,15 @@ int main(int argc, char** argv)
     EditorOptions options = ParseEditorOptions(argc, argv);
     const std::string name = std::filesystem::path(argv[0]).filename().string();
     switch (options.action) {
-    case EditorOptions::help:
-        std::fputs(EditorHelpText(name).c_str(), stdout);
-        return 0;
+    case EditorOptions::help: std::fputs(EditorText::EditorHelp(name).c_str(), stdout); return 0;
     case EditorOptions::version:
         std::fputs(EditorVersionText(name).c_str(), stdout);
         return 0;
     case EditorOptions::helpWindow:
         return showHelpWindow(argc, argv, options.helpPath);
     case EditorOptions::usage:
-        std::fprintf(stderr, "%s: %s\n%s", name.c_str(), options.problem.c_str(), EditorUsageText(name).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", name.c_str(), options.problem.c_str(),
+                     EditorText::EditorUsage(name).c_str());
         return 2;
     case EditorOptions::run:
         break;

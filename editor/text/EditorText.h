@@ -65,6 +65,89 @@ inline std::string CoordinateOutOfRange(const std::string& coordinate)
     return "Koordinate " + coordinate + " außerhalb von -1000000 bis 1000000";
 }
 
+// The editor's problems with its command line, its usage lines after one and
+// its help (--help), for the program called name.
+inline std::string NeedsFile(const std::string& option) { return option + " braucht eine DATEI"; }
+inline constexpr const char* RecordNeedsPicture = "--record braucht ein BILD";
+inline constexpr const char* HelpWindowOnly = "--hilfe zeigt nur die Hilfe, ohne BILD";
+inline std::string EditorUsage(const std::string& name)
+{
+    return "Aufruf: " + name +
+           " [BILD...]\n"
+           "       " +
+           name +
+           " --record DATEI BILD\n"
+           "       " +
+           name +
+           " --hilfe DATEI\n"
+           "Hilfe: " +
+           name + " --help\n";
+}
+inline std::string EditorHelp(const std::string& name)
+{
+    return "NAME\n"
+           "    " +
+           name +
+           " - Bilder von Hand verzerren\n"
+           "\n"
+           "AUFRUF\n"
+           "    " +
+           name +
+           " [BILD...]\n"
+           "    " +
+           name +
+           " --record DATEI BILD\n"
+           "    " +
+           name +
+           " --hilfe DATEI\n"
+           "    " +
+           name +
+           " /p BILD\n"
+           "    " +
+           name +
+           " /pt BILD DRUCKER [TREIBER [ANSCHLUSS]]\n"
+           "\n"
+           "BESCHREIBUNG\n"
+           "    Öffnet jedes BILD (TARGA, BMP, JPEG oder PNG, nach der Endung) in einem\n"
+           "    eigenen Fenster zum Verzerren mit der Maus; ein BILD, das sich nicht\n"
+           "    öffnen lässt, meldet seinen Fehler, die anderen öffnen trotzdem. /p\n"
+           "    druckt BILD und beendet das Programm, /pt druckt es auf dem genannten\n"
+           "    Drucker.\n"
+           "\n"
+           "OPTIONEN\n"
+           "    --record DATEI\n"
+           "        Zeichnet jeden Schritt, der BILD (das erste, wenn mehrere genannt sind)\n"
+           "        verändert, in DATEI auf: eine Zeile je Schritt in der Schreibweise von\n"
+           "        morvane-batch (a:, b:, curve:, scale: und undo), in Bildkoordinaten. Ein\n"
+           "        Zug steht als eine Zeile da, eine Reihe von \"Vergrößern\"/\"Verkleinern\"\n"
+           "        auf einem Rechteck ebenso. DATEI wird beim Start geleert und nach jedem\n"
+           "        Schritt sofort geschrieben; bricht das Programm ab, fehlt kein Schritt.\n"
+           "        Auch \"Neues Fenster\" auf BILD zeichnet in DATEI auf.\n"
+           "        morvane-batch --steps DATEI BILD AUSGABE ergibt dasselbe Bild, das der\n"
+           "        Editor speichert, Byte für Byte. Mit --scale F wiederholt morvane-batch\n"
+           "        die Schritte auf einem Original, das in jeder Richtung F-mal so groß ist\n"
+           "        wie BILD.\n"
+           "    --hilfe DATEI\n"
+           "        Zeigt nur das Hilfefenster mit der Hilfedatei DATEI (etwa Morvane.hlp),\n"
+           "        ohne Bild und ohne Hauptfenster; das Schließen des Fensters beendet\n"
+           "        das Programm. So startet es der Menüeintrag \"Morvane Hilfe\", den\n"
+           "        Setup anlegt.\n"
+           "    --help\n"
+           "        Diese Hilfe.\n"
+           "    --version\n"
+           "        Die Versionsnummer.\n"
+           "\n"
+           "RÜCKGABEWERT\n"
+           "    0 nach dem Beenden; 1, wenn sich die Hilfedatei von --hilfe nicht lesen\n"
+           "    lässt; 2 bei einem fehlerhaften Aufruf.\n"
+           "\n"
+           "BEISPIEL\n"
+           "    " +
+           name +
+           " --record schritte.txt vorschau.png\n"
+           "    morvane-batch --scale 4 --steps schritte.txt original.png ergebnis.png\n";
+}
+
 // morvane-batch's problems with its command line and its steps file.
 inline constexpr const char* QualityNeedsNumber = "--quality braucht eine Zahl von 0 bis 100";
 inline constexpr const char* ScaleNeedsNumber = "--scale braucht eine Zahl größer als 0";
