@@ -70,42 +70,26 @@ inline std::string CoordinateOutOfRange(const std::string& coordinate)
 inline std::string NeedsFile(const std::string& option) { return option + " braucht eine DATEI"; }
 inline constexpr const char* RecordNeedsPicture = "--record braucht ein BILD";
 inline constexpr const char* HelpWindowOnly = "--hilfe zeigt nur die Hilfe, ohne BILD";
+// The hand-made lines show the text as it is printed.
+// clang-format off
 inline std::string EditorUsage(const std::string& name)
 {
-    return "Aufruf: " + name +
-           " [BILD...]\n"
-           "       " +
-           name +
-           " --record DATEI BILD\n"
-           "       " +
-           name +
-           " --hilfe DATEI\n"
-           "Hilfe: " +
-           name + " --help\n";
+    return "Aufruf: " + name + " [BILD...]\n"
+           "       " + name + " --record DATEI BILD\n"
+           "       " + name + " --hilfe DATEI\n"
+           "Hilfe: " + name + " --help\n";
 }
 inline std::string EditorHelp(const std::string& name)
 {
     return "NAME\n"
-           "    " +
-           name +
-           " - Bilder von Hand verzerren\n"
+           "    " + name + " - Bilder von Hand verzerren\n"
            "\n"
            "AUFRUF\n"
-           "    " +
-           name +
-           " [BILD...]\n"
-           "    " +
-           name +
-           " --record DATEI BILD\n"
-           "    " +
-           name +
-           " --hilfe DATEI\n"
-           "    " +
-           name +
-           " /p BILD\n"
-           "    " +
-           name +
-           " /pt BILD DRUCKER [TREIBER [ANSCHLUSS]]\n"
+           "    " + name + " [BILD...]\n"
+           "    " + name + " --record DATEI BILD\n"
+           "    " + name + " --hilfe DATEI\n"
+           "    " + name + " /p BILD\n"
+           "    " + name + " /pt BILD DRUCKER [TREIBER [ANSCHLUSS]]\n"
            "\n"
            "BESCHREIBUNG\n"
            "    Öffnet jedes BILD (TARGA, BMP, JPEG oder PNG, nach der Endung) in einem\n"
@@ -142,11 +126,10 @@ inline std::string EditorHelp(const std::string& name)
            "    lässt; 2 bei einem fehlerhaften Aufruf.\n"
            "\n"
            "BEISPIEL\n"
-           "    " +
-           name +
-           " --record schritte.txt vorschau.png\n"
+           "    " + name + " --record schritte.txt vorschau.png\n"
            "    morvane-batch --scale 4 --steps schritte.txt original.png ergebnis.png\n";
 }
+// clang-format on
 
 // morvane-batch's problems with its command line and its steps file.
 inline constexpr const char* QualityNeedsNumber = "--quality braucht eine Zahl von 0 bis 100";
