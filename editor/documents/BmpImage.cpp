@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 constexpr WORD kSignatureBM = 0x4D42;
+// The headers the writer puts: the file header and the 40-byte info header.
 constexpr std::uint64_t kHeadersSize = 14 + 40;
 // Rows are read and written in pieces of about this size.
 constexpr std::size_t kChunkBytes = 1 << 20;
@@ -33,17 +35,36 @@ int paletteEntriesOf(WORD bitCount, DWORD clrUsed)
     return (clrUsed >= 1 && clrUsed < static_cast<DWORD>(full)) ? static_cast<int>(clrUsed) : full;
 }
 
-// The file header and the 40-byte info header, field by field.
+// The info header sizes read: the 40-byte header and its later versions,
+// which add the colour masks (52), an alpha mask (56), a colour space (108)
+// and a colour profile (124) after its fields.
+constexpr DWORD kInfoHeaderSizes[] = {40, 52, 56, 108, 124};
+constexpr DWORD kSizeWithMasks = 52;
+// The masks of 24-bit pixels stored as blue, green, red.
+constexpr DWORD kPlainRedMask = 0x00FF0000, kPlainGreenMask = 0x0000FF00, kPlainBlueMask = 0x000000FF;
+
+// The file header, the fields of the 40-byte info header, and the colour
+// masks where the file has them.
 struct BmpHeader {
     WORD bfType;
     DWORD bfSize;
     WORD bfReserved1, bfReserved2;
     DWORD bfOffBits;
     BITMAPINFOHEADER info;
+    // The bytes from the file's start to the palette.
+    std::uint64_t headersSize;
+    DWORD redMask = 0, greenMask = 0, blueMask = 0;
 };
 
+bool readableHeaderSize(DWORD size)
+{
+    return std::find(std::begin(kInfoHeaderSizes), std::end(kInfoHeaderSizes), size) != std::end(kInfoHeaderSizes);
+}
+
 // A file that does not start with "BM" is refused as soon as its first
-// bytes show it, whatever length it has.
+// bytes show it, whatever length it has; so is an info header of a size
+// not read, before anything after its fields is. The later headers' other
+// fields are read past: a colour profile they name lies after them.
 BmpHeader readBmpHeader(CArchive& ar)
 {
     BmpHeader h;
@@ -53,13 +74,33 @@ BmpHeader readBmpHeader(CArchive& ar)
     BITMAPINFOHEADER& bi = h.info;
     ar >> bi.biSize >> bi.biWidth >> bi.biHeight >> bi.biPlanes >> bi.biBitCount >> bi.biCompression
        >> bi.biSizeImage >> bi.biXPelsPerMeter >> bi.biYPelsPerMeter >> bi.biClrUsed >> bi.biClrImportant;
+    if (!readableHeaderSize(bi.biSize))
+        ThrowImageException(ImageException::unsupportedVariant);
+    h.headersSize = 14 + static_cast<std::uint64_t>(bi.biSize);
+    // After a 40-byte header the masks follow it when the pixels use them.
+    if (bi.biSize >= kSizeWithMasks || bi.biCompression == BI_BITFIELDS) {
+        ar >> h.redMask >> h.greenMask >> h.blueMask;
+        if (bi.biSize < kSizeWithMasks)
+            h.headersSize += kSizeWithMasks - bi.biSize;
+        else
+            SkipExact(ar, bi.biSize - kSizeWithMasks);
+    }
     return h;
 }
 
-bool readable(const BITMAPINFOHEADER& bi)
+// Bit fields that place the colours where uncompressed 24-bit pixels have
+// them are read as such pixels.
+bool plainBitFields(const BmpHeader& h)
 {
+    return h.info.biBitCount == 24 && h.redMask == kPlainRedMask && h.greenMask == kPlainGreenMask
+        && h.blueMask == kPlainBlueMask;
+}
+
+bool readable(const BmpHeader& h)
+{
+    const BITMAPINFOHEADER& bi = h.info;
     switch (bi.biBitCount) {
-    case 24:
+    case 24: return bi.biCompression == BI_RGB || (bi.biCompression == BI_BITFIELDS && plainBitFields(h));
     case 4: return bi.biCompression == BI_RGB;
     case 8: return bi.biCompression == BI_RGB || bi.biCompression == BI_RLE8;
     default: return false;
@@ -67,13 +108,13 @@ bool readable(const BITMAPINFOHEADER& bi)
 }
 
 // Throws why the picture cannot be read: the format's exception for what
-// the reader does not take (other header versions, top-down rows, empty
-// pictures, other depths and compressions), the memory exception for a
-// picture the system cannot hold. Nothing is reserved before it has passed.
+// the reader does not take (top-down rows, empty pictures, other depths,
+// compressions and masks), the memory exception for a picture the system
+// cannot hold. Nothing is reserved before it has passed.
 void validateBmpHeader(const BmpHeader& h)
 {
     const BITMAPINFOHEADER& bi = h.info;
-    if (bi.biSize != 40 || bi.biWidth <= 0 || bi.biHeight <= 0 || !readable(bi))
+    if (bi.biWidth <= 0 || bi.biHeight <= 0 || !readable(h))
         ThrowImageException(ImageException::unsupportedVariant);
     Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), static_cast<std::uint32_t>(bi.biHeight), bi.biBitCount);
 }
@@ -97,7 +138,7 @@ void BmpImage::Read(CArchive& ar)
 
     // The rows start at bfOffBits when that leaves room for the palette;
     // otherwise right after the palette.
-    const std::uint64_t afterPalette = kHeadersSize + paletteBytes;
+    const std::uint64_t afterPalette = header.headersSize + paletteBytes;
     if (header.bfOffBits > afterPalette)
         SkipExact(ar, header.bfOffBits - afterPalette);
 

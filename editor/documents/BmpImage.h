@@ -1,5 +1,6 @@
-// Windows bitmap files with a 40-byte info header: 24-bit, 8-bit
-// (uncompressed and RLE8) and 4-bit pictures are read, 24-bit ones written.
+// Windows bitmap files: 24-bit, 8-bit (uncompressed and RLE8) and 4-bit
+// pictures with an info header of 40 bytes or one of its later versions are
+// read, 24-bit ones written with the 40-byte header.
 #pragma once
 
 #include "Image.h"

@@ -1,6 +1,8 @@
 #include "DocFixture.h"
+#include "ReferencePictures.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -189,6 +191,127 @@ TEST_F(BmpTest, RunLengthNeverWritesPastTheLastPixel)
     }
 }
 
+// The headers after the 40-byte one add masks, colour space and profile
+// fields after its fields: BITMAPFILEHEADER, an info header of size bytes
+// with the given masks (red, green, blue, alpha as far as the size holds
+// them) and zeros for the rest.
+Bytes laterHeaders(std::uint32_t size, std::int32_t width, std::int32_t height, unsigned bitCount, unsigned compression,
+                   std::uint32_t offBits, std::array<std::uint32_t, 4> masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000})
+{
+    Bytes b = bmpHeaders(width, height, bitCount, compression, offBits, 0, size);
+    for (std::uint32_t at = 40, i = 0; at < size && i < 4; at += 4, ++i)
+        b.u32(masks[i]);
+    return b.repeat(0, size > 56 ? size - 56 : 0);
+}
+
+TEST_F(BmpTest, LaterInfoHeadersReadAsTheFortyByteOne)
+{
+    // 24 bits 3 x 2 with fill; 8 bits RLE8 4 x 2; 4 bits 3 x 1.
+    const auto pixels = patternRows(3, 2);
+    Bytes rows;
+    rows.raw({pixels.begin(), pixels.begin() + 9}).repeat(0xEE, 3).raw({pixels.begin() + 9, pixels.end()}).repeat(0xEE, 3);
+    Bytes rle;
+    rle.u8(4).u8(7).u8(0).u8(0).u8(0).u8(3).u8(1).u8(2).u8(3).u8(0).u8(0).u8(1);
+    for (const std::uint32_t size : {52u, 56u, 108u, 124u}) {
+        SCOPED_TRACE(size);
+        const std::uint32_t start = 14 + size;
+        auto doc = open<CMorvaneDocBmp>(laterHeaders(size, 3, 2, 24, 0, start).raw(rows.get()));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), pixels);
+
+        doc = open<CMorvaneDocBmp>(laterHeaders(size, 4, 2, 8, 1, start + 1024).raw(palette(256)).raw(rle.get()));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), entries({7, 7, 7, 7, 1, 2, 3, 0}));
+
+        // The rows where bfOffBits says, past what lies between.
+        doc = open<CMorvaneDocBmp>(
+            laterHeaders(size, 3, 1, 4, 0, start + 64 + 8).raw(palette(16)).repeat(0x99, 8).u8(0x12).u8(0x30).u16(0));
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), entries({1, 2, 3}));
+        EXPECT_TRUE(boxes.shown.empty());
+
+        // Cut inside the header: the end of the file, nothing read beyond.
+        const std::vector<std::uint8_t> whole = laterHeaders(size, 3, 2, 24, 0, start).raw(rows.get()).get();
+        EXPECT_FALSE(open<CMorvaneDocBmp>({whole.begin(), whole.begin() + 14 + size - 2}));
+        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Unerwartetes Dateiende in " + dir.file("in.dat") + "."});
+        boxes.shown.clear();
+    }
+}
+
+TEST_F(BmpTest, PlainBitFieldsReadAsUncompressedTwentyFourBits)
+{
+    const auto pixels = patternRows(3, 1);
+    const std::vector<std::uint8_t> row{pixels.begin(), pixels.end()};
+    const auto filled = Bytes().raw(row).repeat(0, 3);
+    // The masks after a 40-byte header, then inside the later ones; the
+    // alpha mask of 24-bit pixels selects nothing.
+    auto doc = open<CMorvaneDocBmp>(
+        bmpHeaders(3, 1, 24, 3, 66).u32(0xFF0000).u32(0xFF00).u32(0xFF).raw(filled.get()));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(packedRows(*doc), pixels);
+    for (const std::uint32_t size : {52u, 56u, 108u, 124u}) {
+        doc = open<CMorvaneDocBmp>(laterHeaders(size, 3, 1, 24, 3, 14 + size).raw(filled.get()));
+        ASSERT_TRUE(doc) << size;
+        EXPECT_EQ(packedRows(*doc), pixels) << size;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // Any other placement of the colours is refused.
+    for (const std::array<std::uint32_t, 4> masks :
+         {std::array<std::uint32_t, 4>{0xFF, 0xFF00, 0xFF0000, 0}, {0xFF0000, 0xFF00, 0x7F, 0}, {0, 0, 0, 0}}) {
+        boxes.shown.clear();
+        EXPECT_FALSE(open<CMorvaneDocBmp>(laterHeaders(124, 3, 1, 24, 3, 138, masks).raw(filled.get())));
+        EXPECT_EQ(boxes.texts(), refused("Dieses Format wird nicht unterstützt"));
+    }
+}
+
+// What ImageMagick writes by default (a 124-byte header, also for palette
+// and RLE8 pictures) and with the 40-byte one reads as the picture it was
+// written from.
+TEST_F(BmpTest, FilesImageMagickWritesOpen)
+{
+    if (std::string(MORVANE_CONVERT).empty())
+        FAIL() << "ImageMagick's convert is missing: install imagemagick";
+    const std::string source = dir.file("source.ppm");
+    // 7 x 5 in 6 colours: few enough for every palette variant.
+    Bytes ppm;
+    ppm.raw({'P', '6', ' ', '7', ' ', '5', ' ', '2', '5', '5', '\n'});
+    std::vector<std::uint8_t> expected(3 * 7 * 5);  // blue, green, red, bottom row first
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const int k = (x + 2 * y) % 6;
+            const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(40 * k), static_cast<std::uint8_t>(255 - 30 * k),
+                                         static_cast<std::uint8_t>(k % 2 ? 200 : 10)};
+            ppm.raw({rgb[0], rgb[1], rgb[2]});
+            std::uint8_t* out = &expected[3 * ((4 - y) * 7 + x)];
+            out[0] = rgb[2];
+            out[1] = rgb[1];
+            out[2] = rgb[0];
+        }
+    writeFile(source, ppm.get());
+    const struct Case {
+        std::vector<std::string> options;
+        const char* format;  // ImageMagick's name of the variant, empty for its default
+    } cases[] = {
+        {{}, ""},
+        {{}, "BMP3"},
+        {{"-type", "Palette"}, ""},
+        {{"-type", "Palette", "-compress", "RLE"}, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{source};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const std::string out = dir.file("out.bmp");
+        args.push_back(std::string(c.format) + (*c.format ? ":" : "") + out);
+        SCOPED_TRACE(args.back() + " " + (c.options.empty() ? "" : c.options.back()));
+        ASSERT_EQ(RunProgram(MORVANE_CONVERT, args, dir.file("convert.log")), 0);
+        auto doc = std::make_unique<CMorvaneDocBmp>();
+        ASSERT_TRUE(doc->OnOpenDocument(out.c_str()));
+        EXPECT_EQ(packedRows(*doc), expected);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(BmpTest, RefusedFiles)
 {
     struct Case { const char* what; std::vector<std::uint8_t> file; const char* message; } cases[] = {
@@ -199,11 +322,14 @@ TEST_F(BmpTest, RefusedFiles)
         {"RLE4", bmpHeaders(2, 1, 4, 2).raw(palette(16)).u32(0), "Dieses Format wird nicht unterstützt"},
         {"24 bits RLE8", bmpHeaders(1, 1, 24, 1).u32(0), "Dieses Format wird nicht unterstützt"},
         {"8 bits RLE4", bmpHeaders(1, 1, 8, 2).raw(palette(256)).u32(0), "Dieses Format wird nicht unterstützt"},
-        {"bitfields", bmpHeaders(1, 1, 24, 3).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"bitfields, red and blue swapped", bmpHeaders(1, 1, 24, 3).u32(0xFF).u32(0xFF00).u32(0xFF0000).u32(0),
+         "Dieses Format wird nicht unterstützt"},
+        {"bitfields, 32 bits", bmpHeaders(1, 1, 32, 3, 66).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0),
+         "Dieses Format wird nicht unterstützt"},
         {"top-down", bmpHeaders(1, -1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
         {"zero width", bmpHeaders(0, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
         {"negative width", bmpHeaders(-4, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
-        {"V5 header", bmpHeaders(1, 1, 24, 0, 54 + 84, 0, 124).repeat(0, 88), "Dieses Format wird nicht unterstützt"},
+        {"OS/2 header", bmpHeaders(1, 1, 24, 0, 54 + 24, 0, 64).repeat(0, 28), "Dieses Format wird nicht unterstützt"},
         {"core header", bmpHeaders(1, 1, 24, 0, 26, 0, 12).u32(0), "Dieses Format wird nicht unterstützt"},
     };
     for (const Case& c : cases) {

@@ -102,6 +102,7 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40);
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_RLE8 = 1;
 constexpr DWORD BI_RLE4 = 2;
+constexpr DWORD BI_BITFIELDS = 3;
 
 using CHAR = char;
 using LPSTR = char*;
