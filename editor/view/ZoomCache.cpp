@@ -104,23 +104,29 @@ void ZoomCache::Compute(const WorkImage& image, int row0, int row1, int col0, in
             const std::uint8_t* in = bits + static_cast<std::int64_t>(image.height - 1 - (rc.first + k)) * image.stride;
             const std::uint32_t wy = m_rowWeights[static_cast<std::size_t>(rc.weights + k)];
             std::uint32_t* s = sums.data();
+            if (m_bUnitWeights) {
+                // 1/n: every weight 1, the columns n pixels each, side by side.
+                const int n = m_zoom.den;
+                const std::uint8_t* p = in + 3 * static_cast<std::int64_t>(col0) * n;
+                for (int i = col0; i < col1; ++i, s += 3) {
+                    const int count = std::min(n, image.width - i * n);
+                    for (int k = 0; k < count; ++k, p += 3) {
+                        s[0] += p[0];
+                        s[1] += p[1];
+                        s[2] += p[2];
+                    }
+                }
+                continue;
+            }
             for (int i = col0; i < col1; ++i, s += 3) {
                 const Cover& cc = m_columns[static_cast<std::size_t>(i)];
                 const std::uint8_t* p = in + 3 * static_cast<std::int64_t>(cc.first);
+                const std::uint32_t* w = m_columnWeights.data() + cc.weights;
                 std::uint32_t b = 0, g = 0, red = 0;
-                if (m_bUnitWeights) {
-                    for (int n = 0; n < cc.count; ++n, p += 3) {
-                        b += p[0];
-                        g += p[1];
-                        red += p[2];
-                    }
-                } else {
-                    const std::uint32_t* w = m_columnWeights.data() + cc.weights;
-                    for (int n = 0; n < cc.count; ++n, p += 3) {
-                        b += w[n] * p[0];
-                        g += w[n] * p[1];
-                        red += w[n] * p[2];
-                    }
+                for (int n = 0; n < cc.count; ++n, p += 3) {
+                    b += w[n] * p[0];
+                    g += w[n] * p[1];
+                    red += w[n] * p[2];
                 }
                 s[0] += wy * b;
                 s[1] += wy * g;

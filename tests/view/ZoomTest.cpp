@@ -66,8 +66,9 @@ TEST(ZoomMappingTest, PicturePixelsMapBackOntoTheZoomedPixelsThatShowThem)
             EXPECT_LE(first, d) << z.num << "/" << z.den << " p " << p;
             EXPECT_LT(d, last) << z.num << "/" << z.den << " p " << p;
             // At 1 and above the way back is exact.
-            if (!z.Below1())
+            if (!z.Below1()) {
                 EXPECT_EQ(ZoomedToPicture(d, z), p);
+            }
         }
 }
 
@@ -217,6 +218,14 @@ TEST(ZoomCacheTest, ThreadsGiveTheBytesOfOneThreadAndTheCacheStaysSmall)
         one.Rebuild(image, z, 1);
         many.Rebuild(image, z, 7);
         EXPECT_EQ(cacheBytes(one), cacheBytes(many)) << z.num << "/" << z.den;
+    }
+    // 1/n has a way of its own; the same zoom written 2/(2n) takes the
+    // general one, weights and all.
+    for (const int n : {2, 3, 12}) {
+        ZoomCache unit, weighted;
+        unit.Rebuild(image, {1, n}, 1);
+        weighted.Rebuild(image, {2, 2 * n}, 1);
+        EXPECT_EQ(cacheBytes(unit), cacheBytes(weighted)) << "1/" << n;
     }
     ZoomCache half;
     half.Rebuild(image, {1, 2}, 0);
