@@ -1,3 +1,4 @@
+#include "wincentredbox.h"
 #include "wininternal.h"
 #include "winscript.h"
 
@@ -293,27 +294,18 @@ void useTemplateFont(HWND dialog, const DialogTemplate& templ, QWidget* widget)
     dialog->baseUnitY = metrics.height();
 }
 
-// Title bar, fixed client size, and place: centred on the owner's screen
-// with DS_CENTER, otherwise at the template's position in the owner.
+// Title bar, fixed client size, and place: centred on the owner with
+// DS_CENTER, otherwise at the template's position in the owner.
 void placeDialog(HWND dialog, const DialogTemplate& templ, QWidget* widget)
 {
-    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (templ.style & WS_SYSMENU)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    widget->setWindowFlags(flags);
+    widget->setWindowFlags(Win32DialogFlags((templ.style & WS_SYSMENU) != 0));
     widget->setWindowTitle(QString::fromUtf8(templ.caption));
     const QRect client = pixels(dialog, templ.x, templ.y, templ.cx, templ.cy);
     widget->setFixedSize(client.size());
-    if (templ.style & DS_CENTER) {
-        const QScreen* screen = widget->parentWidget() ? widget->parentWidget()->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect frame(QPoint(), client.size());
-            frame.moveCenter(screen->availableGeometry().center());
-            widget->move(frame.topLeft());
-        }
-    } else if (QWidget* parent = widget->parentWidget()) {
+    if (templ.style & DS_CENTER)
+        widget->move(Win32CentredOn(widget->parentWidget(), client.size()));
+    else if (QWidget* parent = widget->parentWidget())
         widget->move(parent->mapToGlobal(client.topLeft()));
-    }
 }
 
 void addControls(HWND dialog, const DialogTemplate& templ, Win32Dialog* widget)

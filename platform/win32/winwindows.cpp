@@ -153,8 +153,14 @@ QMessageBox::ButtonRole roleOf(int id)
 
 int showMessageBox(HWND owner, const QString& text, const QString& caption, UINT style)
 {
-    Win32CentredMessageBox box(messageIcon(style), caption, text, QMessageBox::NoButton,
-                               Win32Internal::ParentWidget(owner));
+    // Without an owner the box belongs to the window the user works in, so
+    // that it stands over it rather than wherever the window manager likes.
+    QWidget* parent = Win32Internal::ParentWidget(owner);
+    if (!parent)
+        parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    Win32CentredMessageBox box(messageIcon(style), caption, text, QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
     std::map<QAbstractButton*, int> ids;
     const std::vector<int> buttons = buttonsOf(style);

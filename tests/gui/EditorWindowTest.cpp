@@ -2,6 +2,7 @@
 #include "Resource.h"
 #include "afxdrawdib.h"
 #include "winkeys.h"
+#include "winwindows.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -581,6 +582,38 @@ TEST_F(EditorWindowTest, DisabledItemsAndTheWindowListShowTheirPrompts)
     EXPECT_EQ(promptOver(*this, windows, "&1 a.tga"), "Aktiviert dieses Fenster.");
 }
 
+// The window list marks the active window only: the others carry no empty
+// check box. Arranged icons lie above the normal windows.
+TEST_F(EditorWindowTest, WindowListAndArrangedIcons)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 300, 200).c_str()));
+    QMdiSubWindow* a = frame()->MDIGetActive()->GetSubWindow();
+    frame()->SendCommand(ID_WINDOW_NEW);
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("b.tga", 300, 200).c_str()));
+    QMdiSubWindow* b = frame()->MDIGetActive()->GetSubWindow();
+    QApplication::processEvents();
+    QMenu* windows = menu("&Fenster");
+    emit windows->aboutToShow();
+    std::vector<std::string> marked, unmarked;
+    for (QAction* action : windows->actions())
+        if (action->property("afxWindowList").toBool() && !action->isSeparator())
+            (action->isCheckable() ? marked : unmarked).push_back(action->text().toStdString());
+    EXPECT_EQ(marked, std::vector<std::string>{"&3 b.tga"});
+    EXPECT_EQ(unmarked, (std::vector<std::string>{"&1 a.tga:1", "&2 a.tga:2"}));
+
+    // b minimised, then a brought forward over the place of b's icon.
+    b->showMinimized();
+    frame()->GetMdiArea()->setActiveSubWindow(a);
+    a->setGeometry(frame()->GetMdiArea()->viewport()->rect());
+    a->raise();
+    QApplication::processEvents();
+    frame()->SendCommand(ID_WINDOW_ARRANGE);
+    QApplication::processEvents();
+    const auto order = frame()->GetMdiArea()->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_GT(order.indexOf(b), order.indexOf(a)) << "the icon lies above the normal window";
+    EXPECT_EQ(b->geometry().bottom(), frame()->GetMdiArea()->viewport()->height() - 1);
+}
+
 TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
 {
     script.dialogAnswers.push_back({IDOK});
@@ -789,6 +822,58 @@ TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
     auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
     clickAt(list->viewport(), list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(list->currentRow(), 1);
+}
+
+TEST_F(HelpViewerTest, EveryTopicTitleShowsWhole)
+{
+    AfxHelpViewer(MORVANE_HELP_FILE, 0);
+    auto* viewer = frame()->GetMainWindow()->findChild<QDialog*>("afxHelpViewer");
+    ASSERT_TRUE(viewer && QTest::qWaitForWindowExposed(viewer));
+    auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
+    ASSERT_GT(list->count(), 3);
+    QApplication::processEvents();
+    EXPECT_GE(list->viewport()->width(), list->sizeHintForColumn(0));
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    viewer->close();
+}
+
+// Message boxes stand over the window the user works in, as its dialogs do,
+// without minimise and maximise buttons.
+TEST(MessageBoxTest, StandsOverTheWindowInUse)
+{
+    static int argc = 1;
+    static char name[] = "morvane";
+    static char* argv[] = {name, nullptr};
+    AfxInitQt(argc, argv);
+    QWidget owner;
+    owner.setWindowTitle("Besitzer");
+    owner.setGeometry(60, 80, 560, 380);
+    owner.show();
+    owner.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+    QWidget* parent = nullptr;
+    Qt::WindowFlags flags;
+    QRect box, around;
+    QTimer::singleShot(0, [&] {
+        QWidget* shown = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = QApplication::activeModalWidget()) && shown->isVisible(); }));
+        // A window manager frames it a moment later.
+        QTest::qWait(300);
+        parent = shown->parentWidget();
+        flags = shown->windowFlags();
+        box = shown->frameGeometry();
+        around = owner.frameGeometry();
+        shown->close();
+    });
+    MessageBoxA(nullptr, "Ein Text", "Morvane", MB_OK | MB_ICONEXCLAMATION);
+    EXPECT_EQ(parent, &owner);
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    // Centred, up to the frame's own size: a window not yet mapped is
+    // placed before the window manager has told its frame.
+    const QSize frameSize = around.size() - owner.size();
+    EXPECT_LE(std::abs(box.center().x() - around.center().x()), frameSize.width() + 1) << box.x() << " " << around.x();
+    EXPECT_LE(std::abs(box.center().y() - around.center().y()), frameSize.height() + 1) << box.y() << " " << around.y();
 }
 
 TEST(HelpFileTest, AHelpFileThatCannotBeReadIsNamedInTheMessage)

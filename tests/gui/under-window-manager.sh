@@ -2,7 +2,8 @@
 # Runs the window tests where a window manager makes the difference on a
 # real X server with one (openbox): placement in a decorated and maximised
 # main window, titles, the bars and the floating toolbar's own window, the
-# help viewer beside a modal dialog, the printer setup dialog, Save As.
+# help viewer beside a modal dialog, message boxes over their owner, the
+# printer setup dialog, Save As.
 # Usage: under-window-manager.sh GUI-TESTS
 set -euo pipefail
 tests=$1
@@ -13,5 +14,5 @@ morvane_start_x_server 1600x1200x24 openbox
 
 export QT_QPA_PLATFORM=xcb
 filter='EditorWindowTest.*Window*:EditorWindowTest.*Title*:EditorWindowTest.Toolbar*:EditorWindowTest.ContextHelp*'
-filter+=':FloatingBarTest.*:HelpViewerTest.*:FrameworkServicesTest.Print*:SaveAsTest.*'
+filter+=':FloatingBarTest.*:HelpViewerTest.*:MessageBoxTest.*:FrameworkServicesTest.Print*:SaveAsTest.*'
 "$tests" --gtest_filter="$filter" --gtest_brief=1

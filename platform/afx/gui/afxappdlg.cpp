@@ -5,9 +5,12 @@
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <filesystem>
@@ -55,6 +58,29 @@ QString qtFilters(const std::vector<std::string>& filters, bool withAll)
     return list.join(";;");
 }
 
+// Qt's own dialog shows every column whole ("Verzeichnis", the dates): the
+// name takes what is left, and the dialog grows to give it room. Its widgets
+// exist once it is shown.
+void fitColumns(QFileDialog& dialog)
+{
+    QTimer::singleShot(0, &dialog, [&dialog]() {
+        auto* view = dialog.findChild<QTreeView*>();
+        if (!view)
+            return;  // the desktop's own dialog lays itself out
+        QHeaderView* header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        int columns = 0;
+        for (int i = 1; i < header->count(); ++i)
+            columns += header->sectionSizeHint(i);
+        const int name = 260;
+        const int wanted = dialog.width() - view->viewport()->width() + name + columns;
+        if (wanted > dialog.width())
+            dialog.resize(wanted, dialog.height());
+    });
+}
+
 } // namespace
 
 std::vector<std::string> CWinApp::GetOpenFilters() const
@@ -70,9 +96,12 @@ bool CWinApp::PromptOpenFileName(std::string& path)
         path = answer->path;
         return answer->accepted && !path.empty();
     }
-    const QString chosen = QFileDialog::getOpenFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::OpenTitle,
-                                                        QString(), qtFilters(filters, true));
-    path = chosen.toStdString();
+    QFileDialog dialog(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::OpenTitle);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(qtFilters(filters, true).split(";;"));
+    fitColumns(dialog);
+    path = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString() : std::string();
     return !path.empty();
 }
 
@@ -95,9 +124,16 @@ bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
     } else {
         const QStringList qt = qtFilters(filters, false).split(";;");
         QString selected = qt.value(static_cast<int>(std::find(filters.begin(), filters.end(), filter) - filters.begin()));
-        chosen = QFileDialog::getSaveFileName(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::SaveAsTitle,
-                                              AfxQt(path), qt.join(";;"), &selected)
-                     .toStdString();
+        QFileDialog dialog(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::SaveAsTitle, AfxQt(path));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(qt);
+        dialog.selectNameFilter(selected);
+        if (!path.empty())
+            dialog.selectFile(AfxQt(path));
+        fitColumns(dialog);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFiles().value(0).toStdString();
+        selected = dialog.selectedNameFilter();
         const int index = static_cast<int>(qt.indexOf(selected));
         if (index >= 0)
             if (CDocTemplate* t = templateWithFilter(m_templates, filters[static_cast<std::size_t>(index)]))

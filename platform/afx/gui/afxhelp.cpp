@@ -8,9 +8,11 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QWindow>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -117,6 +119,11 @@ void AfxHelpViewer(const std::string& helpFile, UINT topic)
             text->setHtml(item->data(Qt::UserRole).toString());
     });
     text->setHtml(htmlOf(*shown));
+    // Every title shows whole: the list is as wide as its longest entry.
+    const int titles = list->sizeHintForColumn(0) + 2 * list->frameWidth() +
+                       list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(titles);
+    viewer->resize(std::max(viewer->width(), titles + 480), viewer->height());
     // Help asked for from a modal dialog answers while that dialog is open:
     // the viewer belongs to the dialog until it goes, then to the main
     // window again.

@@ -391,6 +391,8 @@ void CMDIFrameWnd::OnWindowArrange()
             continue;
         sub->move(x, bottom - sub->height());
         x += sub->width();
+        // An icon is never hidden behind a normal window.
+        sub->raise();
     }
 }
 

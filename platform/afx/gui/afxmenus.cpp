@@ -178,8 +178,12 @@ void CMDIFrameWnd::AddWindowList(QMenu* menu)
                 if (!m_bHelpMode)
                     SetMessageText(AfxPromptOf(AFX_IDS_MDICHILD));
             });
-            a->setCheckable(true);
-            a->setChecked(sub == m_pMdiArea->activeSubWindow());
+            // Only the active window has a mark; the others show none, not
+            // an empty box.
+            if (sub == m_pMdiArea->activeSubWindow()) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
             QObject::connect(a, &QAction::triggered, m_pMdiArea, [this, sub]() { m_pMdiArea->setActiveSubWindow(sub); });
         }
     });
