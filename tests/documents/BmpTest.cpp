@@ -136,6 +136,48 @@ TEST_F(BmpTest, RunLengthEightBit)
         << "the delta skips the last pixel of row 1, the end mark leaves the rest at entry 0";
 }
 
+// Each case's palette indices, bottom row first; pixels no run writes are
+// entry 0. A row ends at the picture's width: what a run or an absolute
+// block holds beyond it is dropped, and the end of line after it starts the
+// next row.
+TEST_F(BmpTest, RunLengthEightBitPixels)
+{
+    const struct Case {
+        const char* what;
+        int width, height;
+        Bytes rle;
+        std::vector<int> indices;
+    } cases[] = {
+        // The next row is written in part only, so that what spilt into it would show.
+        {"a run crossing the row's end", 3, 2, Bytes().u8(5).u8(7).u8(0).u8(0).u8(1).u8(8).u8(0).u8(1),
+         {7, 7, 7, 8, 0, 0}},
+        {"an absolute block crossing the row's end", 3, 2,
+         Bytes().u8(0).u8(5).u8(1).u8(2).u8(3).u8(4).u8(5).u8(0).u8(0).u8(0).u8(1).u8(6).u8(0).u8(1), {1, 2, 3, 6, 0, 0}},
+        {"a run past the last pixel", 2, 2, Bytes().u8(2).u8(1).u8(0).u8(0).u8(5).u8(3), {1, 1, 3, 3}},
+        {"an absolute block past the last pixel", 2, 2,
+         Bytes().u8(2).u8(1).u8(0).u8(0).u8(0).u8(3).u8(4).u8(5).u8(6).u8(0), {1, 1, 4, 5}},
+        {"a delta across rows", 4, 3,
+         Bytes().u8(1).u8(5).u8(0).u8(2).u8(2).u8(1).u8(1).u8(6).u8(0).u8(0).u8(4).u8(9).u8(0).u8(1),
+         {5, 0, 0, 0, 0, 0, 0, 6, 9, 9, 9, 9}},
+        {"an end of line early", 4, 2, Bytes().u8(2).u8(5).u8(0).u8(0).u8(4).u8(6).u8(0).u8(1), {5, 5, 0, 0, 6, 6, 6, 6}},
+        {"an end of line where a row starts", 2, 2, Bytes().u8(0).u8(0).u8(2).u8(5).u8(0).u8(0).u8(2).u8(6).u8(0).u8(1),
+         {5, 5, 6, 6}},
+        {"an end of bitmap early", 4, 2, Bytes().u8(3).u8(5).u8(0).u8(1).u8(4).u8(9), {5, 5, 5, 0, 0, 0, 0, 0}},
+        {"no end of bitmap", 2, 1, Bytes().u8(2).u8(5), {5, 5}},
+    };
+    for (const Case& c : cases) {
+        const auto doc = open<CMorvaneDocBmp>(bmpHeaders(c.width, c.height, 8, 1, 54 + 1024).raw(palette(256)).raw(c.rle.get()));
+        ASSERT_TRUE(doc) << c.what;
+        std::vector<std::uint8_t> expected;
+        for (const int i : c.indices) {
+            const auto e = entry(i);
+            expected.insert(expected.end(), e.begin(), e.end());
+        }
+        EXPECT_EQ(packedRows(*doc), expected) << c.what;
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(BmpTest, RunLengthDataLongerThanTheReadAheadDecodesWhole)
 {
     // A few hundred kilobytes of runs, absolute blocks (odd and even, so
