@@ -95,6 +95,38 @@ constexpr std::size_t kPiece = 48;
 constexpr std::size_t kRawPieces = 4;
 constexpr std::size_t kOverrun = kRawPieces * kPiece - 3;
 
+// The bytes a packet of count pixels writes from its first output byte
+// (writeRun, writeRaw below), and for a raw packet also reads from its first
+// pixel byte: whole pieces covering its 3 · count bytes, at least one piece
+// for a run and four for a raw packet.
+constexpr std::size_t piecesCovering(std::size_t count)
+{
+    return (3 * count + kPiece - 1) / kPiece * kPiece;
+}
+constexpr std::size_t runReach(std::size_t count)
+{
+    return std::max(kPiece, piecesCovering(count));
+}
+constexpr std::size_t rawReach(std::size_t count)
+{
+    return std::max(kRawPieces * kPiece, piecesCovering(count));
+}
+
+// The margins of the decoding loop below follow from that: a packet's
+// pieces reach no further than kOverrun past its own 3 · count bytes, which
+// are at most the 3 · 128 of the largest packet. So output room of
+// kLargestPacket - 1 + kOverrun bytes, and read-ahead of kLargestPacket +
+// kOverrun bytes from a packet's header, hold whatever the packet is.
+constexpr bool reachesWithinTheMargins()
+{
+    for (std::size_t count = 1; count <= 128; ++count)
+        if (runReach(count) > 3 * count + kOverrun || rawReach(count) > 3 * count + kOverrun
+            || 3 * count > kLargestPacket - 1)
+            return false;
+    return true;
+}
+static_assert(reachesWithinTheMargins());
+
 void storeWord(std::uint8_t* p, std::uint64_t v)
 {
     std::memcpy(p, &v, sizeof v);
@@ -178,7 +210,8 @@ void TgaImage::DecodeRunLength(CArchive& ar)
                 const BYTE h = *p++;
                 const std::uint64_t count = (h & 0x7Fu) + 1u;
                 if (total - pos >= kLargestPacket - 1 + kOverrun) {
-                    // Room for any packet and what its pieces write past it.
+                    // Room for any packet and what its pieces write past it;
+                    // p <= last leaves kReadAhead bytes from its header.
                     if (h & 0x80) {
                         writeRun(out + pos, p, count);
                         p += 3;

@@ -70,6 +70,70 @@ TEST_F(TgaTest, RunPastTheLastPixelIsCutOff)
     }
 }
 
+// Run-length packets into a picture of total pixel bytes, and the bytes they
+// decode to: each packet's pixels from its own seed, cut at the last pixel.
+struct RlePackets {
+    std::size_t total;
+    Bytes data;
+    std::vector<std::uint8_t> expected;
+
+    void add(bool run, unsigned count)
+    {
+        const auto seed = static_cast<std::uint8_t>(expected.size() / 3 + count);
+        data.u8((run ? 0x80 : 0) | (count - 1));
+        for (unsigned i = 0; i < (run ? 1 : count); ++i)
+            data.u8(seed + i).u8(seed ^ 0x5A).u8(i);
+        for (unsigned i = 0; i < count && expected.size() < total; ++i)
+            expected.insert(expected.end(), {static_cast<std::uint8_t>(seed + (run ? 0 : i)),
+                                             static_cast<std::uint8_t>(seed ^ 0x5A), static_cast<std::uint8_t>(run ? 0 : i)});
+    }
+    // Runs of up to 128 pixels up to byte position pos.
+    void fillTo(std::size_t pos)
+    {
+        while (expected.size() < pos)
+            add(true, static_cast<unsigned>(std::min<std::size_t>(128, (pos - expected.size()) / 3)));
+    }
+};
+
+// Whole packets are decoded straight from the read-ahead while the picture
+// has room for what their pieces write and the read-ahead holds what they
+// read: 573 bytes of room and 574 bytes from the packet's header. The
+// packets of each kind at those margins and just inside them decode to
+// their pixels (and, under the sanitizers, touch nothing beyond).
+TEST_F(TgaTest, RunLengthPacketsAtTheReadAheadMargins)
+{
+    const unsigned width = 400;
+    const std::size_t total = 3 * width;
+    const struct Kind {
+        bool run;
+        unsigned count;
+    } kinds[] = {{true, 1}, {false, 1}, {false, 64}, {false, 65}, {true, 128}, {false, 128}};
+    for (const Kind& k : kinds) {
+        // The packet with room of 573 bytes left and of 570, read-ahead to spare.
+        for (const std::size_t room : {573u, 570u}) {
+            RlePackets packets{total, {}, {}};
+            packets.fillTo(total - room);
+            packets.add(k.run, k.count);
+            packets.fillTo(total);
+            const auto doc = open<CMorvaneDoc>(tgaHeader(10, width, 1).raw(packets.data.get()).repeat(0x55, 2000));
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(packedRows(*doc), packets.expected) << k.run << " " << k.count << " room " << room;
+        }
+        // The packet first, with 574 and 573 bytes from its header to the
+        // file's end, room to spare.
+        for (const std::size_t ahead : {574u, 573u}) {
+            RlePackets packets{total, {}, {}};
+            packets.add(k.run, k.count);
+            packets.fillTo(total);
+            ASSERT_LE(packets.data.get().size(), ahead);
+            const auto doc = open<CMorvaneDoc>(
+                tgaHeader(10, width, 1).raw(packets.data.get()).repeat(0x55, ahead - packets.data.get().size()));
+            ASSERT_TRUE(doc);
+            EXPECT_EQ(packedRows(*doc), packets.expected) << k.run << " " << k.count << " ahead " << ahead;
+        }
+    }
+}
+
 TEST_F(TgaTest, TopLeftOriginIsNotConsulted)
 {
     const auto pixels = patternRows(2, 2);
