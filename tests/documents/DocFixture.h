@@ -12,6 +12,20 @@
 #include <string>
 #include <vector>
 
+// Makes the memory checks read a file of the test's instead of the system's,
+// for as long as it lives.
+class MeminfoForTesting {
+public:
+    MeminfoForTesting(const std::string& path, const std::string& content)
+    {
+        writeFile(path, std::vector<std::uint8_t>(content.begin(), content.end()));
+        AfxSetMeminfoPathForTesting(path.c_str());
+    }
+    ~MeminfoForTesting() { AfxSetMeminfoPathForTesting(nullptr); }
+    MeminfoForTesting(const MeminfoForTesting&) = delete;
+    MeminfoForTesting& operator=(const MeminfoForTesting&) = delete;
+};
+
 struct DocFixture : ::testing::Test {
     TempDir dir;
     ScriptedMessageBoxes boxes;

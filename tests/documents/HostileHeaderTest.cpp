@@ -319,14 +319,8 @@ std::uint64_t bytesRead()
 
 struct HostileHeaderTest : DocFixture {
     // The system claims 256 MB of memory and swap, whatever this machine has.
-    void SetUp() override
-    {
-        writeFile(dir.file("meminfo"), Bytes().raw(std::vector<std::uint8_t>(meminfo.begin(), meminfo.end())));
-        AfxSetMeminfoPathForTesting(dir.file("meminfo").c_str());
-    }
-    void TearDown() override { AfxSetMeminfoPathForTesting(nullptr); }
-
-    const std::string meminfo = "MemTotal:  524288 kB\nMemAvailable:  196608 kB\nSwapFree:  65536 kB\n";
+    const MeminfoForTesting meminfo{dir.file("meminfo"),
+                                    "MemTotal:  524288 kB\nMemAvailable:  196608 kB\nSwapFree:  65536 kB\n"};
 
     // Opens the file, which must reserve no more than a few megabytes at
     // once; the document, or null with the messages in boxes.
