@@ -289,6 +289,12 @@ TEST_F(ZoomViewTest, CommandsKeysPaneAndWindows)
     ASSERT_NE(second, first);
     EXPECT_EQ(second->GetZoom(), (ZoomFactor{1, 4}));
     EXPECT_EQ(second->GetTotalSize(), CSize(W / 4, H / 4));
+    QApplication::processEvents();
+    // Sized for the picture at its zoom (no smaller than a window may be),
+    // not for the picture at 1:1.
+    const QSize client = second->GetViewport()->size();
+    EXPECT_TRUE(client.width() >= W / 4 && client.height() >= H / 4 && client.width() < W && client.height() < H)
+        << client.width() << " x " << client.height();
     EXPECT_EQ(statusPane(), "25 %");
     frame()->SendCommand(ID_VIEW_ZOOM_IN);
     EXPECT_EQ(second->GetZoom(), (ZoomFactor{1, 3}));
