@@ -19,31 +19,13 @@ std::unique_ptr<CMorvaneDoc> DocumentOfType(std::uint8_t selector)
     }
 }
 
-bool TooBig(std::uint8_t selector, const std::uint8_t* data, std::size_t size)
-{
-    switch (selector % 4) {
-    case 0: return TgaDeclaresTooManyPixels(data, size);
-    case 1: return BmpDeclaresTooManyPixels(data, size);
-    case 2: return JpegDeclaresTooManyPixels(data, size);
-    default: return PngDeclaresTooManyPixels(data, size);
-    }
-}
-
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    SilenceMessageBoxes();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return -1;
     const std::uint8_t selector = data[0];
-    if (TooBig(selector, data + 1, size - 1))
-        return -1;
     static InputFile input;
     input.Replace(data + 1, size - 1);
 

@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "afxmem.h"
 #include "afxmsgbox.h"
 #include "afxservices.h"
 
@@ -15,63 +16,20 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-namespace {
-
-std::uint32_t le16(const std::uint8_t* p)
-{
-    return p[0] | p[1] << 8;
-}
-
-std::uint64_t magnitude32(const std::uint8_t* p)
-{
-    const auto v = static_cast<std::int32_t>(le16(p) | le16(p + 2) << 16);
-    return v < 0 ? -static_cast<std::int64_t>(v) : v;
-}
-
-} // namespace
-
-bool TgaDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
-{
-    return size >= 16 && static_cast<std::uint64_t>(le16(data + 12)) * le16(data + 14) > kMaxFuzzPixels;
-}
-
-bool BmpDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
-{
-    return size >= 26 && magnitude32(data + 18) * magnitude32(data + 22) > kMaxFuzzPixels;
-}
-
-bool JpegDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
-{
-    // SOF0 to SOF15 except DHT (C4), JPG (C8) and DAC (CC); height and width
-    // follow the length and the precision.
-    for (std::size_t i = 0; i + 9 <= size; ++i) {
-        if (data[i] != 0xFF || (data[i + 1] & 0xF0) != 0xC0)
-            continue;
-        const unsigned marker = data[i + 1];
-        if (marker == 0xC4 || marker == 0xC8 || marker == 0xCC)
-            continue;
-        const std::uint64_t height = data[i + 5] << 8 | data[i + 6];
-        const std::uint64_t width = data[i + 7] << 8 | data[i + 8];
-        if (width * height > kMaxFuzzPixels)
-            return true;
-    }
-    return false;
-}
-
-bool PngDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size)
-{
-    const auto be32 = [data](std::size_t at) {
-        return std::uint64_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3];
-    };
-    return size >= 24 && be32(16) * be32(20) > kMaxFuzzPixels;
-}
-
-void SilenceMessageBoxes()
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     struct Silent : AfxServicesOverride {
         int ShowMessageBox(const MessageBoxRequest& request) override { return AfxDefaultButton(request.style); }
     };
     static Silent silent;
+
+    // In /proc/meminfo's form, in kB, with no swap to add.
+    static InputFile meminfo;
+    const std::string text = "MemTotal: " + std::to_string(kFuzzMemoryBudget / 1024) +
+                             " kB\nMemAvailable: " + std::to_string(kFuzzMemoryBudget / 1024) + " kB\nSwapFree: 0 kB\n";
+    meminfo.Replace(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    AfxSetMeminfoPathForTesting(meminfo.Path().c_str());
+    return 0;
 }
 
 InputFile::InputFile() : m_fd(::memfd_create("fuzz-input", 0))
@@ -101,7 +59,7 @@ int InputFile::NewDescriptor() const
     return fd;
 }
 
-void ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size)
+bool ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size)
 {
     static InputFile input;
     input.Replace(data, size);
@@ -113,11 +71,12 @@ void ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size
         ar.Close();
     } catch (CException* e) {
         e->Delete();
-        return;
+        return false;
     } catch (const std::bad_alloc&) {
-        return;
+        return false;
     }
     CheckBufferIsWhole(image.GetBits(), image.GetBitsSize());
+    return true;
 }
 
 void CheckBufferIsWhole(const std::uint8_t* p, std::uint64_t size)

@@ -1,5 +1,5 @@
 // What the fuzz targets share: the input as a file the framework opens by
-// path, message boxes answered without a screen, and the size guard.
+// path, message boxes answered without a screen, and the memory budget.
 #pragma once
 
 #include "Image.h"
@@ -8,22 +8,16 @@
 #include <cstdint>
 #include <string>
 
-// Pictures that declare more pixels than this are skipped. A header of a few
-// bytes may legitimately ask for gigabytes (the readers allocate what the
-// header declares before the data shows that it is missing), and libFuzzer
-// counts any allocation that large as a crash. Larger pictures take no path
-// that a megapixel does not, only longer.
-inline constexpr std::uint64_t kMaxFuzzPixels = 1'000'000;
+// The memory the readers may think the machine has. A header of a few bytes
+// may legitimately ask for gigabytes; with this budget every such size goes
+// through the readers' real checks and is refused there, before anything is
+// reserved, while pictures of a few megapixels are still read whole.
+inline constexpr std::uint64_t kFuzzMemoryBudget = std::uint64_t(16) << 20;
 
-bool TgaDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
-bool BmpDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
-// Looks at every start-of-frame marker, wherever it stands.
-bool JpegDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
-// The header chunk follows the signature.
-bool PngDeclaresTooManyPixels(const std::uint8_t* data, std::size_t size);
-
-// Every message box answers with its first button, silently.
-void SilenceMessageBoxes();
+// Every target's LLVMFuzzerInitialize, defined here: message boxes answer
+// with their first button, silently, and the readers see kFuzzMemoryBudget
+// as all the memory there is.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 // One in-memory file (memfd) that each input replaces, reachable by a path
 // for the code that reopens files by name.
@@ -51,6 +45,6 @@ void CheckBufferIsWhole(const std::uint8_t* p, std::uint64_t size);
 
 // Reads the input with the format image's Read through a loading archive,
 // converts it to 24 bits, and checks that its buffer holds every pixel
-// byte. Framework exceptions are the
-// expected end of broken inputs.
-void ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size);
+// byte. Framework exceptions are the expected end of broken inputs: false
+// then.
+bool ReadThroughArchive(Image& image, const std::uint8_t* data, std::size_t size);

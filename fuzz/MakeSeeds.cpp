@@ -4,9 +4,10 @@
 //
 //   morvane-fuzz-seeds CORPUS_DIR OUT_DIR
 //
-// OUT_DIR/{tga,bmp,jpg,png,document} are replaced. The document target's
-// inputs start with a byte choosing the document type (0 TARGA, 1 BMP,
-// 2 JPEG, 3 PNG).
+// OUT_DIR/{tga,bmp,jpg,png,document,differential} are replaced. The document
+// target's inputs start with a byte choosing the document type (0 TARGA,
+// 1 BMP, 2 JPEG, 3 PNG), the differential target's the same way for TARGA
+// and BMP.
 #include "JpgImage.h"
 #include "PngImage.h"
 #include "PictureFiles.h"
@@ -38,6 +39,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeTga()
         // A run across the row end, a raw packet, and a run that overshoots.
         {"rle.tga", Bytes(tgaHeader(10, 3, 2)).u8(0x83).u8(1).u8(2).u8(3).u8(0x00).u8(4).u8(5).u8(6).u8(0xFF).u8(7).u8(8).u8(9)},
         {"grey.tga", Bytes(tgaHeader(3, 2, 2, 8)).repeat(0x80, 4)},
+        // Far more than the memory budget, in a few bytes.
+        {"huge.tga", Bytes(tgaHeader(10, 65535, 65535)).u8(0xFF).u8(1).u8(2).u8(3)},
     };
 }
 
@@ -57,6 +60,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeBmp()
         {"rle8.bmp", Bytes(bmpHeaders(4, 3, 8, 1, 54 + 16, 4)).raw(palette4).u8(2).u8(1).u8(0).u8(0).u8(0).u8(2).u8(1).u8(0)
                          .u8(0).u8(3).u8(1).u8(2).u8(3).u8(0).u8(0).u8(1)},
         {"pal1.bmp", Bytes(bmpHeaders(8, 1, 1, 0, 62)).u32(0).u32(0xFFFFFF).u8(0xA5).repeat(0, 3)},
+        {"huge.bmp", Bytes(bmpHeaders(1 << 30, 1 << 30, 24)).repeat(0x11, 6)},
+        {"huge-rle8.bmp", Bytes(bmpHeaders(20000, 20000, 8, 1, 54 + 16, 4)).raw(palette4).u8(0).u8(1)},
     };
 }
 
@@ -71,6 +76,39 @@ std::vector<std::uint8_t> handMadeJpeg(const fs::path& scratch, std::uint32_t wi
     const JpegSaveOptions options{90, progressive};
     image.Write(ar, 0, &options);
     return readFile(scratch.string());
+}
+
+// The file with the picture size its header declares replaced: the JPEG's
+// first start-of-frame marker, or the PNG's header chunk (its CRC made anew).
+std::vector<std::uint8_t> declaringJpeg(std::vector<std::uint8_t> bytes, std::uint16_t width, std::uint16_t height)
+{
+    for (std::size_t i = 0; i + 9 <= bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            bytes[i + 5] = height >> 8, bytes[i + 6] = height & 0xFF;
+            bytes[i + 7] = width >> 8, bytes[i + 8] = width & 0xFF;
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> declaringPng(std::vector<std::uint8_t> bytes, std::uint32_t width, std::uint32_t height)
+{
+    // Signature (8), IHDR length and type (8), then width and height.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
+        bytes[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
+    }
+    std::uint32_t crc = 0xFFFFFFFF;  // over the chunk type and its 13 data bytes
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc >> 1 ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFF;
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return bytes;
 }
 
 // Writes an 8-bit RGB PNG of the given size through the program's own writer.
@@ -93,7 +131,10 @@ void put(const fs::path& folder, const std::string& name, const std::vector<std:
     writeFile((folder / name).string(), bytes);
     std::vector<std::uint8_t> prefixed{documentType};
     prefixed.insert(prefixed.end(), bytes.begin(), bytes.end());
-    writeFile((out / "document" / (std::string(1, char('0' + documentType)) + "-" + name)).string(), prefixed);
+    const std::string prefixedName = std::string(1, char('0' + documentType)) + "-" + name;
+    writeFile((out / "document" / prefixedName).string(), prefixed);
+    if (documentType <= 1)
+        writeFile((out / "differential" / prefixedName).string(), prefixed);
 }
 
 } // namespace
@@ -106,7 +147,7 @@ int main(int argc, char** argv)
     }
     const fs::path corpus = argv[1];
     const fs::path out = argv[2];
-    for (const char* folder : {"tga", "bmp", "jpg", "png", "document"}) {
+    for (const char* folder : {"tga", "bmp", "jpg", "png", "document", "differential"}) {
         fs::remove_all(out / folder);
         fs::create_directories(out / folder);
     }
@@ -117,11 +158,17 @@ int main(int argc, char** argv)
         put(out / "bmp", name, bytes, 1, out);
     try {
         const fs::path scratch = out / "jpg" / "scratch";
-        put(out / "jpg", "baseline.jpg", handMadeJpeg(scratch, 9, 7, FALSE), 2, out);
-        put(out / "jpg", "progressive.jpg", handMadeJpeg(scratch, 17, 5, TRUE), 2, out);
+        const std::vector<std::uint8_t> baseline = handMadeJpeg(scratch, 9, 7, FALSE);
+        const std::vector<std::uint8_t> progressive = handMadeJpeg(scratch, 17, 5, TRUE);
+        put(out / "jpg", "baseline.jpg", baseline, 2, out);
+        put(out / "jpg", "progressive.jpg", progressive, 2, out);
+        put(out / "jpg", "huge.jpg", declaringJpeg(baseline, 65500, 65500), 2, out);
+        put(out / "jpg", "huge-progressive.jpg", declaringJpeg(progressive, 30000, 30000), 2, out);
         fs::remove(scratch);
         const fs::path pngScratch = out / "png" / "scratch";
-        put(out / "png", "rgb.png", handMadePng(pngScratch, 5, 3), 3, out);
+        const std::vector<std::uint8_t> png = handMadePng(pngScratch, 5, 3);
+        put(out / "png", "rgb.png", png, 3, out);
+        put(out / "png", "huge.png", declaringPng(png, 100000, 100000), 3, out);
         fs::remove(pngScratch);
     } catch (CException* e) {
         e->Delete();

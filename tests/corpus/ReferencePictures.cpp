@@ -174,6 +174,114 @@ std::optional<RgbPicture> DecodeTargaAsStored(const std::vector<std::uint8_t>& b
     return picture;
 }
 
+std::optional<RgbPicture> DecodeBmpAsStored(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M')
+        return std::nullopt;
+    const auto u16 = [&bytes](std::size_t at) { return std::uint32_t(bytes[at] | bytes[at + 1] << 8); };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto s32 = [&](std::size_t at) { return static_cast<std::int32_t>(u32(at)); };
+    const std::int64_t width = s32(18), height = s32(22);
+    const unsigned depth = u16(28), compression = u32(30), colours = u32(46);
+    const bool rle = depth == 8 && compression == 1;
+    if (u32(14) != 40 || width <= 0 || height <= 0 || (compression != 0 && !rle) ||
+        (depth != 24 && depth != 8 && depth != 4))
+        return std::nullopt;
+
+    // Palette: the depth's full table unless the header names fewer colours.
+    const std::size_t full = depth == 24 ? 0 : std::size_t(1) << depth;
+    const std::size_t entries = colours >= 1 && colours < full ? colours : full;
+    if (54 + 4 * entries > bytes.size())
+        return std::nullopt;
+    std::vector<std::uint8_t> palette(3 * 256, 0);  // blue, green, red
+    for (std::size_t i = 0; i < entries; ++i)
+        std::copy_n(bytes.begin() + 54 + 4 * i, 3, palette.begin() + 3 * i);
+    const std::size_t start = std::max<std::size_t>(u32(10), 54 + 4 * entries);
+
+    // The picture's samples, blue green red, bottom row first.
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> bgr(3 * w * h, 0);
+    // What no run writes keeps index 0.
+    for (std::size_t i = 0; depth != 24 && i < w * h; ++i)
+        std::copy_n(palette.begin(), 3, bgr.begin() + 3 * i);
+    const auto setIndex = [&](std::size_t x, std::size_t y, unsigned index) {
+        std::copy_n(palette.begin() + 3 * index, 3, bgr.begin() + 3 * (y * w + x));
+    };
+    if (rle) {
+        std::size_t at = start, x = 0, y = 0;  // x = w: past the row's end
+        const auto next = [&](std::uint8_t& b) {
+            if (at >= bytes.size())
+                return false;
+            b = bytes[at++];
+            return true;
+        };
+        const auto put = [&](unsigned index) {
+            if (x < w && y < h)
+                setIndex(x++, y, index);
+        };
+        while (y * w + x < w * h) {
+            std::uint8_t n, v;
+            if (!next(n) || !next(v))
+                return std::nullopt;
+            if (n > 0) {
+                for (unsigned i = 0; i < n; ++i)
+                    put(v);
+            } else if (v == 0) {  // end of line
+                if (x != 0) {
+                    ++y;
+                    x = 0;
+                }
+            } else if (v == 1) {  // end of picture
+                break;
+            } else if (v == 2) {  // delta
+                std::uint8_t dx, dy;
+                if (!next(dx) || !next(dy))
+                    return std::nullopt;
+                const std::size_t p = y * w + x + dx + dy * w;
+                y = p / w;
+                x = p % w;
+            } else {  // v pixels as they are, padded to an even count
+                for (unsigned i = 0; i < v; ++i) {
+                    std::uint8_t index;
+                    if (!next(index))
+                        return std::nullopt;
+                    put(index);
+                }
+                std::uint8_t pad;
+                if (v % 2 == 1 && !next(pad))
+                    return std::nullopt;
+            }
+        }
+    } else {
+        const std::size_t stride = (w * depth + 31) / 32 * 4;
+        if (start > bytes.size() || (bytes.size() - start) / stride < h)
+            return std::nullopt;
+        for (std::size_t y = 0; y < h; ++y) {
+            const std::uint8_t* row = bytes.data() + start + y * stride;
+            for (std::size_t x = 0; x < w; ++x) {
+                if (depth == 24)
+                    std::copy_n(row + 3 * x, 3, bgr.begin() + 3 * (y * w + x));
+                else if (depth == 8)
+                    setIndex(x, y, row[x]);
+                else
+                    setIndex(x, y, x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+            }
+        }
+    }
+
+    RgbPicture picture{static_cast<int>(w), static_cast<int>(h), std::vector<std::uint8_t>(3 * w * h)};
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint8_t* in = bgr.data() + 3 * w * (h - 1 - y);
+        std::uint8_t* out = picture.rgb.data() + 3 * w * y;
+        for (std::size_t x = 0; x < w; ++x) {
+            out[3 * x] = in[3 * x + 2];
+            out[3 * x + 1] = in[3 * x + 1];
+            out[3 * x + 2] = in[3 * x];
+        }
+    }
+    return picture;
+}
+
 std::string DescribeDifference(const RgbPicture& expected, const RgbPicture& actual)
 {
     std::ostringstream text;

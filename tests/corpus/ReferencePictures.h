@@ -30,6 +30,14 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // the first stored row at the bottom. Empty on anything else.
 std::optional<RgbPicture> DecodeTargaAsStored(const std::vector<std::uint8_t>& bytes);
 
+// Decodes a BMP as this program reads them: a 40-byte info header, 24 bits
+// uncompressed, 8 bits uncompressed or run-length encoded, or 4 bits
+// uncompressed, positive width and height. Palette entries the file does not
+// give are black, pixels no run writes have index 0; a run past a row's end
+// loses the pixels beyond it. Empty
+// on anything else and on a file that ends before its pixels do.
+std::optional<RgbPicture> DecodeBmpAsStored(const std::vector<std::uint8_t>& bytes);
+
 // Largest difference of one channel between two pictures of the same size,
 // and where it is; for the failure message.
 std::string DescribeDifference(const RgbPicture& expected, const RgbPicture& actual);
