@@ -135,13 +135,23 @@ void ZoomCache::Compute(const WorkImage& image, int row0, int row1, int col0, in
         }
         std::uint8_t* out = m_bits.data() + static_cast<std::int64_t>(m_height - 1 - r) * m_stride + 3 * col0;
         const std::uint32_t* s = sums.data();
+        // The mean, rounded half up: (sum + total / 2) / total, the division
+        // a multiplication by ceil(2^40 / total), exact because every sum is
+        // below 256 · total and total below 2^16. The total changes only at
+        // a partly covered column.
+        std::uint32_t lastTotal = 0;
+        std::uint64_t reciprocal = 0;
         for (int i = col0; i < col1; ++i, s += 3, out += 3) {
-            // The mean, rounded half up.
             const std::uint32_t total = static_cast<std::uint32_t>(m_columns[static_cast<std::size_t>(i)].total) *
                                         static_cast<std::uint32_t>(rc.total);
-            out[0] = static_cast<std::uint8_t>((s[0] + total / 2) / total);
-            out[1] = static_cast<std::uint8_t>((s[1] + total / 2) / total);
-            out[2] = static_cast<std::uint8_t>((s[2] + total / 2) / total);
+            if (total != lastTotal) {
+                lastTotal = total;
+                reciprocal = ((std::uint64_t{1} << 40) + total - 1) / total;
+            }
+            const std::uint64_t half = total / 2;
+            out[0] = static_cast<std::uint8_t>(((s[0] + half) * reciprocal) >> 40);
+            out[1] = static_cast<std::uint8_t>(((s[1] + half) * reciprocal) >> 40);
+            out[2] = static_cast<std::uint8_t>(((s[2] + half) * reciprocal) >> 40);
         }
     }
 }

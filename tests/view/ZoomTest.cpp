@@ -168,6 +168,53 @@ TEST(ZoomCacheTest, EachZoomedPixelIsTheMeanOfWhatItCovers)
     EXPECT_EQ(cachePixel(rounding, 0, 0), (std::vector<int>{2, 2, 2}));
 }
 
+// Zoomed pixel (x, y) the plain way: every picture pixel's overlap with it,
+// in units of 1/num of a pixel, summed and divided.
+std::vector<int> plainMean(const WorkImage& image, ZoomFactor z, int x, int y)
+{
+    std::uint64_t sums[3] = {0, 0, 0};
+    std::uint64_t total = 0;
+    const auto overlap = [&](int zoomed, int picture) {
+        const std::int64_t from = std::max<std::int64_t>(std::int64_t{zoomed} * z.den, std::int64_t{picture} * z.num);
+        const std::int64_t to = std::min<std::int64_t>((std::int64_t{zoomed} + 1) * z.den, (std::int64_t{picture} + 1) * z.num);
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(0, to - from));
+    };
+    for (int py = 0; py < image.height; ++py)
+        for (int px = 0; px < image.width; ++px) {
+            const std::uint64_t w = overlap(x, px) * overlap(y, py);
+            if (w == 0)
+                continue;
+            const std::uint8_t* p = image.Bits() + (image.height - 1 - py) * image.stride + 3 * px;
+            for (int c = 0; c < 3; ++c)
+                sums[c] += w * p[c];
+            total += w;
+        }
+    return {static_cast<int>((sums[0] + total / 2) / total), static_cast<int>((sums[1] + total / 2) / total),
+            static_cast<int>((sums[2] + total / 2) / total)};
+}
+
+TEST(ZoomCacheTest, EveryPixelAtEveryZoomBelowOneIsThePlainMean)
+{
+    // Odd sizes, so that the last column and row are partly covered; values
+    // near 255 and exact halves are the cases a fast division gets wrong.
+    std::mt19937 random(7);
+    const int width = 131, height = 70;
+    std::vector<std::uint8_t> rows(3 * static_cast<std::size_t>(width * height));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<std::uint8_t>(i % 5 == 0 ? 255 : i % 7 == 0 ? 254 : random());
+    const WorkImage image(width, height, rows.data());
+    for (const ZoomFactor z : ZoomSteps()) {
+        if (!z.Below1())
+            continue;
+        ZoomCache cache;
+        cache.Rebuild(image, z, 2);
+        for (int y = 0; y < cache.Height(); ++y)
+            for (int x = 0; x < cache.Width(); ++x)
+                ASSERT_EQ(cachePixel(cache, x, y), plainMean(image, z, x, y))
+                    << z.num << "/" << z.den << " at " << x << "," << y;
+    }
+}
+
 std::vector<std::uint8_t> cacheBytes(const ZoomCache& c) { return {c.Bits(), c.Bits() + c.Bytes()}; }
 
 TEST(ZoomCacheTest, ACacheKeptUpToDateEqualsOneBuiltAfresh)
