@@ -1,17 +1,29 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests, the sanitizer build of the
-# picture core, the conformance corpus and short fuzzing runs.
+# Builds everything and runs every test: the quick unit tests first, so that a
+# broken build fails in minutes, then the rest (the conformance corpus, the
+# sanitizer builds, short fuzzing runs, the window tests under X, the package,
+# clang-tidy).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/packages.sh
 morvane_ensure_packages "${MORVANE_BUILD_PACKAGES[@]}" "${MORVANE_TEST_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Warnings are errors here (CMakePresets.json, "ci"), not in ./run.sh.
+cmake --preset ci >/dev/null
 cmake --build build -j "$(morvane_jobs)"
 cd build
-# The summary line comes last, after the failures' output.
+# The summary lines come last, after the failures' output.
 set +e
-ctest -j "$(morvane_jobs)" --output-on-failure --timeout 600 --no-label-summary | tee ctest-output.txt
-status=${PIPESTATUS[0]}
-grep -E '^[0-9]+% tests passed' ctest-output.txt | tail -n 1
+run_tests() {
+  ctest -j "$(morvane_jobs)" --output-on-failure --timeout 600 --no-label-summary "$@" | tee -a ctest-output.txt
+  return "${PIPESTATUS[0]}"
+}
+: >ctest-output.txt
+run_tests -L unit
+status=$?
+if [ "$status" -eq 0 ]; then
+  run_tests -LE unit
+  status=$?
+fi
+grep -E '^[0-9]+% tests passed' ctest-output.txt
 exit "$status"

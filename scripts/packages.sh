@@ -8,7 +8,7 @@ MORVANE_BUILD_PACKAGES=(
   qt6-base-dev qt6-translations-l10n
 )
 MORVANE_TEST_PACKAGES=(
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   libjpeg-turbo-progs imagemagick
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils python3-xdg libglib2.0-bin

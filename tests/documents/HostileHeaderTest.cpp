@@ -77,7 +77,7 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t n)
 
 namespace {
 
-constexpr std::size_t kFewMegabytes = 8 << 20;
+[[maybe_unused]] constexpr std::size_t kFewMegabytes = 8 << 20;  // checked where allocations are counted
 
 class TestJpgDoc : public CMorvaneDocJpg {
 public:

@@ -14,7 +14,7 @@ int unlink(const char* path)
         real = (int (*)(const char*))dlsym(RTLD_NEXT, "unlink");
     const char* hold = getenv("MORVANE_HOLD_UNLINK");
     const char* until = getenv("MORVANE_HOLD_UNTIL");
-    if (hold && until && path && strcmp(path, hold) == 0) {
+    if (hold && until && strcmp(path, hold) == 0) {
         for (int waited = 0; access(until, F_OK) != 0 && waited < 3000; ++waited)
             usleep(10000);
     }
