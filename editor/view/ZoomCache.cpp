@@ -102,7 +102,7 @@ void ZoomCache::Compute(const WorkImage& image, int row0, int row1, int col0, in
         for (int k = 0; k < rc.count; ++k) {
             // Picture rows run bottom-up in memory.
             const std::uint8_t* in = bits + static_cast<std::int64_t>(image.height - 1 - (rc.first + k)) * image.stride;
-            const std::uint32_t wy = m_rowWeights[static_cast<std::size_t>(rc.weights + k)];
+            const std::uint32_t wy = m_rowWeights[static_cast<std::size_t>(rc.weights) + static_cast<std::size_t>(k)];
             std::uint32_t* s = sums.data();
             if (m_bUnitWeights) {
                 // 1/n: every weight 1, the columns n pixels each, side by side.
