@@ -176,7 +176,8 @@ std::vector<int> plainMean(const WorkImage& image, ZoomFactor z, int x, int y)
     std::uint64_t total = 0;
     const auto overlap = [&](int zoomed, int picture) {
         const std::int64_t from = std::max<std::int64_t>(std::int64_t{zoomed} * z.den, std::int64_t{picture} * z.num);
-        const std::int64_t to = std::min<std::int64_t>((std::int64_t{zoomed} + 1) * z.den, (std::int64_t{picture} + 1) * z.num);
+        const std::int64_t to = std::min<std::int64_t>((std::int64_t{zoomed} + 1) * z.den,
+                                                       (std::int64_t{picture} + 1) * z.num);
         return static_cast<std::uint64_t>(std::max<std::int64_t>(0, to - from));
     };
     for (int py = 0; py < image.height; ++py)
