@@ -789,6 +789,7 @@ TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
     // button asks for the help of the JPEG settings.
     QDialog modal(frame()->GetMainWindow());
     modal.setWindowModality(Qt::ApplicationModal);
+    modal.setGeometry(30, 60, 240, 160);
     auto* button = new QPushButton("Hilfe", &modal);
     int pressed = 0;
     QObject::connect(button, &QPushButton::clicked, [&] { ++pressed; });
@@ -801,6 +802,10 @@ TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
         auto* viewer = frame()->GetMainWindow()->findChild<QDialog*>("afxHelpViewer");
         ASSERT_TRUE(viewer && viewer->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+        // Beside the dialog, not over it, and inside the screen.
+        QTest::qWait(300);
+        EXPECT_FALSE(viewer->frameGeometry().intersects(modal.frameGeometry()));
+        EXPECT_TRUE(viewer->screen()->availableGeometry().contains(viewer->frameGeometry()));
         auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
         auto* text = viewer->findChild<QTextBrowser*>("afxHelpText");
         before = text->toPlainText();

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QWindow>
@@ -79,6 +80,30 @@ QString htmlOf(const HelpTopic& topic)
     return html;
 }
 
+// Beside the dialog that asked for help, where the screen has room, so that
+// both can be read; narrower where neither side has room for all of it. The
+// viewer's frame is not known before it is shown: the dialog's stands in.
+void placeBeside(QWidget* viewer, const QWidget* dialog)
+{
+    const QScreen* screen = dialog->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect owner = dialog->frameGeometry();
+    const QSize frame = owner.size() - dialog->size();
+    const int gap = 8;
+    const int right = area.right() - owner.right() - gap;
+    const int left = owner.left() - area.left() - gap;
+    const int width = std::min(viewer->width() + frame.width(), std::max(right, left));
+    if (width > viewer->minimumSizeHint().width())
+        viewer->resize(width - frame.width(), viewer->height());
+    const int outer = viewer->width() + frame.width();
+    const int x = right >= left ? owner.right() + 1 + gap : owner.left() - gap - outer;
+    const int height = viewer->height() + frame.height();
+    const int y = std::max(area.top(), std::min(owner.top(), area.bottom() + 1 - height));
+    viewer->move(std::max(area.left(), std::min(x, area.right() + 1 - outer)), y);
+}
+
 } // namespace
 
 void AfxHelpViewer(const std::string& helpFile, UINT topic)
@@ -147,6 +172,8 @@ void AfxHelpViewer(const std::string& helpFile, UINT topic)
     } else if (main) {
         window->setTransientParent(main->windowHandle());
     }
+    if (owner)
+        placeBeside(viewer, owner);
     viewer->show();
     viewer->raise();
 }
