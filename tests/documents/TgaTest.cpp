@@ -98,8 +98,9 @@ struct RlePackets {
 // Whole packets are decoded straight from the read-ahead while the picture
 // has room for what their pieces write and the read-ahead holds what they
 // read: 573 bytes of room and 574 bytes from the packet's header. The
-// packets of each kind at those margins and just inside them decode to
-// their pixels (and, under the sanitizers, touch nothing beyond).
+// packets of each kind at those margins and at the places inside them where
+// their pieces reach the end decode to their pixels (and, under the
+// sanitizers, write nothing beyond the picture).
 TEST_F(TgaTest, RunLengthPacketsAtTheReadAheadMargins)
 {
     const unsigned width = 400;
@@ -109,8 +110,10 @@ TEST_F(TgaTest, RunLengthPacketsAtTheReadAheadMargins)
         unsigned count;
     } kinds[] = {{true, 1}, {false, 1}, {false, 64}, {false, 65}, {true, 128}, {false, 128}};
     for (const Kind& k : kinds) {
-        // The packet with room of 573 bytes left and of 570, read-ahead to spare.
-        for (const std::size_t room : {573u, 570u}) {
+        // The packet with room of 573 bytes left, of 570, and where the
+        // pieces of some kind of packet reach the picture's end exactly and
+        // three bytes beyond it; read-ahead to spare.
+        for (const std::size_t room : {573u, 570u, 384u, 381u, 240u, 237u, 192u, 189u, 48u, 45u, 3u}) {
             RlePackets packets{total, {}, {}};
             packets.fillTo(total - room);
             packets.add(k.run, k.count);
@@ -121,11 +124,11 @@ TEST_F(TgaTest, RunLengthPacketsAtTheReadAheadMargins)
         }
         // The packet first, with 574 and 573 bytes from its header to the
         // file's end, room to spare.
+        RlePackets packets{total, {}, {}};
+        packets.add(k.run, k.count);
+        packets.fillTo(total);
+        ASSERT_LE(packets.data.get().size(), 573u);
         for (const std::size_t ahead : {574u, 573u}) {
-            RlePackets packets{total, {}, {}};
-            packets.add(k.run, k.count);
-            packets.fillTo(total);
-            ASSERT_LE(packets.data.get().size(), ahead);
             const auto doc = open<CMorvaneDoc>(
                 tgaHeader(10, width, 1).raw(packets.data.get()).repeat(0x55, ahead - packets.data.get().size()));
             ASSERT_TRUE(doc);
