@@ -92,8 +92,8 @@ BmpHeader readBmpHeader(CArchive& ar)
 // them are read as such pixels.
 bool plainBitFields(const BmpHeader& h)
 {
-    return h.info.biBitCount == 24 && h.redMask == kPlainRedMask && h.greenMask == kPlainGreenMask
-        && h.blueMask == kPlainBlueMask;
+    return h.info.biBitCount == 24 && h.redMask == kPlainRedMask && h.greenMask == kPlainGreenMask &&
+           h.blueMask == kPlainBlueMask;
 }
 
 bool readable(const BmpHeader& h)

@@ -22,7 +22,8 @@ std::unique_ptr<Image> create()
 const std::array<DocumentType, 4> documentTypes{{
     {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA, create<TgaImage>, true},
     {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP, create<BmpImage>, true},
-    {".JPG;.JPEG;.JPE;.JFIF", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG, create<JpgImage>, false},
+    {".JPG;.JPEG;.JPE;.JFIF", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)", RUNTIME_CLASS(CMorvaneDocJpg),
+     IDR_MORVATYPE_JPG, create<JpgImage>, false},
     {".PNG", "PNG-Grafik (*.png)", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG, create<PngImage>, true},
 }};
 

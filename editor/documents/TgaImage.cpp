@@ -41,8 +41,8 @@ std::uint64_t bytesBeforePixels(const TgaHeader& h)
 void validateTgaHeader(const TgaHeader& h)
 {
     // An empty picture could be neither shown nor saved in any format.
-    if (h.pixelDepth != 24 || (h.imageType != kTypeTrueColour && h.imageType != kTypeTrueColourRle) || h.width == 0
-        || h.height == 0)
+    if (h.pixelDepth != 24 || (h.imageType != kTypeTrueColour && h.imageType != kTypeTrueColourRle) || h.width == 0 ||
+        h.height == 0)
         ThrowImageException(ImageException::unsupportedVariant);
     Image::CheckRoomToOpen(h.width, h.height, 24);
 }
@@ -120,8 +120,8 @@ constexpr std::size_t rawReach(std::size_t count)
 constexpr bool reachesWithinTheMargins()
 {
     for (std::size_t count = 1; count <= 128; ++count)
-        if (runReach(count) > 3 * count + kOverrun || rawReach(count) > 3 * count + kOverrun
-            || 3 * count > kLargestPacket - 1)
+        if (runReach(count) > 3 * count + kOverrun || rawReach(count) > 3 * count + kOverrun ||
+            3 * count > kLargestPacket - 1)
             return false;
     return true;
 }

@@ -152,21 +152,24 @@ TEST_F(BmpTest, RunLengthEightBitPixels)
         {"a run crossing the row's end", 3, 2, Bytes().u8(5).u8(7).u8(0).u8(0).u8(1).u8(8).u8(0).u8(1),
          {7, 7, 7, 8, 0, 0}},
         {"an absolute block crossing the row's end", 3, 2,
-         Bytes().u8(0).u8(5).u8(1).u8(2).u8(3).u8(4).u8(5).u8(0).u8(0).u8(0).u8(1).u8(6).u8(0).u8(1), {1, 2, 3, 6, 0, 0}},
+         Bytes().u8(0).u8(5).u8(1).u8(2).u8(3).u8(4).u8(5).u8(0).u8(0).u8(0).u8(1).u8(6).u8(0).u8(1),
+         {1, 2, 3, 6, 0, 0}},
         {"a run past the last pixel", 2, 2, Bytes().u8(2).u8(1).u8(0).u8(0).u8(5).u8(3), {1, 1, 3, 3}},
         {"an absolute block past the last pixel", 2, 2,
          Bytes().u8(2).u8(1).u8(0).u8(0).u8(0).u8(3).u8(4).u8(5).u8(6).u8(0), {1, 1, 4, 5}},
         {"a delta across rows", 4, 3,
          Bytes().u8(1).u8(5).u8(0).u8(2).u8(2).u8(1).u8(1).u8(6).u8(0).u8(0).u8(4).u8(9).u8(0).u8(1),
          {5, 0, 0, 0, 0, 0, 0, 6, 9, 9, 9, 9}},
-        {"an end of line early", 4, 2, Bytes().u8(2).u8(5).u8(0).u8(0).u8(4).u8(6).u8(0).u8(1), {5, 5, 0, 0, 6, 6, 6, 6}},
+        {"an end of line early", 4, 2, Bytes().u8(2).u8(5).u8(0).u8(0).u8(4).u8(6).u8(0).u8(1),
+         {5, 5, 0, 0, 6, 6, 6, 6}},
         {"an end of line where a row starts", 2, 2, Bytes().u8(0).u8(0).u8(2).u8(5).u8(0).u8(0).u8(2).u8(6).u8(0).u8(1),
          {5, 5, 6, 6}},
         {"an end of bitmap early", 4, 2, Bytes().u8(3).u8(5).u8(0).u8(1).u8(4).u8(9), {5, 5, 5, 0, 0, 0, 0, 0}},
         {"no end of bitmap", 2, 1, Bytes().u8(2).u8(5), {5, 5}},
     };
     for (const Case& c : cases) {
-        const auto doc = open<CMorvaneDocBmp>(bmpHeaders(c.width, c.height, 8, 1, 54 + 1024).raw(palette(256)).raw(c.rle.get()));
+        const auto doc =
+            open<CMorvaneDocBmp>(bmpHeaders(c.width, c.height, 8, 1, 54 + 1024).raw(palette(256)).raw(c.rle.get()));
         ASSERT_TRUE(doc) << c.what;
         std::vector<std::uint8_t> expected;
         for (const int i : c.indices) {
@@ -251,7 +254,8 @@ TEST_F(BmpTest, LaterInfoHeadersReadAsTheFortyByteOne)
     // 24 bits 3 x 2 with fill; 8 bits RLE8 4 x 2; 4 bits 3 x 1.
     const auto pixels = patternRows(3, 2);
     Bytes rows;
-    rows.raw({pixels.begin(), pixels.begin() + 9}).repeat(0xEE, 3).raw({pixels.begin() + 9, pixels.end()}).repeat(0xEE, 3);
+    rows.raw({pixels.begin(), pixels.begin() + 9}).repeat(0xEE, 3);
+    rows.raw({pixels.begin() + 9, pixels.end()}).repeat(0xEE, 3);
     Bytes rle;
     rle.u8(4).u8(7).u8(0).u8(0).u8(0).u8(3).u8(1).u8(2).u8(3).u8(0).u8(0).u8(1);
     for (const std::uint32_t size : {52u, 56u, 108u, 124u}) {
@@ -287,8 +291,7 @@ TEST_F(BmpTest, PlainBitFieldsReadAsUncompressedTwentyFourBits)
     const auto filled = Bytes().raw(row).repeat(0, 3);
     // The masks after a 40-byte header, then inside the later ones; the
     // alpha mask of 24-bit pixels selects nothing.
-    auto doc = open<CMorvaneDocBmp>(
-        bmpHeaders(3, 1, 24, 3, 66).u32(0xFF0000).u32(0xFF00).u32(0xFF).raw(filled.get()));
+    auto doc = open<CMorvaneDocBmp>(bmpHeaders(3, 1, 24, 3, 66).u32(0xFF0000).u32(0xFF00).u32(0xFF).raw(filled.get()));
     ASSERT_TRUE(doc);
     EXPECT_EQ(packedRows(*doc), pixels);
     for (const std::uint32_t size : {52u, 56u, 108u, 124u}) {

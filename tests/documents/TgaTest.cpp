@@ -85,7 +85,8 @@ struct RlePackets {
             data.u8(seed + i).u8(seed ^ 0x5A).u8(i);
         for (unsigned i = 0; i < count && expected.size() < total; ++i)
             expected.insert(expected.end(), {static_cast<std::uint8_t>(seed + (run ? 0 : i)),
-                                             static_cast<std::uint8_t>(seed ^ 0x5A), static_cast<std::uint8_t>(run ? 0 : i)});
+                                             static_cast<std::uint8_t>(seed ^ 0x5A),
+                                             static_cast<std::uint8_t>(run ? 0 : i)});
     }
     // Runs of up to 128 pixels up to byte position pos.
     void fillTo(std::size_t pos)

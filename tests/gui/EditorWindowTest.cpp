@@ -1262,8 +1262,8 @@ TEST_F(SaveAsTest, ANameOfAnotherTypeSavesInThatTypeAndTheWindowsFollow)
         modals.answers.push_back({true, path, IDOK, {}});
         frame()->SendCommand(ID_FILE_SAVE_AS);
         EXPECT_EQ(modals.asked.back().filters,
-                  (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)",
-                                            "PNG-Grafik (*.png)"}));
+                  (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)",
+                                            "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)", "PNG-Grafik (*.png)"}));
 
         const auto bytes = readFile(path);
         ASSERT_GE(bytes.size(), c.magic.size());
