@@ -168,7 +168,7 @@ void BmpImage::ReadRows(CArchive& ar)
     const int fill = fillOf(rowBytes);
     if (fill == 0) {
         // The file's rows are the packed rows: one read for all of them.
-        ReadExact(ar, bits.get(), GetBitsSize());
+        ReadStoredRows(ar);
         return;
     }
     const auto rb = static_cast<std::size_t>(rowBytes);
@@ -180,6 +180,7 @@ void BmpImage::ReadRows(CArchive& ar)
         for (std::uint32_t y = 0; y < height; ++y, row += rb) {
             ReadExact(ar, row, rb);
             SkipExact(ar, static_cast<std::uint64_t>(fill));
+            ReportRows(y + 1, false);
         }
         return;
     }
@@ -193,6 +194,7 @@ void BmpImage::ReadRows(CArchive& ar)
         for (std::size_t i = 0; i < rows; ++i, row += rb)
             std::memcpy(row, chunk.data() + i * fileRow, rb);
         y += static_cast<std::uint32_t>(rows);
+        ReportRows(y, false);
     }
 }
 
@@ -227,6 +229,7 @@ void BmpImage::DecodeRle8(CArchive& ar)
             if (x != 0)
                 pos += rb - x;
             x = 0;
+            ReportRows(static_cast<std::uint32_t>(std::min(pos, size) / rb), false);
         } else if (e == rle8EndOfBitmap) {
             break;
         } else if (e == rle8Delta) {
@@ -243,6 +246,8 @@ void BmpImage::DecodeRle8(CArchive& ar)
             x += kept;
         }
     }
+    // Pixels the file skips or leaves out stay as created.
+    ReportRows(height, false);
 }
 
 void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)

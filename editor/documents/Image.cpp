@@ -98,6 +98,25 @@ void Image::Load(CArchive& ar)
     Read(ar);
 }
 
+void Image::ReadStoredRows(CArchive& ar)
+{
+    if (!progress) {
+        ReadExact(ar, bits.get(), GetBitsSize());
+        return;
+    }
+    // Bands of about a megabyte: often enough for the rows to appear
+    // smoothly, seldom enough to cost nothing beside the reading.
+    constexpr std::uint64_t kBandBytes = 1u << 20;
+    const auto rb = static_cast<std::uint64_t>(rowBytes);
+    const std::uint64_t rowsPerBand = std::max<std::uint64_t>(1, kBandBytes / std::max<std::uint64_t>(rb, 1));
+    for (std::uint64_t y = 0; y < height;) {
+        const std::uint64_t rows = std::min<std::uint64_t>(rowsPerBand, height - y);
+        ReadExact(ar, bits.get() + y * rb, rows * rb);
+        y += rows;
+        ReportRows(static_cast<std::uint32_t>(y), false);
+    }
+}
+
 void Image::ConvertTo24()
 {
     if (bitsPerPixel == 24)

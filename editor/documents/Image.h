@@ -2,6 +2,7 @@
 // depth: pixel rows bottom row first, packed without fill, and a palette.
 #pragma once
 
+#include "LoadProgress.h"
 #include "afxfile.h"
 #include "afxmem.h"
 
@@ -71,8 +72,22 @@ public:
     // A fault the reader met and read past (empty when there was none), in
     // words for the user.
     const std::string& GetWarning() const { return warning; }
+    // The open's progress, or null (as for every other use); readers report
+    // their finished rows to it.
+    void SetProgress(LoadProgress* p) { progress = p; }
+    // For readers: the first rows of the file, counted in the file's order,
+    // hold their final pixels. Throws LoadCancelledException when the open
+    // has been cancelled.
+    void ReportRows(std::uint32_t rows, bool topFirst) const
+    {
+        if (progress)
+            progress->RowsDone(*this, rows, topFirst);
+    }
 
 protected:
+    // Reads all of bits, bottom row first, as the file holds them: in one
+    // piece, or in bands reported as they come when the open reports progress.
+    void ReadStoredRows(CArchive& ar);
     void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries, bool cleared = true);
 
     ByteBuffer bits;
@@ -87,6 +102,7 @@ protected:
     std::string warning;
     const std::uint8_t* borrowedRows = nullptr;
     std::int64_t borrowedStride = 0;
+    LoadProgress* progress = nullptr;
 };
 
 // Reads exactly count bytes or throws the end-of-file archive exception.

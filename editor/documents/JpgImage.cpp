@@ -161,8 +161,8 @@ private:
 constexpr JDIMENSION kRowsPerCall = 16;
 
 // Scanlines straight into the bottom-up rows, top scanline into the last
-// row.
-bool readRows(JpegReader& r, std::uint8_t* bits, std::int64_t rowBytes)
+// row; each call's rows are reported to the image's progress.
+bool readRows(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_t rowBytes)
 {
     if (setjmp(r.error.jumpBuffer))
         return false;
@@ -174,6 +174,9 @@ bool readRows(JpegReader& r, std::uint8_t* bits, std::int64_t rowBytes)
         for (JDIMENSION i = 0; i < count; ++i)
             rows[i] = bits + (height - 1 - next - i) * rowBytes;
         jpeg_read_scanlines(&r.cinfo, rows, count);
+        // A cancelled open leaves from here; the caller's cleanup destroys
+        // the decompression object.
+        image.ReportRows(r.cinfo.output_scanline, true);
     }
     jpeg_finish_decompress(&r.cinfo);
     return true;
@@ -236,7 +239,7 @@ void JpgImage::Read(CArchive& ar)
     Create24ToFill(r.cinfo.output_width, r.cinfo.output_height);
     // The library converts every colour space it can to blue, green, red;
     // three components per pixel is what the rows below are built from.
-    if (r.cinfo.output_components != 3 || !readRows(r, bits.get(), rowBytes))
+    if (r.cinfo.output_components != 3 || !readRows(r, *this, bits.get(), rowBytes))
         throw new JpgException(JpgException::readFailed);
     warning = warningText(r.error);
 }

@@ -83,8 +83,14 @@ void reportImageFailure(Step&& step, void (*end)())
 
 void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
 {
+    if (m_pLoadProgress) {
+        m_pLoadProgress->ThrowIfCancelled();
+        image->SetProgress(m_pLoadProgress);
+    }
     reportImageFailure([&] { image->Load(ar); }, AbandonOpen);
     PrepareLoadedImage(*image);
+    if (m_pLoadProgress)
+        m_pLoadProgress->ThrowIfCancelled();
     m_size = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
     m_strLoadWarning = image->GetWarning();

@@ -25,6 +25,10 @@ public:
     // status bar; empty after a clean open.
     const std::string& GetLoadWarning() const { return m_strLoadWarning; }
 
+    // The next opens report their rows to progress and end when it is
+    // cancelled; null (as it starts) for an open that reports nothing.
+    void SetLoadProgress(LoadProgress* progress) { m_pLoadProgress = progress; }
+
     // Loads and saves through the format image of the document's type.
     void Serialize(CArchive& ar) override;
     void DeleteContents() override;
@@ -56,6 +60,7 @@ protected:
     int m_nXPelsPerMeter = 0;
     int m_nYPelsPerMeter = 0;
     std::string m_strLoadWarning;
+    LoadProgress* m_pLoadProgress = nullptr;
 };
 
 class CMorvaneDocBmp : public CMorvaneDoc {

@@ -349,12 +349,22 @@ void PngImage::Read(CArchive& ar)
     // bits.
     const auto rowOf = [this](std::uint32_t fileRow) { return bits.get() + (height - 1 - fileRow) * rowBytes; };
     bool read = false;
-    if (r.channels == 3 && r.bitDepth == 8) {
+    if (r.channels == 3 && r.bitDepth == 8 && progress && !r.interlaced) {
+        // Row by row, so that each can be reported as it comes.
+        read = true;
+        for (std::uint32_t y = 0; read && y < height; ++y) {
+            read = readRow(r, rowOf(y));
+            if (read)
+                ReportRows(y + 1, true);
+        }
+    } else if (r.channels == 3 && r.bitDepth == 8) {
         // The library's rows are the picture's rows.
         std::vector<png_bytep> rows(height);
         for (std::uint32_t y = 0; y < height; ++y)
             rows[y] = rowOf(y);
         read = readImage(r, rows.data());
+        if (read)
+            ReportRows(height, true);  // an interlaced file's rows are final only after its last pass
     } else if (composite && (r.bitDepth == 8 || r.bitDepth == 16)) {
         ByteBuffer source = AfxAllocBytes(sourceRowBytes * heldRows);
         if (r.interlaced) {
@@ -364,12 +374,16 @@ void PngImage::Read(CArchive& ar)
             read = readImage(r, rows.data());
             for (std::uint32_t y = 0; read && y < height; ++y)
                 compositeRow(rows[y], rowOf(y), width, r.bitDepth);
+            if (read)
+                ReportRows(height, true);
         } else {
             read = true;
             for (std::uint32_t y = 0; read && y < height; ++y) {
                 read = readRow(r, source.get());
-                if (read)
+                if (read) {
                     compositeRow(source.get(), rowOf(y), width, r.bitDepth);
+                    ReportRows(y + 1, true);
+                }
             }
         }
     }

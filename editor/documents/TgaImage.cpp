@@ -58,7 +58,7 @@ void TgaImage::Read(CArchive& ar)
     validateTgaHeader(header);
     Create24ToFill(header.width, header.height);
     if (header.imageType == kTypeTrueColour)
-        ReadExact(ar, bits.get(), GetBitsSize());
+        ReadStoredRows(ar);
     else
         DecodeRunLength(ar);
 }
@@ -198,7 +198,10 @@ void TgaImage::DecodeRunLength(CArchive& ar)
     std::uint64_t pos = 0;
     PacketSource in(ar);
     constexpr std::size_t kReadAhead = kLargestPacket + kOverrun;
+    const auto rb = static_cast<std::uint64_t>(rowBytes);
     while (pos < total) {
+        // Pieces written past pos belong to rows still to come.
+        ReportRows(static_cast<std::uint32_t>(pos / rb), false);
         std::size_t available;
         const BYTE* const window = in.Window(available);
         if (available >= kReadAhead) {
@@ -265,6 +268,8 @@ void TgaImage::DecodeRunLength(CArchive& ar)
         if (kept < packet.count)
             break;
     }
+    // Pixels a cut-off file does not give stay as created.
+    ReportRows(height, false);
 }
 
 void TgaImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)

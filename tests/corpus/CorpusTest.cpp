@@ -1,6 +1,8 @@
 // Opens every file of the conformance corpus through the document of
 // its type, as the editor does, and holds the result to corpus.manifest:
 // pixels equal to a reference decoding, or the right German refusal.
+#include "DocumentTypes.h"
+#include "LoadProgress.h"
 #include "MorvaneDoc.h"
 #include "ReferencePictures.h"
 #include "TempDir.h"
@@ -10,13 +12,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -247,6 +253,170 @@ TEST_P(CorpusFile, OpensAsListed)
     EXPECT_TRUE(actual == *expected) << entry.reference << ": " << DescribeDifference(*expected, actual);
 }
 
+// What an open with progress reported: every band, and each row's bytes
+// (in the file's depth) when it was first reported.
+struct ReportedRows {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> bands;
+    std::map<std::uint32_t, std::vector<std::uint8_t>> rows;  // by row as shown, top row 0
+
+    void Add(const Image& image, std::uint32_t top, std::uint32_t bottom)
+    {
+        bands.emplace_back(top, bottom);
+        const auto rowBytes = static_cast<std::size_t>(image.GetRowBytes());
+        for (std::uint32_t y = top; y < bottom; ++y) {
+            if (rows.contains(y))
+                continue;
+            const std::uint8_t* row = image.GetBits() + (image.GetHeight() - 1 - y) * rowBytes;
+            rows[y].assign(row, row + rowBytes);
+        }
+    }
+};
+
+// The file's rows as its format image reads them, without a document.
+std::unique_ptr<Image> formatImageOf(const CMorvaneDoc& doc, const std::string& path)
+{
+    std::unique_ptr<Image> image = DocumentTypeOfClass(doc.GetRuntimeClass()).createImage();
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead | CFile::typeBinary))
+        return nullptr;
+    CArchive ar(&file, CArchive::load);
+    image->Load(ar);
+    return image;
+}
+
+// An open that reports its rows ends as the one that does not: the same
+// picture byte for byte, the same warning, the same messages; the rows grow
+// from one edge, each holding its final pixels when it is reported, and end
+// as the whole picture.
+TEST_P(CorpusFile, OpensTheSameReportingRows)
+{
+    ASSERT_TRUE(corpusPresent());
+    const CorpusEntry& entry = GetParam();
+    const std::string path = (corpusRoot / entry.file).string();
+
+    ScriptedMessageBoxes plainBoxes;
+    const std::unique_ptr<CMorvaneDoc> plain = documentFor(entry.file);
+    ASSERT_TRUE(plain);
+    const BOOL plainOpened = plain->OnOpenDocument(path.c_str());
+    const std::vector<std::string> plainShown = plainBoxes.texts();
+
+    ScriptedMessageBoxes boxes;
+    ReportedRows reported;
+    LoadProgress progress(
+        [&](const Image& image, std::uint32_t top, std::uint32_t bottom) { reported.Add(image, top, bottom); });
+    const std::unique_ptr<CMorvaneDoc> doc = documentFor(entry.file);
+    doc->SetLoadProgress(&progress);
+    EXPECT_EQ(doc->OnOpenDocument(path.c_str()), plainOpened);
+    EXPECT_EQ(boxes.texts(), plainShown);
+    const WorkImage* expected = plain->GetWorkImage();
+    const WorkImage* image = doc->GetWorkImage();
+    ASSERT_EQ(image == nullptr, expected == nullptr);
+    if (!image)
+        return;
+
+    EXPECT_EQ(doc->GetImageSize(), plain->GetImageSize());
+    EXPECT_EQ(doc->GetLoadWarning(), plain->GetLoadWarning());
+    ASSERT_EQ(image->stride, expected->stride);
+    EXPECT_EQ(std::memcmp(image->Bits(), expected->Bits(), static_cast<std::size_t>(image->stride) * image->height), 0);
+
+    const auto height = static_cast<std::uint32_t>(image->height);
+    ASSERT_FALSE(reported.bands.empty());
+    EXPECT_EQ(reported.bands.back(), std::make_pair(0u, height));
+    const bool fromTop = reported.bands.front().first == 0 && reported.bands.front().second != height;
+    for (std::size_t i = 0; i < reported.bands.size(); ++i) {
+        const auto [top, bottom] = reported.bands[i];
+        EXPECT_LE(top, bottom);
+        EXPECT_EQ(fromTop ? top : bottom, fromTop ? 0u : height) << "band " << i << " grows from both edges";
+        if (i > 0) {
+            EXPECT_LE(top, reported.bands[i - 1].first) << "band " << i << " shrinks";
+            EXPECT_GE(bottom, reported.bands[i - 1].second) << "band " << i << " shrinks";
+        }
+    }
+    const std::unique_ptr<Image> stored = formatImageOf(*doc, path);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(reported.rows.size(), height);
+    const auto rowBytes = static_cast<std::size_t>(stored->GetRowBytes());
+    for (const auto& [y, bytes] : reported.rows) {
+        const std::uint8_t* row = stored->GetBits() + (height - 1 - y) * rowBytes;
+        ASSERT_TRUE(bytes.size() == rowBytes && std::equal(bytes.begin(), bytes.end(), row))
+            << "row " << y << " was reported before it was read";
+    }
+}
+
+// Counts an open's row reports; at report stopAt (1 for the first) it
+// waits until another thread has cancelled the open.
+struct CancelAt {
+    explicit CancelAt(int stopAt) : stopAt(stopAt) {}
+
+    int stopAt;
+    int reports = 0;
+    int reportsAfterCancel = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool cancelled = false;
+
+    void Report(const Image&, std::uint32_t, std::uint32_t)
+    {
+        std::unique_lock lock(mutex);
+        if (cancelled)
+            ++reportsAfterCancel;
+        if (++reports != stopAt)
+            return;
+        reached = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return cancelled; });
+    }
+};
+
+// Cancelled from another thread before it starts, at its first row report,
+// halfway and after its last, the open ends without a message, without a
+// picture and without another report; the sanitizer build finds anything
+// it left allocated.
+class LoadedCorpusFile : public ::testing::TestWithParam<CorpusEntry> {};
+
+TEST_P(LoadedCorpusFile, CancelledOpenLeavesNothing)
+{
+    ASSERT_TRUE(corpusPresent());
+    const CorpusEntry& entry = GetParam();
+    const std::string path = (corpusRoot / entry.file).string();
+
+    int reports = 0;
+    {
+        LoadProgress counting([&](const Image&, std::uint32_t, std::uint32_t) { ++reports; });
+        const std::unique_ptr<CMorvaneDoc> doc = documentFor(entry.file);
+        doc->SetLoadProgress(&counting);
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    }
+    ASSERT_GE(reports, 1);
+    for (const int stopAt : std::set<int>{0, 1, (reports + 1) / 2, reports}) {
+        SCOPED_TRACE("cancelled at report " + std::to_string(stopAt) + " of " + std::to_string(reports));
+        ScriptedMessageBoxes boxes;
+        CancelAt cancel(stopAt);
+        LoadProgress progress(
+            [&](const Image& image, std::uint32_t top, std::uint32_t bottom) { cancel.Report(image, top, bottom); });
+        if (stopAt == 0)
+            progress.Cancel();
+        const std::unique_ptr<CMorvaneDoc> doc = documentFor(entry.file);
+        doc->SetLoadProgress(&progress);
+        BOOL opened = TRUE;
+        std::thread reader([&] { opened = doc->OnOpenDocument(path.c_str()); });
+        if (stopAt > 0) {
+            std::unique_lock lock(cancel.mutex);
+            cancel.changed.wait(lock, [&] { return cancel.reached; });
+            progress.Cancel();
+            cancel.cancelled = true;
+            cancel.changed.notify_all();
+        }
+        reader.join();
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(doc->GetWorkImage(), nullptr);
+        EXPECT_EQ(cancel.reports, stopAt);
+        EXPECT_EQ(cancel.reportsAfterCancel, 0);
+        EXPECT_TRUE(boxes.shown.empty()) << "shown:" << shownTexts(boxes);
+    }
+}
+
 std::string testNameOf(const ::testing::TestParamInfo<CorpusEntry>& info)
 {
     std::string name = info.param.file;
@@ -257,6 +427,16 @@ std::string testNameOf(const ::testing::TestParamInfo<CorpusEntry>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, CorpusFile, ::testing::ValuesIn(theManifest().entries), testNameOf);
+
+std::vector<CorpusEntry> loadedEntries()
+{
+    std::vector<CorpusEntry> loaded;
+    std::copy_if(theManifest().entries.begin(), theManifest().entries.end(), std::back_inserter(loaded),
+                 [](const CorpusEntry& entry) { return entry.outcome == "load"; });
+    return loaded;
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, LoadedCorpusFile, ::testing::ValuesIn(loadedEntries()), testNameOf);
 
 TEST(CorpusManifest, ListsEveryPictureOfTheCorpusExactlyOnce)
 {

@@ -1,0 +1,23 @@
+#include "LoadProgress.h"
+
+#include "Image.h"
+
+IMPLEMENT_DYNAMIC(LoadCancelledException, CUserException)
+
+void LoadProgress::ThrowIfCancelled() const
+{
+    if (IsCancelled())
+        throw new LoadCancelledException;
+}
+
+void LoadProgress::RowsDone(const Image& image, std::uint32_t rows, bool topFirst)
+{
+    ThrowIfCancelled();
+    if (!m_rowsRead)
+        return;
+    const std::uint32_t height = image.GetHeight();
+    if (topFirst)
+        m_rowsRead(image, 0, rows);
+    else
+        m_rowsRead(image, height - rows, height);
+}
