@@ -12,13 +12,12 @@
 
 #include <algorithm>
 
-// Where a window of the given client size goes (the place of its frame):
-// centred on the owner's window, inside the screen. Its frame is not known
-// before it is shown; the owner's is taken for it.
-inline QPoint Win32CentredOn(const QWidget* owner, QSize client)
+// Where a window of the given client size goes: centred on the owner's
+// window, inside the screen. Its frame is not known before it is shown, and
+// a window that is not mapped yet is placed by its client area.
+inline QPoint Win32CentredOn(const QWidget* owner, QSize size)
 {
     const QWidget* window = owner ? owner->window() : nullptr;
-    const QSize size = client + (window ? window->frameGeometry().size() - window->size() : QSize());
     const QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
     QRect around = area;
