@@ -10,9 +10,11 @@ constexpr int VK_NUMLOCK = 0x90;
 constexpr int VK_SCROLL = 0x91;
 
 // Bit 0 set while the key's mode is on (the key is "toggled"). Without a
-// display to ask, every mode reads as off.
+// display to ask, every mode reads as off. The display is asked once when a
+// window of the program gains the focus and after a lock key's own events,
+// never on each call.
 SHORT GetKeyState(int virtualKey);
 
-// Tests answer GetKeyState themselves; an empty function asks the display
+// Tests answer in the display's place; an empty function asks the display
 // again.
 void Win32SetKeyStateSource(std::function<SHORT(int virtualKey)> source);

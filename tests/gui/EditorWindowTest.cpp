@@ -672,20 +672,39 @@ TEST_F(EditorWindowTest, ToolbarAndStatusBarShowAndHide)
     EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_FILE_OPEN)->statusTip().toStdString(), "Öffnet ein bestehendes Dokument.");
 }
 
+// The indicators follow the lock keys, and the display is asked only when
+// they may have changed (a lock key's own event, the program gaining the
+// focus), never on every idle pass: over X each question is a round trip.
 TEST_F(EditorWindowTest, IndicatorsShowTheLockKeysThatAreOn)
 {
     std::set<int> on = {VK_CAPITAL, VK_SCROLL};
-    Win32SetKeyStateSource([&](int key) -> SHORT { return on.count(key) ? 1 : 0; });
+    int asked = 0;
+    Win32SetKeyStateSource([&](int key) -> SHORT {
+        ++asked;
+        return on.count(key) ? 1 : 0;
+    });
     frame()->OnIdleUpdateCmdUI();
     CStatusBar& bar = frame()->GetStatusBarControl();
     EXPECT_EQ(bar.GetPaneText(1), "UF");
     EXPECT_EQ(bar.GetPaneText(2), "");
     EXPECT_EQ(bar.GetPaneText(3), "RF");
+
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 40, 30).c_str()));
+    QWidget* viewport = activeView()->GetViewport();
+    asked = 0;
+    for (int i = 0; i < 50; ++i) {
+        QTest::mouseMove(viewport, QPoint(5 + i % 20, 5));
+        frame()->OnIdleUpdateCmdUI();
+    }
+    EXPECT_EQ(asked, 0) << "moves and idle passes ask nothing";
+
     on = {VK_NUMLOCK};
+    QTest::keyClick(frame()->GetMainWindow(), Qt::Key_NumLock);
     frame()->OnIdleUpdateCmdUI();
     EXPECT_EQ(bar.GetPaneText(1), "");
     EXPECT_EQ(bar.GetPaneText(2), "NUM");
     EXPECT_EQ(bar.GetPaneText(3), "");
+    EXPECT_LE(asked, 3) << "once for each lock key";
     Win32SetKeyStateSource({});
 }
 
