@@ -74,6 +74,20 @@ void reportImageFailure(Step&& step, void (*end)())
     }
 }
 
+// Reads the file into image. A reader that fails once the open has been
+// cancelled ends as cancelled: nobody waits for its message any more.
+void readPicture(Image& image, CArchive& ar, const LoadProgress* progress)
+{
+    try {
+        image.Load(ar);
+    } catch (CException* e) {
+        if (!progress || !progress->IsCancelled() || e->IsKindOf(RUNTIME_CLASS(LoadCancelledException)))
+            throw;
+        e->Delete();
+        throw new LoadCancelledException;
+    }
+}
+
 [[noreturn]] void AbandonOpen()
 {
     AfxThrowArchiveException(CArchiveException::generic);
@@ -87,7 +101,9 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
         m_pLoadProgress->ThrowIfCancelled();
         image->SetProgress(m_pLoadProgress);
     }
-    reportImageFailure([&] { image->Load(ar); }, AbandonOpen);
+    reportImageFailure([&] { readPicture(*image, ar, m_pLoadProgress); }, AbandonOpen);
+    if (m_pLoadProgress)
+        m_pLoadProgress->ThrowIfCancelled();
     PrepareLoadedImage(*image);
     if (m_pLoadProgress)
         m_pLoadProgress->ThrowIfCancelled();

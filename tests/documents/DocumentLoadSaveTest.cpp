@@ -1,5 +1,6 @@
 #include "DocFixture.h"
 #include "DocumentTypes.h"
+#include "LoadProgress.h"
 #include "TestDocs.h"
 
 #include <zlib.h>
@@ -251,3 +252,35 @@ TEST_F(DocumentLoadSaveTest, ResolutionTravelsFromBmpToBmp)
 }
 
 } // namespace
+
+// A file that fails after its first rows were reported: its message when
+// nobody cancelled, nothing at all when the open was cancelled before the
+// reader failed.
+TEST_F(DocumentLoadSaveTest, AFailureAfterACancelIsNoError)
+{
+    constexpr int width = 1000;
+    constexpr int height = 400;
+    std::vector<std::uint8_t> rows = patternRows(width, height);
+    rows.resize(3 * width * (height - 20));
+    const std::string name = "kurz.tga";
+    writeFile(dir.file(name), tgaHeader(2, width, height).raw(rows));
+
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
+        boxes.shown.clear();
+        int reports = 0;
+        LoadProgress reporting([&](const Image&, std::uint32_t, std::uint32_t) {
+            ++reports;
+            if (cancelled)
+                reporting.Cancel();
+        });
+        CMorvaneDoc doc;
+        doc.SetLoadProgress(&reporting);
+        EXPECT_FALSE(doc.OnOpenDocument(dir.file(name).c_str()));
+        EXPECT_EQ(doc.GetWorkImage(), nullptr);
+        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(boxes.texts(), cancelled
+                                     ? std::vector<std::string>{}
+                                     : std::vector<std::string>{"Unerwartetes Dateiende in " + dir.file(name) + "."});
+    }
+}
