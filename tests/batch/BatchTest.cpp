@@ -476,11 +476,14 @@ TEST_F(BatchTest, ALongRunShowsItsProgressOnATerminalAndNothingInAPipe)
     const std::string scale = "scale:0,0," + std::to_string(side - 1) + "," + std::to_string(side - 1) + "," + clicks;
     const std::vector<std::string> call = {big, output, "a:1,1,5,5", scale, scale, "b:1,1,9,9"};
 
-    // The same run with standard error on a file, at the same time.
-    std::vector<std::string> toFile = call;
-    toFile[1] = dir.file("to-file.tga");
-    int toFileStatus = -1;
-    std::thread other([&] { toFileStatus = run(toFile); });
+    // The same run with standard error in a pipe, at the same time.
+    const std::string piped = dir.file("piped.tga");
+    std::string pipeCommand = MORVANE_BATCH;
+    for (const std::string& a : {big, piped, call[2], call[3], call[4], call[5]})
+        pipeCommand += " '" + a + "'";
+    pipeCommand += " </dev/null 2>&1 >/dev/null | cat >'" + dir.file("pipe.txt") + "'";
+    int pipeStatus = -1;
+    std::thread other([&] { pipeStatus = std::system(pipeCommand.c_str()); });
 
     std::string shown;
     const auto start = std::chrono::steady_clock::now();
@@ -494,9 +497,9 @@ TEST_F(BatchTest, ALongRunShowsItsProgressOnATerminalAndNothingInAPipe)
     EXPECT_NE(shown.find(erase + "morvane-batch: Schritt 3 von 4"), std::string::npos) << shown;
     EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
     EXPECT_TRUE(shown.ends_with(erase)) << shown;
-    EXPECT_EQ(toFileStatus, 0);
-    EXPECT_EQ(errors, "") << "a file or a pipe gets no progress";
-    EXPECT_EQ(readFile(toFile[1]), readFile(output));
+    EXPECT_EQ(pipeStatus, 0);
+    EXPECT_TRUE(readFile(dir.file("pipe.txt")).empty()) << "a pipe gets no progress";
+    EXPECT_EQ(readFile(piped), readFile(output));
 
     // A short run shows nothing, on a terminal too.
     ASSERT_EQ(runOnTerminal({input, output, "a:1,1,5,5"}, shown), 0);
