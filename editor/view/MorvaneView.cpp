@@ -230,29 +230,6 @@ bool CMorvaneView::GestureHasCapture()
     return GetCapture() == this;
 }
 
-namespace {
-
-bool isEmpty(const CRect& r)
-{
-    return r.right <= r.left || r.bottom <= r.top;
-}
-
-void unite(CRect& into, const CRect& r)
-{
-    if (isEmpty(r))
-        return;
-    if (isEmpty(into)) {
-        into = r;
-        return;
-    }
-    into.left = std::min(into.left, r.left);
-    into.top = std::min(into.top, r.top);
-    into.right = std::max(into.right, r.right);
-    into.bottom = std::max(into.bottom, r.bottom);
-}
-
-} // namespace
-
 void CMorvaneView::CollectWritten()
 {
     CMorvaneDoc* doc = GetDocument();
@@ -266,8 +243,8 @@ void CMorvaneView::CollectWritten()
     const CRect rect{written.left, image->height - 1 - written.top, written.right + 1, image->height - written.bottom};
     for (CView* other : doc->GetViews())
         if (auto* view = dynamic_cast<CMorvaneView*>(other)) {
-            unite(view->m_outdated, rect);
-            unite(view->m_cacheOutdated, rect);
+            view->m_outdated.UnionRect(&view->m_outdated, &rect);
+            view->m_cacheOutdated.UnionRect(&view->m_cacheOutdated, &rect);
         }
 }
 
@@ -278,7 +255,7 @@ void CMorvaneView::UpdateCache(const WorkImage& image)
     if (m_cache.IsEmpty() || m_cache.GetZoom() != z || m_cache.Width() != ZoomedLength(image.width, z) ||
         m_cache.Height() != ZoomedLength(image.height, z))
         m_cache.Rebuild(image, z);
-    else if (!isEmpty(m_cacheOutdated))
+    else if (!m_cacheOutdated.IsRectEmpty())
         m_cache.Refresh(image, m_cacheOutdated.left, m_cacheOutdated.top, m_cacheOutdated.right,
                         m_cacheOutdated.bottom);
     m_cacheOutdated = CRect();
@@ -311,7 +288,7 @@ void CMorvaneView::GestureRepaint()
         DrawFeedback(&dc, path);
         m_shownPath = path;
     }
-    if (isEmpty(outdated))
+    if (outdated.IsRectEmpty())
         return;
     // The zoomed pixels that show the outdated picture pixels, rounded outwards.
     const ZoomFactor z = GetZoom();
