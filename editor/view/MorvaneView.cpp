@@ -69,6 +69,12 @@ void CMorvaneView::OnInitialUpdate()
 
 void CMorvaneView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
+    if (lHint == kHintWritten) {
+        const CRect& written = static_cast<const WrittenHint*>(pHint)->rect;
+        m_outdated.UnionRect(&m_outdated, &written);
+        m_cacheOutdated.UnionRect(&m_cacheOutdated, &written);
+        return;
+    }
     CView::OnUpdate(pSender, lHint, pHint);
     const CSize size = GetDocument() ? GetDocument()->GetImageSize() : CSize();
     const ZoomFactor z = GetZoom();
@@ -240,12 +246,9 @@ void CMorvaneView::CollectWritten()
     const WorkImage::PixelRect written = image->TakeWrittenRect();
     if (written.Empty())
         return;
-    const CRect rect{written.left, image->height - 1 - written.top, written.right + 1, image->height - written.bottom};
-    for (CView* other : doc->GetViews())
-        if (auto* view = dynamic_cast<CMorvaneView*>(other)) {
-            view->m_outdated.UnionRect(&view->m_outdated, &rect);
-            view->m_cacheOutdated.UnionRect(&view->m_cacheOutdated, &rect);
-        }
+    WrittenHint hint;
+    hint.rect = CRect{written.left, image->height - 1 - written.top, written.right + 1, image->height - written.bottom};
+    doc->UpdateAllViews(nullptr, kHintWritten, &hint);
 }
 
 void CMorvaneView::UpdateCache(const WorkImage& image)

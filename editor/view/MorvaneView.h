@@ -14,6 +14,15 @@ class CMorvaneDoc;
 class CMorvaneView : public CScrollView, public GestureHost {
     DECLARE_DYNCREATE(CMorvaneView)
 public:
+    // The hint that the work image wrote a picture rectangle (right and
+    // bottom excluded, rows top-down): the views' surfaces and caches are
+    // older there.
+    static constexpr LPARAM kHintWritten = 1;
+    class WrittenHint : public CObject {
+    public:
+        CRect rect;
+    };
+
     CMorvaneView();
     ~CMorvaneView() override;
 
@@ -78,8 +87,8 @@ private:
     // The feedback lines in zoomed pixels, through the centres of their
     // picture pixels.
     std::vector<CPoint> ZoomedFeedbackPath() const;
-    // Hands the rectangle the work image wrote since it was last asked to
-    // every view on the document: their surfaces and caches are older there.
+    // Tells every view on the document the rectangle the work image wrote
+    // since it was last asked.
     void CollectWritten();
     // The picture rectangle (right and bottom excluded) whose pixels on this
     // view's surface are older than the work image.
@@ -92,7 +101,7 @@ private:
     HDRAWDIB m_hDrawDib = nullptr;
     ToolGestures m_gestures;
     // The feedback lines as they stand on the surface, and the picture
-    // written by steps in another window on the same document.
+    // pixels the surface shows older than the work image.
     std::vector<CPoint> m_shownPath;
     CRect m_outdated;
     int m_nZoomStep = ZoomStepOne();

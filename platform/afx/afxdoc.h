@@ -54,6 +54,9 @@ public:
 
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
     const std::vector<CView*>& GetViews() const { return m_viewList; }
+    // Calls OnUpdate of every view on the document but pSender (all of
+    // them when it is null), with the hint. Defined with the views.
+    void UpdateAllViews(CView* pSender, LPARAM lHint = 0, CObject* pHint = nullptr);
     void AddView(CView* pView);
     void RemoveView(CView* pView);
 

@@ -226,6 +226,26 @@ TEST_F(ViewToolTest, ADragRepaintsOnlyItsOwnWindow)
     EXPECT_EQ(first->Surface().pixel(120, 80), second->Surface().pixel(120, 80));
 }
 
+// What a drag in one window wrote is repainted in the other with that
+// window's own next step: its surface is then the one a whole repaint gives.
+TEST_F(ViewToolTest, TheOtherWindowsNextStepAlsoShowsWhatThisOneWrote)
+{
+    open(QSize(500, 400));
+    frame()->SendCommand(ID_WINDOW_NEW);
+    CMorvaneView* second = activeView();
+    ASSERT_NE(view, second);
+    QApplication::processEvents();
+    second->PaintAll();
+    QWidget* firstViewport = viewport;
+    drag(QPoint(60, 40), QPoint(90, 70));
+    viewport = second->GetViewport();
+    drag(QPoint(240, 160), QPoint(220, 150));
+    const QImage stepped = second->Surface().copy();
+    second->PaintAll();
+    EXPECT_EQ(stepped, second->Surface());
+    viewport = firstViewport;
+}
+
 // The regions the viewport paints, as the window system shows them.
 struct PaintRecorder : QObject {
     QRegion painted;

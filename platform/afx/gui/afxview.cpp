@@ -59,6 +59,15 @@ void CView::OnInitialUpdate()
     OnUpdate(nullptr, 0, nullptr);
 }
 
+void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint)
+{
+    // A copy: a view may leave the document while it is told.
+    const std::vector<CView*> views = m_viewList;
+    for (CView* view : views)
+        if (view != pSender)
+            view->OnUpdate(pSender, lHint, pHint);
+}
+
 void CView::OnUpdate(CView*, LPARAM, CObject*)
 {
     if (GetViewport())
