@@ -15,6 +15,8 @@ MORVANE_TEST_PACKAGES=(
   dpkg-dev file lintian man-db
   parallel
 )
+# Only for the benchmarks run by hand (bench/paint): a viewer to compare with.
+MORVANE_BENCH_PACKAGES=(feh)
 
 # Installs what is missing when run as root; otherwise prints the one
 # command to run and fails.

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# First paint as a user sees it: the time from starting a program to the
+# picture's top-left corner showing on the screen, for the editor, feh and
+# the bare Qt window, under Xvfb with openbox. The three run in turn, RUNS
+# rounds, each round in another order; prints each one's median and the
+# medians of the round-by-round ratios.
+# Usage: bench/paint/first-paint.sh BUILD-DIR [RUNS [PICTURE...]]
+#   PICTURE: sample (the editor's 800 x 600 sample), 24, 100 or 400 (MP JPEGs,
+#   rendered from the sample picture at bench time). Default: all four.
+#   Environment: CORES (the programs', default 2,3), WATCH_CORE (default 4),
+#   X_CORE (the X server's, default 5), PROGRAMS (default "editor feh bare";
+#   also editor-without-huge-pages: the editor with transparent huge pages
+#   turned off for the process; other-editor: the editor at $OTHER_EDITOR,
+#   another build of it). Ratios are the first program's to each other's.
+set -euo pipefail
+build=$(realpath "$1")
+runs=${2:-11}
+shift $(($# < 2 ? $# : 2))
+pictures=("$@")
+[ ${#pictures[@]} -gt 0 ] || pictures=(sample 24 100 400)
+cores=${CORES:-2,3} watch_core=${WATCH_CORE:-4} x_core=${X_CORE:-5}
+here=$(realpath "$(dirname "$0")")
+source "$here/x-session.sh"
+paint_start_session feh djpeg identify
+
+size_of() {
+  case $1 in
+    sample) echo "" ;;
+    24) echo "6000 4000" ;;
+    100) echo "10000 10000" ;;
+    400) echo "20000 20000" ;;
+    *) echo "unknown picture $1" >&2; return 1 ;;
+  esac
+}
+
+# first_paint NAME PATCHES COMMAND...: one measured start, appended to NAME's
+# list. WATCHER_PREFIX goes before the watcher, whose settings its child
+# inherits, so that what it costs is not timed.
+first_paint() {
+  local name=$1 patch=$2
+  shift 2
+  local ms
+  ms=$(${WATCHER_PREFIX:-} taskset -c "$watch_core" "$build/bench/paint/first-paint" "$patch" 120 \
+    taskset -c "$cores" "$@") || ms=nan
+  echo "$ms" >>"$work/$name"
+}
+
+for picture in "${pictures[@]}"; do
+  file="$work/$picture.jpg"
+  # shellcheck disable=SC2046
+  "$build/editor/resources/sample/morvane-make-sample" "$file" $(size_of "$picture") >/dev/null
+  # The top-left corner, where the editor and the bare window start, and
+  # the centre, where feh shows a picture larger than the screen.
+  djpeg -crop 24x24+0+0 -outfile "$work/corner.ppm" "$file"
+  read -r width height <<<"$(identify -ping -format '%w %h' "$file")"
+  djpeg -crop "24x24+$((width / 2))+$((height / 2))" -outfile "$work/centre.ppm" "$file"
+  read -r -a programs <<<"${PROGRAMS:-editor feh bare}"
+  for program in "${programs[@]}" djpeg; do : >"$work/$program"; done
+  for round in $(seq "$runs"); do
+    rm -rf "$XDG_CONFIG_HOME"
+    for i in "${!programs[@]}"; do
+      program=${programs[$(((i + round) % ${#programs[@]}))]}
+      case $program in
+        editor) first_paint editor "$work/corner.ppm,$work/centre.ppm" "$build/editor/shell/morvane" "$file" ;;
+        editor-without-huge-pages)
+          WATCHER_PREFIX="$build/bench/paint/without-huge-pages" \
+            first_paint "$program" "$work/corner.ppm,$work/centre.ppm" "$build/editor/shell/morvane" "$file" ;;
+        other-editor) first_paint "$program" "$work/corner.ppm,$work/centre.ppm" "$OTHER_EDITOR" "$file" ;;
+        feh) first_paint feh "$work/corner.ppm,$work/centre.ppm" feh "$file" ;;
+        bare) first_paint bare "$work/corner.ppm,$work/centre.ppm" "$build/bench/paint/bare-window" "$file" ;;
+        *) echo "unknown program $program" >&2; exit 2 ;;
+      esac
+    done
+    start=$(date +%s%N)
+    taskset -c "$cores" djpeg -outfile /dev/null "$file"
+    echo "$((($(date +%s%N) - start) / 1000))" | awk '{ print $1 / 1000 }' >>"$work/djpeg"
+  done
+  line="$picture ($runs rounds):"
+  for program in "${programs[@]}" djpeg; do line+=" $program $(median <"$work/$program") ms,"; done
+  for program in "${programs[@]:1}"; do
+    line+=" ${programs[0]}/$program $(paste "$work/${programs[0]}" "$work/$program" | awk '{ print $1 / $2 }' | median)"
+  done
+  echo "$line"
+  [ -z "${KEEP_ROUNDS:-}" ] || paste "${programs[@]/#/$work/}"
+  rm -f "$file"
+done
