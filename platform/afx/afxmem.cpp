@@ -103,6 +103,16 @@ constexpr std::uint64_t kCheckedFrom = std::uint64_t(1) << 20;
 // them back) severalfold: one fault per 2 MB instead of one per 4 KB.
 constexpr std::uint64_t kHugeBufferBytes = std::uint64_t(2) << 20;
 
+std::atomic<bool> hugePictureBuffers{true};
+
+// Advice for a whole-picture buffer: huge pages, or small ones where the
+// program asked for them (a system that backs everything with huge pages
+// would otherwise give them unasked).
+void advisePictureBuffer(void* p, std::size_t bytes)
+{
+    ::madvise(p, bytes, hugePictureBuffers.load(std::memory_order_relaxed) ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+}
+
 void preferHugePages(void* p, std::uint64_t bytes)
 {
     if (bytes < kHugeBufferBytes)
@@ -115,7 +125,7 @@ void preferHugePages(void* p, std::uint64_t bytes)
     const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
     // Only advice: without transparent huge pages the buffer stays as it is.
     if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        advisePictureBuffer(reinterpret_cast<void*>(begin), end - begin);
 }
 
 } // namespace
@@ -164,6 +174,16 @@ void AfxMemoryPledge::Release()
     m_bytes = 0;
 }
 
+void AfxSetHugePictureBuffers(bool huge)
+{
+    hugePictureBuffers = huge;
+}
+
+bool AfxHugePictureBuffers()
+{
+    return hugePictureBuffers;
+}
+
 void AfxSetMeminfoPathForTesting(const char* path)
 {
     meminfoPath = path ? path : "/proc/meminfo";
@@ -199,7 +219,7 @@ ByteBuffer AfxAllocBytes(std::uint64_t bytes)
             AfxThrowMemoryException();
         p = std::aligned_alloc(static_cast<std::size_t>(kHugeBufferBytes), static_cast<std::size_t>(rounded));
         if (p)
-            ::madvise(p, static_cast<std::size_t>(rounded), MADV_HUGEPAGE);
+            advisePictureBuffer(p, static_cast<std::size_t>(rounded));
     } else {
         p = std::malloc(bytes ? static_cast<std::size_t>(bytes) : 1);
     }

@@ -51,6 +51,14 @@ private:
     std::uint64_t m_bytes = 0;
 };
 
+// Whether whole-picture buffers ask for transparent huge pages (the default)
+// or for small ones. Huge pages make loads faster back to back, one fault per
+// 2 MB; but a process that has just started waits longer for its first huge
+// pages than the rows take to decode, so one that opens a picture to show it
+// at once asks for small pages. Set once at start, before any picture is read.
+void AfxSetHugePictureBuffers(bool huge);
+bool AfxHugePictureBuffers();
+
 // Tests: read the available memory from a file in /proc/meminfo's format
 // instead; null restores the real one.
 void AfxSetMeminfoPathForTesting(const char* path);

@@ -1,6 +1,6 @@
 // Picture buffer sizes and the check of what the system can give: the
 // figures of /proc/meminfo, pledges for memory touched later, and the
-// process' address-space and data limits.
+// process' address-space and data limits; the page size big buffers ask for.
 #include "TempDir.h"
 #include "afxexcept.h"
 #include "afxmem.h"
@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +140,46 @@ TEST(MemoryTest, TheProcessLimitsBoundWhatIsGiven)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << (resource == RLIMIT_AS ? "address-space limit" : "data limit");
     }
+}
+
+// The kernel's flags of the mapping that holds p, from /proc/self/smaps
+// ("hg": asked for huge pages, "nh": asked for small ones).
+std::string mappingFlags(const void* p)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.rfind("VmFlags:", 0) == 0) {
+            if (inside)
+                return line.substr(8) + " ";
+            continue;
+        }
+        std::uintptr_t begin = 0, end = 0;
+        char dash = 0;
+        std::istringstream head(line);
+        if (head >> std::hex >> begin >> dash >> end && dash == '-')
+            inside = begin <= address && address < end;
+    }
+    return {};
+}
+
+TEST(MemoryTest, BigBuffersAskForThePageSizeTheProgramChose)
+{
+    const bool before = AfxHugePictureBuffers();
+    for (const bool huge : {true, false}) {
+        AfxSetHugePictureBuffers(huge);
+        ByteBuffer filled = AfxAllocBytes(16 * kMiB);
+        ByteBuffer zeroed = AfxAllocZeroed(16 * kMiB);
+        for (const std::uint8_t* p : {filled.get() + 8 * kMiB, zeroed.get() + 8 * kMiB}) {
+            const std::string flags = mappingFlags(p);
+            ASSERT_FALSE(flags.empty()) << "no mapping found";
+            EXPECT_EQ(flags.find(" hg ") != std::string::npos, huge) << flags;
+            EXPECT_EQ(flags.find(" nh ") != std::string::npos, !huge) << flags;
+        }
+    }
+    AfxSetHugePictureBuffers(before);
+    EXPECT_TRUE(before) << "huge pages are the default";
 }
 
 }  // namespace
