@@ -5,18 +5,22 @@
 # Xvfb with openbox. xdotool sends the moves through XTest, one every 4 ms so
 # that no two are merged; the CPU time of the program (all its threads) and
 # of the X server comes from /proc/PID/task/*/schedstat before and after.
-# Usage: bench/paint/mouse-cost.sh BUILD-DIR [ROUNDS [MOVES]]
+# Usage: bench/paint/mouse-cost.sh BUILD-DIR [ROUNDS [MOVES [MP...]]]
+#   MP: 1 or 100, the picture's megapixels (default both).
 #   Environment: CORES (the programs', default 2,3), X_CORE (default 5),
 #   XDOTOOL_CORE (default 6).
 set -euo pipefail
 build=$(realpath "$1")
 rounds=${2:-5} moves=${3:-400}
+shift $(($# < 3 ? $# : 3))
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1 100)
 cores=${CORES:-2,3} x_core=${X_CORE:-5} xdotool_core=${XDOTOOL_CORE:-6}
 source "$(dirname "$0")/x-session.sh"
 paint_start_session xdotool
 
 # Nanoseconds on a processor, all threads of PID.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 
 # Waits until PID has used no processor time for half a second.
 settle() {
@@ -47,7 +51,7 @@ measure() {
   echo "$(((p1 - p0) / moves / 1000)) $(((x1 - x0) / moves / 1000))"
 }
 
-for mp in 1 100; do
+for mp in "${sizes[@]}"; do
   side=$((mp == 1 ? 1000 : 10000))
   file="$work/picture.jpg"
   "$build/editor/resources/sample/morvane-make-sample" "$file" "$side" "$side" >/dev/null
