@@ -20,8 +20,9 @@ pictures=("$@")
 [ ${#pictures[@]} -gt 0 ] || pictures=(sample 24 100 400)
 cores=${CORES:-2,3} watch_core=${WATCH_CORE:-4} x_core=${X_CORE:-5}
 here=$(realpath "$(dirname "$0")")
+# shellcheck source=bench/paint/x-session.sh
 source "$here/x-session.sh"
-paint_start_session feh djpeg identify
+paint_start_session "$x_core" feh djpeg identify
 
 size_of() {
   case $1 in

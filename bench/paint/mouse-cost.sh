@@ -16,8 +16,9 @@ shift $(($# < 3 ? $# : 3))
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 100)
 cores=${CORES:-2,3} x_core=${X_CORE:-5} xdotool_core=${XDOTOOL_CORE:-6}
+# shellcheck source=bench/paint/x-session.sh
 source "$(dirname "$0")/x-session.sh"
-paint_start_session xdotool
+paint_start_session "$x_core" xdotool
 
 # Nanoseconds on a processor, all threads of PID.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
@@ -59,7 +60,7 @@ for mp in "${sizes[@]}"; do
   read -r _ bx by <<<"$(grep '^32775 ' <<<"$layout")"
   read -r _ vx vy <<<"$(grep '^view ' <<<"$layout")"
   : >"$work/results"
-  for round in $(seq "$rounds"); do
+  for _ in $(seq "$rounds"); do
     rm -rf "$XDG_CONFIG_HOME"
     taskset -c "$cores" "$build/editor/shell/morvane" "$file" &
     editor_pid=$!
@@ -82,9 +83,12 @@ for mp in "${sizes[@]}"; do
     editor_pid=
     echo "$edrag $exdrag $ehover $exhover $bdrag $bxdrag $bhover $bxhover" >>"$work/results"
   done
+  # col EXPRESSION: the median of an awk expression over the rounds' columns.
   col() { awk "{ print $1 }" "$work/results" | median; }
+  # shellcheck disable=SC2016 # awk's columns, not the shell's
   printf '%s MP drag: editor %s µs + X %s µs, bare %s µs + X %s µs, ratio (editor+X)/(bare+X) %s\n' "$mp" \
     "$(col '$1')" "$(col '$2')" "$(col '$5')" "$(col '$6')" "$(col '($1 + $2) / ($5 + $6)')"
+  # shellcheck disable=SC2016 # awk's columns, not the shell's
   printf '%s MP hover: editor %s µs + X %s µs, bare %s µs + X %s µs, ratio (editor+X)/(bare+X) %s\n' "$mp" \
     "$(col '$3')" "$(col '$4')" "$(col '$7')" "$(col '$8')" "$(col '($3 + $4) / ($7 + $8)')"
   [ -z "${KEEP_ROUNDS:-}" ] || cat "$work/results"

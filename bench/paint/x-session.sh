@@ -1,12 +1,16 @@
-# The benchmarks' X session: Xvfb with openbox, its server pinned to the
-# processors in X_CORE, a scratch folder (work) with a fresh configuration
+# The benchmarks' X session: Xvfb with openbox, its server pinned to
+# processors of its own, a scratch folder (work) with a fresh configuration
 # and runtime folder for the programs, and median; sourced.
 # shellcheck shell=bash
 
+# shellcheck source=tests/support/x-server.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/x-server.sh"
 
-# paint_start_session TOOL...: skips (77) without one of the tools.
+# paint_start_session X-CORES TOOL...: the X server on X-CORES; skips (77)
+# without one of the tools.
 paint_start_session() {
+  local x_core=$1
+  shift
   morvane_require_tools Xvfb openbox taskset "$@"
   morvane_scratch
   morvane_start_x_server 1600x1200x24 openbox
