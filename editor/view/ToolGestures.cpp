@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <type_traits>
 
 namespace {
 
@@ -23,6 +24,14 @@ int feedbackPixel(double value, int extent)
     return pixel;
 }
 
+// The lambdas of a visit, one for each kind of tool.
+template <class... F>
+struct overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
+
 } // namespace
 
 ToolGestures::ToolGestures(GestureHost& host) : m_host(host) {}
@@ -31,12 +40,7 @@ ToolGestures::~ToolGestures() = default;
 
 void ToolGestures::InitialUpdate()
 {
-    m_pPointToolA.reset();
-    m_pScaleTool.reset();
-    m_pPointToolB.reset();
-    m_pCurveTool.reset();
-    m_nToolMode = modePointA;
-    m_pPointToolA = std::make_unique<CPointDragTool>();
+    m_tool = PointToolA{};
 }
 
 void ToolGestures::SetTool(Mode mode)
@@ -46,19 +50,11 @@ void ToolGestures::SetTool(Mode mode)
     // button) would reach this view as a press.
     if (m_host.GestureHasCapture())
         m_host.GestureReleaseCapture();
-    switch (m_nToolMode) {
-    case modePointA: m_pPointToolA.reset(); break;
-    case modeScale: m_pScaleTool.reset(); break;
-    case modePointB: m_pPointToolB.reset(); break;
-    case modeCurve: m_pCurveTool.reset(); break;
-    }
-    m_nToolMode = mode;
-    switch (mode) {
-    case modePointA: m_pPointToolA = std::make_unique<CPointDragTool>(); break;
-    case modeScale: m_pScaleTool = std::make_unique<CScaleTool>(); break;
-    case modePointB: m_pPointToolB = std::make_unique<CPointDragTool>(); break;
-    case modeCurve: m_pCurveTool = std::make_unique<CCurveTool>(); break;
-    }
+    static const Tool kFreshTools[] = {PointToolA{}, CScaleTool{}, PointToolB{}, CCurveTool{}};
+    static_assert(std::is_same_v<std::variant_alternative_t<modeScale, Tool>, CScaleTool> &&
+                  std::is_same_v<std::variant_alternative_t<modePointB, Tool>, PointToolB> &&
+                  std::is_same_v<std::variant_alternative_t<modeCurve, Tool>, CCurveTool>);
+    m_tool = kFreshTools[mode];
     m_host.GestureRepaint();
 }
 
@@ -92,145 +88,126 @@ CPoint ToolGestures::ToImagePoint(CPoint p) const
 void ToolGestures::LButtonDown(UINT, CPoint point)
 {
     m_host.GestureSetCapture();
-    switch (m_nToolMode) {
-    case modePointA:
-        Clamp(point);
-        m_pPointToolA->Press(point.x, point.y);
-        break;
-    case modeScale:
-        Clamp(point);
-        m_pScaleTool->Press(point.x, point.y);
-        m_strScaleClicks.clear();
-        break;
-    case modePointB:
-        Clamp(point);
-        m_pPointToolB->Press(point.x, point.y);
-        break;
-    case modeCurve:
-        if (m_pCurveTool->GetPhase() == 0) {
-            Clamp(point);
-            m_pCurveTool->SetStart(point.x, point.y);
-        } else {
-            m_pCurveTool->SetControl(point.x, point.y);
-        }
-        m_pCurveTool->NextPhase();
-        break;
-    }
+    std::visit(overloaded{[&](CPointDragTool& tool) {
+                              Clamp(point);
+                              tool.Press(point.x, point.y);
+                          },
+                          [&](CScaleTool& tool) {
+                              Clamp(point);
+                              tool.Press(point.x, point.y);
+                              m_scaleClicks.clear();
+                          },
+                          [&](CCurveTool& tool) {
+                              if (tool.GetPhase() == 0) {
+                                  Clamp(point);
+                                  tool.SetStart(point.x, point.y);
+                              } else {
+                                  tool.SetControl(point.x, point.y);
+                              }
+                              tool.NextPhase();
+                          }},
+               m_tool);
 }
 
 void ToolGestures::MouseMove(UINT flags, CPoint point)
 {
     if (!m_host.GestureHasCapture())
         return;
-    if (flags & MK_LBUTTON) {
-        switch (m_nToolMode) {
-        case modeScale:
-            Clamp(point);
-            m_pScaleTool->SetCorner(point.x, point.y);
+    if (!(flags & MK_LBUTTON)) {
+        // Between the curve's two presses the pointer bends it.
+        if (auto* curve = std::get_if<CCurveTool>(&m_tool); curve && curve->GetPhase() == 2) {
+            curve->SetControl(point.x, point.y);
             m_host.GestureRepaint();
-            break;
-        case modePointA:
-            Clamp(point);
-            m_pPointToolA->SetEnd(point.x, point.y);
-            ApplyStep();
-            break;
-        case modePointB:
-            m_pPointToolB->SetEnd(point.x, point.y);
-            ApplyStep();
-            break;
-        case modeCurve:
-            if (m_pCurveTool->GetPhase() == 1) {
-                Clamp(point);
-                m_pCurveTool->SetEnd(point.x, point.y);
-                m_host.GestureRepaint();
-            } else {
-                m_pCurveTool->SetTarget(point.x, point.y);
-                ApplyStep();
-            }
-            break;
         }
-    } else if (m_nToolMode == modeCurve && m_pCurveTool->GetPhase() == 2) {
-        m_pCurveTool->SetControl(point.x, point.y);
-        m_host.GestureRepaint();
+        return;
     }
+    // Type B drags to points outside the picture; type A stays inside.
+    std::visit(overloaded{[&](CScaleTool& tool) {
+                              Clamp(point);
+                              tool.SetCorner(point.x, point.y);
+                              m_host.GestureRepaint();
+                          },
+                          [&](PointToolA& tool) {
+                              Clamp(point);
+                              tool.SetEnd(point.x, point.y);
+                              ApplyStep();
+                          },
+                          [&](PointToolB& tool) {
+                              tool.SetEnd(point.x, point.y);
+                              ApplyStep();
+                          },
+                          [&](CCurveTool& tool) {
+                              if (tool.GetPhase() == 1) {
+                                  Clamp(point);
+                                  tool.SetEnd(point.x, point.y);
+                                  m_host.GestureRepaint();
+                              } else {
+                                  tool.SetTarget(point.x, point.y);
+                                  ApplyStep();
+                              }
+                          }},
+               m_tool);
 }
 
 void ToolGestures::LButtonUp(UINT, CPoint point)
 {
     if (!m_host.GestureHasCapture())
         return;
-    switch (m_nToolMode) {
-    case modePointA:
-        Clamp(point);
-        m_pPointToolA->SetEnd(point.x, point.y);
-        ApplyStep();
-        m_host.GestureReleaseCapture();
-        break;
-    case modeScale:
-        Clamp(point);
-        m_pScaleTool->SetCorner(point.x, point.y);
-        m_host.GestureReleaseCapture();
-        break;
-    case modePointB:
-        m_pPointToolB->SetEnd(point.x, point.y);
-        ApplyStep();
-        m_host.GestureReleaseCapture();
-        break;
-    case modeCurve:
-        if (m_pCurveTool->GetPhase() == 1) {
-            // The capture stays: the second press may come from anywhere.
-            Clamp(point);
-            m_pCurveTool->SetEnd(point.x, point.y);
-        } else {
-            m_pCurveTool->SetTarget(point.x, point.y);
-            m_host.GestureReleaseCapture();
-        }
-        m_pCurveTool->NextPhase();
-        break;
-    }
-}
-
-template <class F>
-decltype(auto) ToolGestures::WithTool(F f)
-{
-    switch (m_nToolMode) {
-    case modeScale: return f(*m_pScaleTool);
-    case modePointB: return f(*m_pPointToolB);
-    case modeCurve: return f(*m_pCurveTool);
-    case modePointA: break;
-    }
-    return f(*m_pPointToolA);
+    std::visit(overloaded{[&](PointToolA& tool) {
+                              Clamp(point);
+                              tool.SetEnd(point.x, point.y);
+                              ApplyStep();
+                              m_host.GestureReleaseCapture();
+                          },
+                          [&](CScaleTool& tool) {
+                              Clamp(point);
+                              tool.SetCorner(point.x, point.y);
+                              m_host.GestureReleaseCapture();
+                          },
+                          [&](PointToolB& tool) {
+                              tool.SetEnd(point.x, point.y);
+                              ApplyStep();
+                              m_host.GestureReleaseCapture();
+                          },
+                          [&](CCurveTool& tool) {
+                              if (tool.GetPhase() == 1) {
+                                  // The capture stays: the second press may come from anywhere.
+                                  Clamp(point);
+                                  tool.SetEnd(point.x, point.y);
+                              } else {
+                                  tool.SetTarget(point.x, point.y);
+                                  m_host.GestureReleaseCapture();
+                              }
+                              tool.NextPhase();
+                          }},
+               m_tool);
 }
 
 void ToolGestures::CallEngine(WorkImage& image) const
 {
-    switch (m_nToolMode) {
-    case modePointA:
-    case modePointB: {
-        const CPointDragTool& tool = m_nToolMode == modePointA ? *m_pPointToolA : *m_pPointToolB;
-        const CPoint s = ToImagePoint(tool.GetStart());
-        const CPoint e = ToImagePoint(tool.GetEnd());
-        if (m_nToolMode == modePointA)
-            image.MovePointA(s.x, s.y, e.x, e.y);
-        else
-            image.MovePointB(s.x, s.y, e.x, e.y);
-        break;
-    }
-    case modeCurve: {
-        const CPoint p0 = ToImagePoint(m_pCurveTool->GetStart());
-        const CPoint p1 = ToImagePoint(m_pCurveTool->GetEnd());
-        const CPoint p2 = ToImagePoint(m_pCurveTool->GetControl());
-        const CPoint p3 = ToImagePoint(m_pCurveTool->GetTarget());
-        image.MoveCurve(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-        break;
-    }
-    case modeScale: {
-        const CPoint p0 = ToImagePoint(m_pScaleTool->GetP0());
-        const CPoint p1 = ToImagePoint(m_pScaleTool->GetP1());
-        image.ScaleRegion(p0.x, p0.y, p1.x, p1.y, m_pScaleTool->GetFactor());
-        break;
-    }
-    }
+    std::visit(overloaded{[&](const PointToolA& tool) {
+                              const CPoint s = ToImagePoint(tool.GetStart());
+                              const CPoint e = ToImagePoint(tool.GetEnd());
+                              image.MovePointA(s.x, s.y, e.x, e.y);
+                          },
+                          [&](const PointToolB& tool) {
+                              const CPoint s = ToImagePoint(tool.GetStart());
+                              const CPoint e = ToImagePoint(tool.GetEnd());
+                              image.MovePointB(s.x, s.y, e.x, e.y);
+                          },
+                          [&](const CCurveTool& tool) {
+                              const CPoint p0 = ToImagePoint(tool.GetStart());
+                              const CPoint p1 = ToImagePoint(tool.GetEnd());
+                              const CPoint p2 = ToImagePoint(tool.GetControl());
+                              const CPoint p3 = ToImagePoint(tool.GetTarget());
+                              image.MoveCurve(p0.x, p0.y, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+                          },
+                          [&](const CScaleTool& tool) {
+                              const CPoint p0 = ToImagePoint(tool.GetP0());
+                              const CPoint p1 = ToImagePoint(tool.GetP1());
+                              image.ScaleRegion(p0.x, p0.y, p1.x, p1.y, tool.GetFactor());
+                          }},
+               m_tool);
 }
 
 void ToolGestures::ApplyStep()
@@ -239,10 +216,10 @@ void ToolGestures::ApplyStep()
     WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
     if (!image)
         return;
-    const bool again = WithTool([](const auto& tool) { return tool.IsApplied(); });
+    const bool again = std::visit([](const auto& tool) { return tool.IsApplied(); }, m_tool);
     if (again)
         image->RestoreWorking();
-    if (m_nToolMode == modeScale) {
+    if (std::holds_alternative<CScaleTool>(m_tool)) {
         // Only the point and curve calls report a matrix error; the scale
         // call lets one pass to its caller.
         CallEngine(*image);
@@ -253,7 +230,7 @@ void ToolGestures::ApplyStep()
             e.ReportError(MB_OK, 0);
         }
     }
-    WithTool([](auto& tool) { tool.MarkApplied(); });
+    std::visit([](auto& tool) { tool.MarkApplied(); }, m_tool);
     RecordStep(*doc, again);
     m_host.GestureRepaint();
     doc->SetModifiedFlag(TRUE);
@@ -269,19 +246,22 @@ GestureStep ToolGestures::CurrentStep() const
         }
         return c;
     };
-    switch (m_nToolMode) {
-    case modePointB:
-        return {GestureStep::pointB, coords({m_pPointToolB->GetStart(), m_pPointToolB->GetEnd()}), {}};
-    case modeCurve:
-        return {GestureStep::curve,
-                coords({m_pCurveTool->GetStart(), m_pCurveTool->GetEnd(), m_pCurveTool->GetControl(),
-                        m_pCurveTool->GetTarget()}),
-                {}};
-    case modeScale:
-        return {GestureStep::scale, coords({m_pScaleTool->GetP0(), m_pScaleTool->GetP1()}), m_strScaleClicks};
-    case modePointA: break;
-    }
-    return {GestureStep::pointA, coords({m_pPointToolA->GetStart(), m_pPointToolA->GetEnd()}), {}};
+    return std::visit(overloaded{[&](const PointToolA& tool) -> GestureStep {
+                                     return {GestureStep::pointA, coords({tool.GetStart(), tool.GetEnd()}), {}};
+                                 },
+                                 [&](const PointToolB& tool) -> GestureStep {
+                                     return {GestureStep::pointB, coords({tool.GetStart(), tool.GetEnd()}), {}};
+                                 },
+                                 [&](const CCurveTool& tool) -> GestureStep {
+                                     return {
+                                         GestureStep::curve,
+                                         coords({tool.GetStart(), tool.GetEnd(), tool.GetControl(), tool.GetTarget()}),
+                                         {}};
+                                 },
+                                 [&](const CScaleTool& tool) -> GestureStep {
+                                     return {GestureStep::scale, coords({tool.GetP0(), tool.GetP1()}), m_scaleClicks};
+                                 }},
+                      m_tool);
 }
 
 void ToolGestures::RecordStep(CMorvaneDoc& doc, bool again)
@@ -290,18 +270,19 @@ void ToolGestures::RecordStep(CMorvaneDoc& doc, bool again)
     std::string line = FormatGestureStep(CurrentStep());
     // Applied again from the picture before the gesture: the gesture's line
     // now says what the last application did.
-    if (again && record.ReplaceLast(m_nRecordedLine, line))
+    if (again && record.ReplaceLast(m_recordedLine, line))
         return;
     // Another step came after the gesture's line. The restore that this
     // application began with is an undo, and the gesture replays afresh.
     if (again)
         record.Append(FormatGestureStep({GestureStep::undo, {}, {}}));
-    m_nRecordedLine = record.Append(std::move(line));
+    m_recordedLine = record.Append(std::move(line));
 }
 
 bool ToolGestures::CanScale() const
 {
-    return m_nToolMode == modeScale && m_pScaleTool && m_pScaleTool->IsDefined();
+    const CScaleTool* tool = std::get_if<CScaleTool>(&m_tool);
+    return tool && tool->IsDefined();
 }
 
 void ToolGestures::ScaleGrow()
@@ -310,8 +291,8 @@ void ToolGestures::ScaleGrow()
     // command router are held to the same rule here.
     if (!CanScale())
         return;
-    m_pScaleTool->Grow();
-    m_strScaleClicks += '+';
+    std::get<CScaleTool>(m_tool).Grow();
+    m_scaleClicks += '+';
     ApplyStep();
 }
 
@@ -319,8 +300,8 @@ void ToolGestures::ScaleShrink()
 {
     if (!CanScale())
         return;
-    m_pScaleTool->Shrink();
-    m_strScaleClicks += '-';
+    std::get<CScaleTool>(m_tool).Shrink();
+    m_scaleClicks += '-';
     ApplyStep();
 }
 
@@ -338,14 +319,15 @@ void ToolGestures::EditUndo()
 
 std::vector<CPoint> ToolGestures::FeedbackPath() const
 {
-    if (m_nToolMode == modeScale && m_pScaleTool->IsVisible()) {
-        const CPoint p0 = m_pScaleTool->GetP0();
-        const CPoint p1 = m_pScaleTool->GetP1();
+    if (const CScaleTool* scale = std::get_if<CScaleTool>(&m_tool); scale && scale->IsVisible()) {
+        const CPoint p0 = scale->GetP0();
+        const CPoint p1 = scale->GetP1();
         return {p0, CPoint(p1.x, p0.y), p1, CPoint(p0.x, p1.y), p0};
     }
-    if (m_nToolMode != modeCurve)
+    const CCurveTool* curveTool = std::get_if<CCurveTool>(&m_tool);
+    if (!curveTool)
         return {};
-    const CCurveTool& tool = *m_pCurveTool;
+    const CCurveTool& tool = *curveTool;
     if (tool.GetPhase() == 1)
         return {tool.GetStart(), tool.GetEnd()};
     if (tool.GetPhase() != 2)

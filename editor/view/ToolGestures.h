@@ -1,5 +1,5 @@
 // What the view's mouse handlers and tool commands do, without a window: the
-// current mode and tool, clamping, the conversion to engine coordinates and
+// current tool, clamping, the conversion to engine coordinates and
 // the engine calls. The view supplies capture and repainting; morvane-batch
 // supplies a window-less stand-in.
 #pragma once
@@ -8,8 +8,8 @@
 #include "Tools.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 class CMorvaneDoc;
@@ -55,21 +55,25 @@ public:
     // point and line steps to the others; empty when the tool shows none.
     std::vector<CPoint> FeedbackPath() const;
 
-    Mode GetToolMode() const { return m_nToolMode; }
-    const CPointDragTool* GetPointToolA() const { return m_pPointToolA.get(); }
-    const CScaleTool* GetScaleTool() const { return m_pScaleTool.get(); }
-    const CPointDragTool* GetPointToolB() const { return m_pPointToolB.get(); }
-    const CCurveTool* GetCurveTool() const { return m_pCurveTool.get(); }
+    Mode GetToolMode() const { return static_cast<Mode>(m_tool.index()); }
+    // The current tool, null for the other three.
+    const CPointDragTool* GetPointToolA() const { return std::get_if<PointToolA>(&m_tool); }
+    const CScaleTool* GetScaleTool() const { return std::get_if<CScaleTool>(&m_tool); }
+    const CPointDragTool* GetPointToolB() const { return std::get_if<PointToolB>(&m_tool); }
+    const CCurveTool* GetCurveTool() const { return std::get_if<CCurveTool>(&m_tool); }
 
     // (x, H − y): engine rows run bottom-up.
     CPoint ToImagePoint(CPoint p) const;
 
 private:
+    // The two point tools keep the same record; their types tell them apart.
+    struct PointToolA : CPointDragTool {};
+    struct PointToolB : CPointDragTool {};
+    // One tool at a time; its index is its mode.
+    using Tool = std::variant<PointToolA, CScaleTool, PointToolB, CCurveTool>;
+
     CSize PictureSize() const;
     void Clamp(CPoint& p) const;
-    // Calls f with the current mode's tool.
-    template <class F>
-    decltype(auto) WithTool(F f);
     // One apply step of the current tool: the picture before the gesture
     // restored if the gesture has applied before, the engine call, the
     // repaint and the modified flag.
@@ -83,13 +87,9 @@ private:
     void RecordStep(CMorvaneDoc& doc, bool again);
 
     GestureHost& m_host;
-    Mode m_nToolMode = modePointA;
-    std::unique_ptr<CPointDragTool> m_pPointToolA;
-    std::unique_ptr<CScaleTool> m_pScaleTool;
-    std::unique_ptr<CPointDragTool> m_pPointToolB;
-    std::unique_ptr<CCurveTool> m_pCurveTool;
+    Tool m_tool;
     // The grow and shrink clicks on the current scale rectangle, in order:
     // replay must add and subtract 0.1 in the same order to reach the same factor.
-    std::string m_strScaleClicks;
-    std::uint64_t m_nRecordedLine = 0;  // the current gesture's line in the record
+    std::string m_scaleClicks;
+    std::uint64_t m_recordedLine = 0;  // the current gesture's line in the record
 };
