@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -155,27 +156,37 @@ int showMessageBox(HWND owner, const QString& text, const QString& caption, UINT
 {
     // Without an owner the box belongs to the window the user works in, so
     // that it stands over it rather than wherever the window manager likes.
+    // A window already closed stays active until its deferred deletion, which
+    // would take the box with it.
+    const auto shown = [](QWidget* w) { return w && w->isVisible() ? w : nullptr; };
     QWidget* parent = Win32Internal::ParentWidget(owner);
     if (!parent)
-        parent = QApplication::activeModalWidget();
+        parent = shown(QApplication::activeModalWidget());
     if (!parent)
-        parent = QApplication::activeWindow();
-    Win32CentredMessageBox box(messageIcon(style), caption, text, QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
+        parent = shown(QApplication::activeWindow());
+    // On the heap: should its owner be deleted while the box is open, the
+    // owner takes the box with it and the answer is Cancel.
+    auto* box = new Win32CentredMessageBox(messageIcon(style), caption, text, QMessageBox::NoButton, parent);
+    const QPointer<QMessageBox> alive(box);
+    box->setTextFormat(Qt::PlainText);
     std::map<QAbstractButton*, int> ids;
     const std::vector<int> buttons = buttonsOf(style);
     for (int id : buttons) {
-        QPushButton* button = box.addButton(QString::fromUtf8(Win32Text::ButtonText(id)), roleOf(id));
+        QPushButton* button = box->addButton(QString::fromUtf8(Win32Text::ButtonText(id)), roleOf(id));
         ids[button] = id;
         if (id == buttons.front())
-            box.setDefaultButton(button);
+            box->setDefaultButton(button);
         // Escape answers Cancel where there is one, the only button otherwise.
         if (id == IDCANCEL || buttons.size() == 1)
-            box.setEscapeButton(button);
+            box->setEscapeButton(button);
     }
-    box.exec();
-    const auto found = ids.find(box.clickedButton());
-    return found != ids.end() ? found->second : IDCANCEL;
+    box->exec();
+    if (!alive)
+        return IDCANCEL;
+    const auto found = ids.find(box->clickedButton());
+    const int answer = found != ids.end() ? found->second : IDCANCEL;
+    delete box;
+    return answer;
 }
 
 } // namespace
