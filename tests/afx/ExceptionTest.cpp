@@ -1,3 +1,4 @@
+#include "RestoreAtExit.h"
 #include "afxexcept.h"
 #include "afxmem.h"
 #include "afxtesting.h"
@@ -12,7 +13,7 @@ namespace {
 TEST(ExceptionTest, ReportErrorShowsTheMessageCaptionedWithTheAppTitle)
 {
     ScriptedMessageBoxes boxes;
-    const std::string previousTitle = AfxGetAppTitle();
+    const RestoreAtExit restore([previousTitle = AfxGetAppTitle()] { AfxSetAppTitle(previousTitle); });
     AfxSetAppTitle("Morvane");
     boxes.answers.push_back(IDCANCEL);
     CArchiveException e(CArchiveException::endOfFile, "bild.tga");
@@ -22,7 +23,6 @@ TEST(ExceptionTest, ReportErrorShowsTheMessageCaptionedWithTheAppTitle)
     EXPECT_EQ(boxes.shown[0].caption, "Morvane");
     EXPECT_EQ(boxes.shown[0].buttons(), MB_OKCANCEL);
     EXPECT_EQ(boxes.shown[0].icon(), MB_ICONEXCLAMATION);
-    AfxSetAppTitle(previousTitle);
 }
 
 TEST(ExceptionTest, ExceptionWithoutTextReportsThatThereIsNone)

@@ -1,6 +1,7 @@
 // Picture buffer sizes and the check of what the system can give: the
 // figures of /proc/meminfo, pledges for memory touched later, and the
 // process' address-space and data limits; the page size big buffers ask for.
+#include "RestoreAtExit.h"
 #include "TempDir.h"
 #include "afxexcept.h"
 #include "afxmem.h"
@@ -167,6 +168,7 @@ std::string mappingFlags(const void* p)
 TEST(MemoryTest, BigBuffersAskForThePageSizeTheProgramChose)
 {
     const bool before = AfxHugePictureBuffers();
+    const RestoreAtExit restore([before] { AfxSetHugePictureBuffers(before); });
     for (const bool huge : {true, false}) {
         AfxSetHugePictureBuffers(huge);
         ByteBuffer filled = AfxAllocBytes(16 * kMiB);
@@ -178,7 +180,6 @@ TEST(MemoryTest, BigBuffersAskForThePageSizeTheProgramChose)
             EXPECT_EQ(flags.find(" nh ") != std::string::npos, !huge) << flags;
         }
     }
-    AfxSetHugePictureBuffers(before);
     EXPECT_TRUE(before) << "huge pages are the default";
 }
 

@@ -3,6 +3,7 @@
 // is the old file, the new one, or the old bytes whole beside it, which the
 // next open or save puts right and tells of.
 #include "PictureFiles.h"
+#include "RestoreAtExit.h"
 #include "SaveFixture.h"
 
 #include <chrono>
@@ -27,6 +28,7 @@ void countOrDie(const char*)
 
 TEST(SaveKillTest, InPlaceSaveKilledAtEveryMomentLeavesTheOldOrNewFileOrTheOldBytesBeside)
 {
+    const RestoreAtExit unnamedAgain([] { AfxSetUnnamedTemporaryFilesForTesting(true); });
     const int chunks = static_cast<int>((kNewContent.size() + 32767) / 32768);
     std::vector<std::string> notRun;
     for (const InPlaceCase& c : runnableInPlaceCases(notRun)) {
@@ -110,7 +112,6 @@ TEST(SaveKillTest, InPlaceSaveKilledAtEveryMomentLeavesTheOldOrNewFileOrTheOldBy
             EXPECT_GT(renewed, 0);
         }
     }
-    AfxSetUnnamedTemporaryFilesForTesting(true);
     if (!notRun.empty())
         GTEST_SKIP() << "not root: no file of another user or group for " << ::testing::PrintToString(notRun);
 }

@@ -3,6 +3,7 @@
 // saves written over the file itself (killed at every step in SaveKillTest).
 // The table runs as whoever runs the tests and, when that is root, once more
 // as an unprivileged user.
+#include "RestoreAtExit.h"
 #include "SaveFixture.h"
 
 #include <gtest/gtest.h>
@@ -247,9 +248,9 @@ TEST(SavePathTest, FileSystemTable) { runTable(); }
 
 TEST(SavePathTest, FileSystemTableWithNamedTemporaryFiles)
 {
+    const RestoreAtExit unnamedAgain([] { AfxSetUnnamedTemporaryFilesForTesting(true); });
     AfxSetUnnamedTemporaryFilesForTesting(false);
     runTable();
-    AfxSetUnnamedTemporaryFilesForTesting(true);
 }
 
 // Devices are written in place: a null device takes the data, a full one
@@ -292,6 +293,7 @@ TEST(SavePathTest, DevicesAreWrittenInPlace)
 
 TEST(SavePathTest, FullDiskKeepsTheOldFileAndNamesTheDocument)
 {
+    const RestoreAtExit unnamedAgain([] { AfxSetUnnamedTemporaryFilesForTesting(true); });
     TempDir dir;
     const std::string mountPoint = dir.file("small");
     std::filesystem::create_directory(mountPoint);
@@ -456,6 +458,7 @@ void killedSave(const std::string& path, int afterChunk, const char* atStep)
 
 TEST(SavePathTest, KilledSaveLeavesTheOldOrTheNewFileAndNothingElse)
 {
+    const RestoreAtExit unnamedAgain([] { AfxSetUnnamedTemporaryFilesForTesting(true); });
     const int chunks = static_cast<int>((kNewContent.size() + 32767) / 32768);
     for (bool unnamed : {true, false}) {
         AfxSetUnnamedTemporaryFilesForTesting(unnamed);
@@ -504,7 +507,6 @@ TEST(SavePathTest, KilledSaveLeavesTheOldOrTheNewFileAndNothingElse)
             }
         }
     }
-    AfxSetUnnamedTemporaryFilesForTesting(true);
 }
 
 TEST(SavePathTest, ATemporaryFileOfASaveInProgressIsLeftAlone)
@@ -528,6 +530,7 @@ TEST(SavePathTest, ATemporaryFileOfASaveInProgressIsLeftAlone)
 
 TEST(SavePathTest, InPlaceSavesKeepTheFileAndLeaveNothingBeside)
 {
+    const RestoreAtExit unnamedAgain([] { AfxSetUnnamedTemporaryFilesForTesting(true); });
     std::vector<std::string> notRun;
     for (const InPlaceCase& c : runnableInPlaceCases(notRun)) {
         for (bool unnamed : {true, false}) {
@@ -547,13 +550,13 @@ TEST(SavePathTest, InPlaceSavesKeepTheFileAndLeaveNothingBeside)
             EXPECT_EQ(entriesOf(folder), before);
         }
     }
-    AfxSetUnnamedTemporaryFilesForTesting(true);
     if (!notRun.empty())
         GTEST_SKIP() << "not root: no file of another user or group for " << ::testing::PrintToString(notRun);
 }
 
 TEST(SavePathTest, InPlaceSaveWithoutRoomKeepsTheOldFile)
 {
+    const RestoreAtExit unnamedAgain([] { AfxSetUnnamedTemporaryFilesForTesting(true); });
     constexpr std::size_t pageBytes = 4096;
     const std::size_t newPages = (kNewContent.size() + pageBytes - 1) / pageBytes;
     const std::size_t oldPages = (kOldContent.size() + pageBytes - 1) / pageBytes;
@@ -617,7 +620,6 @@ TEST(SavePathTest, InPlaceSaveWithoutRoomKeepsTheOldFile)
             return f;
         },
         possible);
-    AfxSetUnnamedTemporaryFilesForTesting(true);
     if (!possible)
         GTEST_SKIP() << "no private mount namespace here: " << failures;
     EXPECT_EQ(failures, "");

@@ -1,5 +1,6 @@
 #include "GuiFixture.h"
 #include "Resource.h"
+#include "RestoreAtExit.h"
 #include "afxdrawdib.h"
 #include "winkeys.h"
 #include "winwindows.h"
@@ -1017,10 +1018,12 @@ TEST_F(FrameworkServicesTest, DroppedFilesOpen)
 
 TEST_F(FrameworkServicesTest, WithoutDrawingTheViewSaysSoOncePerWindowAndStillWorks)
 {
-    AfxSetDrawDibAvailable(false);
-    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 20, 20).c_str()));
-    frame()->SendCommand(ID_WINDOW_NEW);
-    AfxSetDrawDibAvailable(true);
+    {
+        const RestoreAtExit drawingAgain([] { AfxSetDrawDibAvailable(true); });
+        AfxSetDrawDibAvailable(false);
+        ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 20, 20).c_str()));
+        frame()->SendCommand(ID_WINDOW_NEW);
+    }
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>(2, "Konnte Video für Windows nicht öffnen")));
     EXPECT_EQ(boxes.shown[0].icon(), MB_ICONEXCLAMATION);
     CMorvaneView* view = activeView();
