@@ -1,0 +1,162 @@
+#include "GuiFixture.h"
+#include "Resource.h"
+
+#include <QFileDialog>
+#include <QTimer>
+
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using SaveAsTest = GuiFixture;
+
+TEST_F(SaveAsTest, SaveAsTakesTheNewNameAndAddsTheExtension)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 6, 4).c_str()));
+    auto* doc = activeView()->GetDocument();
+    modals.answers.push_back({true, dir.file("kopie"), IDOK, {}});
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(modals.asked.size(), 1u);
+    EXPECT_EQ(modals.asked[0].kind, ModalRequest::saveFile);
+    EXPECT_EQ(modals.asked[0].title, "Speichern unter");
+    EXPECT_EQ(modals.asked[0].filters.size(), 4u) << "every type";
+    const auto saved = readFile(dir.file("kopie.TGA"));
+    const auto original = readFile(dir.file("a.tga"));
+    ASSERT_EQ(saved.size(), original.size());
+    EXPECT_TRUE(std::equal(saved.begin() + 18, saved.end(), original.begin() + 18)) << "the same pixels";
+    EXPECT_EQ(doc->GetPathName(), dir.file("kopie.TGA"));
+    EXPECT_EQ(frame()->GetChildFrames()[0]->GetWindowText(), "kopie.TGA");
+    EXPECT_EQ(app->GetRecentFiles().front(), dir.file("kopie.TGA"));
+
+    // Cancelled: nothing written, the name stays.
+    modals.answers.push_back({false, {}, IDCANCEL, {}});
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(doc->GetPathName(), dir.file("kopie.TGA"));
+}
+
+// The real file dialog: the document's own type is the chosen filter, and
+// a name typed without extension takes the extension of the filter the user
+// picks, and so its type.
+TEST_F(SaveAsTest, TheDialogsChosenFilterGivesANameWithoutExtensionItsType)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 6, 4).c_str()));
+    QStringList offered;
+    QString first;
+    struct RealDialogs : AfxServicesOverride {
+        std::optional<ModalAnswer> AskModal(const ModalRequest&) override { return std::nullopt; }
+    } real;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        offered = dialog->nameFilters();
+        first = dialog->selectedNameFilter();
+        dialog->selectNameFilter(offered.value(1));
+        dialog->selectFile(QString::fromStdString(dir.file("bild")));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    ASSERT_EQ(offered.size(), 4);
+    EXPECT_TRUE(first.startsWith("TARGA Grafik")) << first.toStdString();
+    EXPECT_TRUE(offered[1].startsWith("Bitmap Grafik")) << offered[1].toStdString();
+    CMorvaneDoc* doc = activeView()->GetDocument();
+    EXPECT_EQ(doc->GetPathName(), dir.file("bild.BMP"));
+    EXPECT_EQ(doc->GetRuntimeClass(), RUNTIME_CLASS(CMorvaneDocBmp));
+    const auto bytes = readFile(dir.file("bild.BMP"));
+    ASSERT_GT(bytes.size(), 2u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 2), "BM");
+}
+
+// The picture as a document of the file's type reads it.
+std::vector<std::uint8_t> picturePixels(const std::string& path)
+{
+    std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfPath(path));
+    if (!doc->OnOpenDocument(path.c_str()) || !doc->GetWorkImage())
+        return {};
+    const WorkImage* w = doc->GetWorkImage();
+    return {w->Bits(), w->Bits() + w->BufferSize()};
+}
+
+TEST_F(SaveAsTest, ANameOfAnotherTypeSavesInThatTypeAndTheWindowsFollow)
+{
+    const std::string original = writeTga("a.tga", 6, 4);
+    ASSERT_TRUE(app->OpenDocumentFile(original.c_str()));
+    frame()->SendCommand(ID_WINDOW_NEW);
+    const std::vector<std::uint8_t> pixels = picturePixels(original);
+    const struct Case {
+        const char* name;
+        const CRuntimeClass* type;
+        UINT resource;
+        std::string magic;
+        bool lossless;
+    } cases[] = {
+        {"bild.bmp", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP, "BM", true},
+        {"bild.png", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG, "\x89PNG", true},
+        {"bild.jpg", RUNTIME_CLASS(CMorvaneDocJpg), IDR_MORVATYPE_JPG, "\xFF\xD8", false},
+        {"bild.tga", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA, std::string("\0\0\x02", 3), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.file(c.name);
+        activeView()->GetDocument()->SetModifiedFlag();
+        const std::size_t dialogs = script.dialogs.size();
+        if (c.type == RUNTIME_CLASS(CMorvaneDocJpg)) {
+            // The settings are asked; cancelled, nothing changes.
+            CMorvaneDoc* before = activeView()->GetDocument();
+            script.dialogAnswers.push_back({IDCANCEL});
+            modals.answers.push_back({true, path, IDOK, {}});
+            frame()->SendCommand(ID_FILE_SAVE_AS);
+            ASSERT_EQ(script.dialogs.size(), dialogs + 1);
+            EXPECT_EQ(script.dialogs.back().templateId, static_cast<int>(IDD_JPEG_SETTINGS));
+            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_EQ(activeView()->GetDocument(), before);
+            EXPECT_EQ(before->GetPathName(), dir.file("bild.png"));
+            EXPECT_TRUE(before->IsModified());
+            ASSERT_TRUE(before->GetWorkImage()) << "the picture came back";
+            script.dialogAnswers.push_back({IDOK});
+        }
+        modals.answers.push_back({true, path, IDOK, {}});
+        frame()->SendCommand(ID_FILE_SAVE_AS);
+        EXPECT_EQ(modals.asked.back().filters,
+                  (std::vector<std::string>{"TARGA Grafik (*.tga)", "Bitmap Grafik (*.bmp)",
+                                            "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)", "PNG-Grafik (*.png)"}));
+
+        const auto bytes = readFile(path);
+        ASSERT_GE(bytes.size(), c.magic.size());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(c.magic.size())), c.magic);
+        if (c.lossless) {
+            EXPECT_EQ(picturePixels(path), pixels);
+        }
+
+        // One document of the new type, in both windows, with its template's
+        // menu and icon.
+        CMorvaneDoc* doc = activeView()->GetDocument();
+        EXPECT_EQ(doc->GetRuntimeClass(), c.type);
+        EXPECT_EQ(doc->GetDocTemplate()->GetResourceId(), c.resource);
+        EXPECT_EQ(app->GetOpenDocuments(), std::vector<CDocument*>{doc});
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path);
+        ASSERT_TRUE(doc->GetWorkImage());
+        const std::vector<CMDIChildWnd*> windows = frame()->GetChildFrames();
+        ASSERT_EQ(windows.size(), 2u);
+        std::set<std::string> titles;
+        for (CMDIChildWnd* w : windows) {
+            EXPECT_EQ(w->GetActiveDocument(), doc);
+            EXPECT_EQ(w->GetMenuResourceId(), c.resource);
+            const QImage icon = AfxIcons().at(c.resource)();
+            EXPECT_EQ(w->GetSubWindow()->windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format()), icon);
+            titles.insert(w->GetWindowText());
+        }
+        EXPECT_EQ(titles, (std::set<std::string>{std::string(c.name) + ":1", std::string(c.name) + ":2"}));
+        EXPECT_EQ(frame()->GetMainWindow()->windowTitle().toStdString(),
+                  "Morvane - " + frame()->MDIGetActive()->GetWindowText());
+        EXPECT_EQ(app->GetRecentFiles().front(), path);
+    }
+    // The JPEG step kept the picture in memory as it was: the TARGA holds
+    // the original's pixels.
+    const auto saved = readFile(dir.file("bild.tga")), before = readFile(original);
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin() + 18, saved.end()),
+              std::vector<std::uint8_t>(before.begin() + 18, before.end()));
+}
+
+} // namespace
