@@ -41,8 +41,6 @@ void BatchRunner::Run(const GestureStep& step)
                 m_gestures.ScaleShrink();
         }
         break;
-    case GestureStep::undo:
-        m_gestures.EditUndo();
-        break;
+    case GestureStep::undo: m_gestures.EditUndo(); break;
     }
 }

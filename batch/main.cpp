@@ -184,7 +184,7 @@ private:
     std::string m_strProblem;
 };
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -250,9 +250,8 @@ int main(int argc, char** argv)
 
     // A JPEG is saved with the settings of the command line, where the editor
     // would ask for them.
-    CMorvaneDocJpg::SetSaveHandler([&options](CMorvaneDocJpg& jpeg, const char* path) {
-        return jpeg.SaveJpeg(path, options);
-    });
+    CMorvaneDocJpg::SetSaveHandler(
+        [&options](CMorvaneDocJpg& jpeg, const char* path) { return jpeg.SaveJpeg(path, options); });
 
     progress.SetPhase(EditorText::BatchLoading(input));
     std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfPath(input));

@@ -19,7 +19,7 @@ std::unique_ptr<CMorvaneDoc> DocumentOfType(std::uint8_t selector)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (doc->OnOpenDocument(input.Path().c_str())) {
         // A picture that opened must be whole: size, header and every row.
         if (const WorkImage* image = doc->GetWorkImage()) {
-            if (doc->GetImageSize() != CSize(image->width, image->height) || image->header.biWidth != image->width
-                || image->header.biHeight != image->height)
+            if (doc->GetImageSize() != CSize(image->width, image->height) || image->header.biWidth != image->width ||
+                image->header.biHeight != image->height)
                 __builtin_trap();
             CheckBufferIsWhole(image->Bits(), image->BufferSize());
             // The source reads from the working pixels until a step copies it.

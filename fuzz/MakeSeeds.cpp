@@ -9,8 +9,8 @@
 // 1 BMP, 2 JPEG, 3 PNG), the differential target's the same way for TARGA
 // and BMP.
 #include "JpgImage.h"
-#include "PngImage.h"
 #include "PictureFiles.h"
+#include "PngImage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -27,17 +27,20 @@ struct Format {
 };
 
 const std::map<std::string, Format> formats = {
-    {".tga", {"tga", 0}}, {".bmp", {"bmp", 1}}, {".jpg", {"jpg", 2}}, {".jpeg", {"jpg", 2}},
-    {".png", {"png", 3}}};
+    {".tga", {"tga", 0}}, {".bmp", {"bmp", 1}}, {".jpg", {"jpg", 2}}, {".jpeg", {"jpg", 2}}, {".png", {"png", 3}}};
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeTga()
 {
     const auto pixels = patternRows(3, 2);
     return {
         {"raw.tga", Bytes(tgaHeader(2, 3, 2)).raw(pixels)},
-        {"id-and-map.tga", Bytes(tgaHeader(2, 2, 1, 24, 3, 1, 2, 24)).repeat(0x41, 3).repeat(0x42, 6).raw({pixels.begin(), pixels.begin() + 6})},
+        {"id-and-map.tga", Bytes(tgaHeader(2, 2, 1, 24, 3, 1, 2, 24))
+                               .repeat(0x41, 3)
+                               .repeat(0x42, 6)
+                               .raw({pixels.begin(), pixels.begin() + 6})},
         // A run across the row end, a raw packet, and a run that overshoots.
-        {"rle.tga", Bytes(tgaHeader(10, 3, 2)).u8(0x83).u8(1).u8(2).u8(3).u8(0x00).u8(4).u8(5).u8(6).u8(0xFF).u8(7).u8(8).u8(9)},
+        {"rle.tga",
+         Bytes(tgaHeader(10, 3, 2)).u8(0x83).u8(1).u8(2).u8(3).u8(0x00).u8(4).u8(5).u8(6).u8(0xFF).u8(7).u8(8).u8(9)},
         {"grey.tga", Bytes(tgaHeader(3, 2, 2, 8)).repeat(0x80, 4)},
         // Far more than the memory budget, in a few bytes.
         {"huge.tga", Bytes(tgaHeader(10, 65535, 65535)).u8(0xFF).u8(1).u8(2).u8(3)},
@@ -52,13 +55,32 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeBmp()
     for (int i = 0; i < 4; ++i)
         palette4.u8(i * 60).u8(i).u8(200).u8(0);
     return {
-        {"rgb24.bmp", Bytes(bmpHeaders(3, 2, 24)).raw(patternRows(3, 1)).repeat(0x11, 3).raw(patternRows(3, 1)).repeat(0x22, 3)},
-        {"pal4.bmp", Bytes(bmpHeaders(3, 2, 4, 0, 54 + 64)).raw(palette16).u8(0x12).u8(0x30).u16(0).u8(0xF0).u8(0x0F).u16(0)},
+        {"rgb24.bmp",
+         Bytes(bmpHeaders(3, 2, 24)).raw(patternRows(3, 1)).repeat(0x11, 3).raw(patternRows(3, 1)).repeat(0x22, 3)},
+        {"pal4.bmp",
+         Bytes(bmpHeaders(3, 2, 4, 0, 54 + 64)).raw(palette16).u8(0x12).u8(0x30).u16(0).u8(0xF0).u8(0x0F).u16(0)},
         // A short palette and a gap before the rows.
-        {"pal8-short.bmp", Bytes(bmpHeaders(2, 2, 8, 0, 54 + 16 + 4, 4)).raw(palette4).u32(0).u8(0).u8(3).u16(0).u8(2).u8(1).u16(0)},
+        {"pal8-short.bmp",
+         Bytes(bmpHeaders(2, 2, 8, 0, 54 + 16 + 4, 4)).raw(palette4).u32(0).u8(0).u8(3).u16(0).u8(2).u8(1).u16(0)},
         // A run, end of line, delta, an odd absolute block, end of bitmap.
-        {"rle8.bmp", Bytes(bmpHeaders(4, 3, 8, 1, 54 + 16, 4)).raw(palette4).u8(2).u8(1).u8(0).u8(0).u8(0).u8(2).u8(1).u8(0)
-                         .u8(0).u8(3).u8(1).u8(2).u8(3).u8(0).u8(0).u8(1)},
+        {"rle8.bmp", Bytes(bmpHeaders(4, 3, 8, 1, 54 + 16, 4))
+                         .raw(palette4)
+                         .u8(2)
+                         .u8(1)
+                         .u8(0)
+                         .u8(0)
+                         .u8(0)
+                         .u8(2)
+                         .u8(1)
+                         .u8(0)
+                         .u8(0)
+                         .u8(3)
+                         .u8(1)
+                         .u8(2)
+                         .u8(3)
+                         .u8(0)
+                         .u8(0)
+                         .u8(1)},
         {"pal1.bmp", Bytes(bmpHeaders(8, 1, 1, 0, 62)).u32(0).u32(0xFFFFFF).u8(0xA5).repeat(0, 3)},
         {"huge.bmp", Bytes(bmpHeaders(1 << 30, 1 << 30, 24)).repeat(0x11, 6)},
         {"huge-rle8.bmp", Bytes(bmpHeaders(20000, 20000, 8, 1, 54 + 16, 4)).raw(palette4).u8(0).u8(1)},
@@ -66,7 +88,8 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeBmp()
 }
 
 // Writes a JPEG of the given size through the program's own writer.
-std::vector<std::uint8_t> handMadeJpeg(const fs::path& scratch, std::uint32_t width, std::uint32_t height, BOOL progressive)
+std::vector<std::uint8_t> handMadeJpeg(const fs::path& scratch, std::uint32_t width, std::uint32_t height,
+                                       BOOL progressive)
 {
     JpgImage image(width, height);
     const auto pixels = patternRows(static_cast<int>(width), static_cast<int>(height));
@@ -125,8 +148,8 @@ std::vector<std::uint8_t> handMadePng(const fs::path& scratch, std::uint32_t wid
     return readFile(scratch.string());
 }
 
-void put(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes, std::uint8_t documentType,
-         const fs::path& out)
+void put(const fs::path& folder, const std::string& name, const std::vector<std::uint8_t>& bytes,
+         std::uint8_t documentType, const fs::path& out)
 {
     writeFile((folder / name).string(), bytes);
     std::vector<std::uint8_t> prefixed{documentType};
@@ -137,7 +160,7 @@ void put(const fs::path& folder, const std::string& name, const std::vector<std:
         writeFile((out / "differential" / prefixedName).string(), prefixed);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

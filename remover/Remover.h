@@ -11,4 +11,4 @@ extern const HINSTANCE__ Resources;
 // The whole removal; always 0.
 int WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
 
-} // namespace Remover
+}  // namespace Remover

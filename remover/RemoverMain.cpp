@@ -13,7 +13,10 @@ namespace {
 // the help viewer writes beside the help file.
 constexpr const char* kProgramFiles[] = {"Morvane.exe", "Morvane.hlp", "Test.jpg", "Morvane.gid"};
 
-INT_PTR RemovingDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+INT_PTR RemovingDlgProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
 
 bool directoriesAvailable()
 {
@@ -46,7 +49,7 @@ void deleteLinks()
     RemoveDirectoryA(folder);  // fails, as it should, while anything is left in it
 }
 
-} // namespace
+}  // namespace
 
 int Remover::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {

@@ -2,4 +2,7 @@
 
 #include "winqt.h"
 
-int main(int argc, char** argv) { return Win32Run(argc, argv, &Remover::Resources, Remover::WinMain); }
+int main(int argc, char** argv)
+{
+    return Win32Run(argc, argv, &Remover::Resources, Remover::WinMain);
+}

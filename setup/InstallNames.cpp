@@ -12,7 +12,8 @@ bool GetStartMenuFolder(char (&folder)[MAX_PATH])
         return false;
     char programs[MAX_PATH] = {};
     DWORD size = sizeof programs;
-    const LSTATUS status = RegQueryValueExA(key, "Programs", nullptr, nullptr, reinterpret_cast<BYTE*>(programs), &size);
+    const LSTATUS status = RegQueryValueExA(key, "Programs", nullptr, nullptr, reinterpret_cast<BYTE*>(programs),
+                                            &size);
     RegCloseKey(key);
     if (status != ERROR_SUCCESS)
         return false;

@@ -8,7 +8,7 @@
 
 struct LinkEntry {
     const char* linkFile;
-    const char* target;       // in the target directory
+    const char* target;  // in the target directory
     const char* description;
     // What the target is started with: an option and a file of the target
     // directory after it (none when null).
@@ -18,7 +18,8 @@ struct LinkEntry {
 
 inline constexpr std::array<const char*, 4> kProgramFiles = {"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"};
 
-inline constexpr std::array<const char*, 4> kSharedLibraries = {"Mfc40.dll", "Msvcrt40.dll", "Ctl3d32.dll", "Mfc40loc.dll"};
+inline constexpr std::array<const char*, 4> kSharedLibraries = {"Mfc40.dll", "Msvcrt40.dll", "Ctl3d32.dll",
+                                                                "Mfc40loc.dll"};
 
 inline constexpr std::array<LinkEntry, 3> kLinks = {{
     {"Morvane.LNK", "Morvane.exe", "Morvane"},

@@ -55,9 +55,7 @@ void abortInstall(const char* text)
 INT_PTR welcomeDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
-    case WM_INITDIALOG:
-        SetDlgItemTextA(dialog, IDC_LICENSE, kWelcomeText);
-        return TRUE;
+    case WM_INITDIALOG: SetDlgItemTextA(dialog, IDC_LICENSE, kWelcomeText); return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, LOWORD(wParam));
@@ -91,7 +89,10 @@ INT_PTR directoryDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
-INT_PTR CopyingDlgProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+INT_PTR CopyingDlgProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG;
+}
 
 bool readDirectories()
 {
@@ -212,7 +213,7 @@ void closeDialog(HWND dialog)
     DestroyWindow(dialog);
 }
 
-} // namespace
+}  // namespace
 
 int Setup::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
@@ -262,6 +263,7 @@ int Setup::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     closeDialog(copying);
     SetCursor(previousCursor);
-    MessageBoxA(g_backdrop, "Morvane wurde erfolgreich installiert", "Installation beendet", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(g_backdrop, "Morvane wurde erfolgreich installiert", "Installation beendet",
+                MB_OK | MB_ICONINFORMATION);
     return 0;
 }

@@ -117,14 +117,36 @@ void BM_FirstStep(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DragStep)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+BENCHMARK(BM_DragStep)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_DragStepLiteralCopies)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
-    ->ReportAggregatesOnly(true)->MinTime(0.2);
+BENCHMARK(BM_DragStepLiteralCopies)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2);
 
-BENCHMARK(BM_DragStepSpread)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
+BENCHMARK(BM_DragStepSpread)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FirstStep)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)->Repetitions(7)
-    ->ReportAggregatesOnly(true)->Iterations(20);
+BENCHMARK(BM_FirstStep)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly(true)
+    ->Iterations(20);
 
 BENCHMARK_MAIN();

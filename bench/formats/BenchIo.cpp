@@ -24,10 +24,11 @@ namespace {
 
 int usage()
 {
-    std::fputs("usage: morvane-bench-io make FOLDER [WIDTH HEIGHT]\n"
-               "       morvane-bench-io load FILE\n"
-               "       morvane-bench-io save IN OUT [-quality N] [-progressive] [-step]\n",
-               stderr);
+    std::fputs(
+        "usage: morvane-bench-io make FOLDER [WIDTH HEIGHT]\n"
+        "       morvane-bench-io load FILE\n"
+        "       morvane-bench-io save IN OUT [-quality N] [-progressive] [-step]\n",
+        stderr);
     return 2;
 }
 
@@ -70,8 +71,10 @@ int run(int argc, char** argv)
     if (command == "make") {
         if (argc != 3 && argc != 5)
             return usage();
-        const std::uint32_t w = argc == 5 ? static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10)) : bench::kWidth;
-        const std::uint32_t h = argc == 5 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : bench::kHeight;
+        const std::uint32_t w = argc == 5 ? static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10))
+                                          : bench::kWidth;
+        const std::uint32_t h = argc == 5 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))
+                                          : bench::kHeight;
         if (w == 0 || h == 0 || w > 65535 || h > 65535)
             return usage();
         bench::MakePictureFiles(argv[2], w, h);
@@ -117,7 +120,7 @@ int run(int argc, char** argv)
     return usage();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -46,9 +46,24 @@ void writeTgaRle(const std::string& path, const std::uint8_t* bgr, std::uint32_t
     // Runs where pixels repeat, raw packets elsewhere; packets cross row ends
     // as the format allows.
     const std::uint64_t count = static_cast<std::uint64_t>(width) * height;
-    std::vector<std::uint8_t> out = {0, 0, 10, 0, 0, 0, 0, 24, 0, 0, 0, 0,
-                                     static_cast<std::uint8_t>(width), static_cast<std::uint8_t>(width >> 8),
-                                     static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8), 24, 0};
+    std::vector<std::uint8_t> out = {0,
+                                     0,
+                                     10,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     24,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     static_cast<std::uint8_t>(width),
+                                     static_cast<std::uint8_t>(width >> 8),
+                                     static_cast<std::uint8_t>(height),
+                                     static_cast<std::uint8_t>(height >> 8),
+                                     24,
+                                     0};
     out.reserve(out.size() + 3 * count + count / 64);
     const auto same = [bgr](std::uint64_t a, std::uint64_t b) { return std::memcmp(bgr + 3 * a, bgr + 3 * b, 3) == 0; };
     std::uint64_t i = 0;
@@ -74,7 +89,7 @@ void writeTgaRle(const std::string& path, const std::uint8_t* bgr, std::uint32_t
         throw std::runtime_error("cannot write " + path);
 }
 
-} // namespace
+}  // namespace
 
 void FillPicture(std::uint8_t* bgr, std::uint32_t width, std::uint32_t height)
 {
@@ -113,8 +128,8 @@ void FillPicture(std::uint8_t* bgr, std::uint32_t width, std::uint32_t height)
 
 PictureFiles FileNamesIn(const std::string& folder)
 {
-    return {folder + "/picture.tga", folder + "/picture-rle.tga", folder + "/picture.bmp", folder + "/picture.jpg",
-            folder + "/picture-progressive.jpg", folder + "/picture.ppm"};
+    return {folder + "/picture.tga", folder + "/picture-rle.tga",         folder + "/picture.bmp",
+            folder + "/picture.jpg", folder + "/picture-progressive.jpg", folder + "/picture.ppm"};
 }
 
 PictureFiles MakePictureFiles(const std::string& folder, std::uint32_t width, std::uint32_t height)
@@ -133,9 +148,9 @@ PictureFiles MakePictureFiles(const std::string& folder, std::uint32_t width, st
     }
     ConvertingDoc<CMorvaneDocBmp> bmp(FileType::tga);
     ConvertingDoc<CMorvaneDocJpg> jpeg(FileType::tga);
-    if (!bmp.OnOpenDocument(files.tga.c_str()) || !bmp.OnSaveDocument(files.bmp.c_str())
-        || !jpeg.OnOpenDocument(files.tga.c_str()) || !jpeg.SaveJpeg(files.jpeg.c_str(), {80, FALSE})
-        || !jpeg.SaveJpeg(files.jpegProgressive.c_str(), {80, TRUE}))
+    if (!bmp.OnOpenDocument(files.tga.c_str()) || !bmp.OnSaveDocument(files.bmp.c_str()) ||
+        !jpeg.OnOpenDocument(files.tga.c_str()) || !jpeg.SaveJpeg(files.jpeg.c_str(), {80, FALSE}) ||
+        !jpeg.SaveJpeg(files.jpegProgressive.c_str(), {80, TRUE}))
         throw std::runtime_error("cannot write the picture files into " + folder);
     return files;
 }
@@ -169,4 +184,4 @@ std::unique_ptr<Image> NewReader(FileType type)
     return std::make_unique<JpgImage>();
 }
 
-} // namespace bench
+}  // namespace bench

@@ -67,4 +67,4 @@ private:
     FileType m_input;
 };
 
-} // namespace bench
+}  // namespace bench

@@ -80,8 +80,7 @@ void readFile(benchmark::State& state, const std::string& path)
     std::vector<char> buffer(128 * 1024);
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_RDONLY);
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {}
         ::close(fd);
     }
 }
@@ -219,7 +218,7 @@ void add(const std::string& name, std::function<void(benchmark::State&)> body)
         ->UseRealTime();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

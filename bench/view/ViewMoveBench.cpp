@@ -17,8 +17,8 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiSubWindow>
-#include <QTest>
 #include <QRegion>
+#include <QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +39,8 @@ std::string writePicture(const std::filesystem::path& folder)
 {
     const std::string path = (folder / "gross.tga").string();
     std::ofstream out(path, std::ios::binary);
-    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      kSide & 0xFF, kSide >> 8, kSide & 0xFF, kSide >> 8, 24, 0};
+    const unsigned char header[18] = {
+        0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, kSide & 0xFF, kSide >> 8, kSide & 0xFF, kSide >> 8, 24, 0};
     out.write(reinterpret_cast<const char*>(header), sizeof header);
     std::vector<char> row(3 * static_cast<std::size_t>(kSide));
     for (int y = 0; y < kSide; ++y) {
@@ -204,7 +204,9 @@ void BM_DragMoveZoomed(benchmark::State& state)
     const ZoomFactor z = view.GetZoom();
     QWidget* viewport = view.GetViewport();
     const QPoint start(750, 500);
-    auto client = [&](QPoint picture) { return QPoint(PictureToZoomed(picture.x(), z), PictureToZoomed(picture.y(), z)); };
+    auto client = [&](QPoint picture) {
+        return QPoint(PictureToZoomed(picture.x(), z), PictureToZoomed(picture.y(), z));
+    };
     QTest::mousePress(viewport, Qt::LeftButton, {}, client(start));
     int step = 0;
     for (auto _ : state) {
@@ -235,8 +237,8 @@ void BM_ZoomToFit(benchmark::State& state)
         view.OnViewZoomFit();
         view.GetViewport()->repaint();
         state.PauseTiming();
-        cacheShare = static_cast<double>(view.GetZoomCache().Bytes())
-                     / static_cast<double>(view.GetDocument()->GetWorkImage()->BufferSize());
+        cacheShare = static_cast<double>(view.GetZoomCache().Bytes()) /
+                     static_cast<double>(view.GetDocument()->GetWorkImage()->BufferSize());
         state.ResumeTiming();
     }
     state.counters["cache_of_picture"] = cacheShare;

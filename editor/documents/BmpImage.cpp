@@ -72,8 +72,8 @@ BmpHeader readBmpHeader(CArchive& ar)
     if (h.bfType != kSignatureBM)
         ThrowImageException(ImageException::unsupportedFormat);
     BITMAPINFOHEADER& bi = h.info;
-    ar >> bi.biSize >> bi.biWidth >> bi.biHeight >> bi.biPlanes >> bi.biBitCount >> bi.biCompression
-       >> bi.biSizeImage >> bi.biXPelsPerMeter >> bi.biYPelsPerMeter >> bi.biClrUsed >> bi.biClrImportant;
+    ar >> bi.biSize >> bi.biWidth >> bi.biHeight >> bi.biPlanes >> bi.biBitCount >> bi.biCompression >>
+        bi.biSizeImage >> bi.biXPelsPerMeter >> bi.biYPelsPerMeter >> bi.biClrUsed >> bi.biClrImportant;
     if (!readableHeaderSize(bi.biSize))
         ThrowImageException(ImageException::unsupportedVariant);
     h.headersSize = 14 + static_cast<std::uint64_t>(bi.biSize);
@@ -116,14 +116,15 @@ void validateBmpHeader(const BmpHeader& h)
     const BITMAPINFOHEADER& bi = h.info;
     if (bi.biWidth <= 0 || bi.biHeight <= 0 || !readable(h))
         ThrowImageException(ImageException::unsupportedVariant);
-    Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), static_cast<std::uint32_t>(bi.biHeight), bi.biBitCount);
+    Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), static_cast<std::uint32_t>(bi.biHeight),
+                           bi.biBitCount);
 }
 
 // The escape codes that follow a zero count byte in RLE8 data; any higher
 // value starts an absolute run of that many pixels.
 enum Rle8Escape : BYTE { rle8EndOfLine = 0, rle8EndOfBitmap = 1, rle8Delta = 2 };
 
-} // namespace
+}  // namespace
 
 void BmpImage::Read(CArchive& ar)
 {

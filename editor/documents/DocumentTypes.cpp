@@ -45,7 +45,7 @@ bool hasExtensionOf(const std::string& path, const DocumentType& type)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::span<const DocumentType> DocumentTypes()
 {

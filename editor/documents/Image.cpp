@@ -86,8 +86,8 @@ void Image::CheckRoomToOpen(std::uint64_t w, std::uint64_t h, int depth, std::ui
     const std::uint64_t rows = AfxPictureBytes(w, h, static_cast<unsigned>(depth), 1, false).bytes;
     const std::uint64_t work = WorkImage::BytesFor(w, h);
     std::uint64_t need;
-    if (__builtin_add_overflow(rows, work, &need) || __builtin_add_overflow(need, work, &need)
-        || __builtin_add_overflow(need, extraBytes, &need))
+    if (__builtin_add_overflow(rows, work, &need) || __builtin_add_overflow(need, work, &need) ||
+        __builtin_add_overflow(need, extraBytes, &need))
         AfxThrowMemoryException();
     AfxCheckMemory(need);
 }

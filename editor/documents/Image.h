@@ -10,7 +10,7 @@
 #include <string>
 
 struct JpegSaveOptions {
-    int quality = 80;      // 0 to 100; anything else means 80
+    int quality = 80;  // 0 to 100; anything else means 80
     BOOL progressive = FALSE;
 };
 
@@ -44,8 +44,16 @@ public:
     static void CheckRoomToOpen(std::uint64_t width, std::uint64_t height, int depth, std::uint64_t extraBytes = 0);
     void ConvertTo24();
 
-    void SetResolution(int x, int y) { xPelsPerMeter = x; yPelsPerMeter = y; }
-    void GetResolution(int* x, int* y) const { *x = xPelsPerMeter; *y = yPelsPerMeter; }
+    void SetResolution(int x, int y)
+    {
+        xPelsPerMeter = x;
+        yPelsPerMeter = y;
+    }
+    void GetResolution(int* x, int* y) const
+    {
+        *x = xPelsPerMeter;
+        *y = yPelsPerMeter;
+    }
     std::uint32_t GetWidth() const { return width; }
     std::uint32_t GetHeight() const { return height; }
     int GetBitsPerPixel() const { return bitsPerPixel; }

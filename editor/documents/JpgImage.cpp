@@ -212,7 +212,7 @@ bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint3
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void JpgImage::Read(CArchive& ar)
 {

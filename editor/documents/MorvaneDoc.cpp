@@ -93,7 +93,7 @@ void readPicture(Image& image, CArchive& ar, const LoadProgress* progress)
     AfxThrowArchiveException(CArchiveException::generic);
 }
 
-} // namespace
+}  // namespace
 
 void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
 {
@@ -181,7 +181,7 @@ CMorvaneDocJpg::SaveHandler& saveHandler()
     return handler;
 }
 
-} // namespace
+}  // namespace
 
 void CMorvaneDocJpg::SetSaveHandler(SaveHandler handler)
 {

@@ -42,15 +42,18 @@ namespace {
 struct PngStream {
     CArchive* archive;
     CException* pending;
-    std::uint64_t rowsLeft;  // rows the library has yet to decode, every pass counted
+    std::uint64_t rowsLeft;         // rows the library has yet to decode, every pass counted
     std::size_t trailingAllowance;  // bytes to read once rowsLeft is 0
-    bool stopped;  // reading ended at a complete picture
+    bool stopped;                   // reading ended at a complete picture
 };
 
 constexpr std::uint64_t kRowsUnknown = UINT64_MAX;
 constexpr std::size_t kTrailingBytes = 4 << 10;
 
-extern "C" void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+extern "C" void PngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 // Warnings are about chunks the reader does not use or data it reads past;
 // the picture itself is whole.
@@ -97,8 +100,8 @@ struct PngReader {
     PngStream stream;
     std::uint32_t width;
     std::uint32_t height;
-    int channels;   // 3, or 4 with alpha, after the transformations
-    int bitDepth;   // 8 or 16 after the transformations
+    int channels;            // 3, or 4 with alpha, after the transformations
+    int bitDepth;            // 8 or 16 after the transformations
     std::uint64_t rowBytes;  // of the library's rows after the transformations
     bool interlaced;
     int xPelsPerMeter;
@@ -234,7 +237,10 @@ bool readHeader(PngReader& r)
 
 // What the library reserves for its rows when they start: the row and the
 // one before it, at most 8 bytes a pixel and a few bytes beside.
-std::uint64_t libraryRowBytes(std::uint32_t width) { return 2 * (8 * (std::uint64_t(width) + 8) + 64); }
+std::uint64_t libraryRowBytes(std::uint32_t width)
+{
+    return 2 * (8 * (std::uint64_t(width) + 8) + 64);
+}
 
 // The library's row buffers, with the rows as readHeader worked them out;
 // false after a libpng error.
@@ -295,8 +301,8 @@ bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32
     if (setjmp(png_jmpbuf(w.png)))
         return false;
     png_set_write_fn(w.png, &w.stream, PngWriteData, PngFlushData);
-    png_set_IHDR(w.png, w.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(w.png, w.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (xPelsPerMeter > 0 && yPelsPerMeter > 0)
         png_set_pHYs(w.png, w.info, static_cast<png_uint_32>(xPelsPerMeter), static_cast<png_uint_32>(yPelsPerMeter),
                      PNG_RESOLUTION_METER);
@@ -319,7 +325,7 @@ bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32
     throw new PngException(cause);
 }
 
-} // namespace
+}  // namespace
 
 void PngImage::Read(CArchive& ar)
 {

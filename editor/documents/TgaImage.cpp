@@ -24,15 +24,16 @@ struct TgaHeader {
 TgaHeader readTgaHeader(CArchive& ar)
 {
     TgaHeader h;
-    ar >> h.idLength >> h.colourMapType >> h.imageType >> h.colourMapFirst >> h.colourMapLength
-       >> h.colourMapEntrySize >> h.xOrigin >> h.yOrigin >> h.width >> h.height >> h.pixelDepth >> h.descriptor;
+    ar >> h.idLength >> h.colourMapType >> h.imageType >> h.colourMapFirst >> h.colourMapLength >>
+        h.colourMapEntrySize >> h.xOrigin >> h.yOrigin >> h.width >> h.height >> h.pixelDepth >> h.descriptor;
     return h;
 }
 
 // The image ID and the colour map lie between the header and the pixels.
 std::uint64_t bytesBeforePixels(const TgaHeader& h)
 {
-    return h.idLength + (h.colourMapType != 0 ? static_cast<std::uint64_t>(h.colourMapEntrySize / 8) * h.colourMapLength : 0);
+    return h.idLength +
+           (h.colourMapType != 0 ? static_cast<std::uint64_t>(h.colourMapEntrySize / 8) * h.colourMapLength : 0);
 }
 
 // Throws why the picture cannot be read: the format's exception for what
@@ -47,7 +48,7 @@ void validateTgaHeader(const TgaHeader& h)
     Image::CheckRoomToOpen(h.width, h.height, 24);
 }
 
-} // namespace
+}  // namespace
 
 void TgaImage::Read(CArchive& ar)
 {
@@ -78,7 +79,7 @@ TgaPacket readPacketHeader(PacketSource& in)
     return {(h & 0x80) != 0, (h & 0x7Fu) + 1u};
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -187,7 +188,7 @@ void writeRaw(std::uint8_t* out, const BYTE* in, std::uint64_t count)
     }
 }
 
-} // namespace
+}  // namespace
 
 void TgaImage::DecodeRunLength(CArchive& ar)
 {

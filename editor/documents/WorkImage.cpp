@@ -21,10 +21,9 @@ ByteBuffer AllocTilePool(std::uint64_t bytes)
     return ByteBuffer(static_cast<std::uint8_t*>(p));
 }
 
-} // namespace
+}  // namespace
 
-WorkImage::WorkImage(int width, int height, const std::uint8_t* packed)
-    : WorkImage(width, height, ByteBuffer())
+WorkImage::WorkImage(int width, int height, const std::uint8_t* packed) : WorkImage(width, height, ByteBuffer())
 {
     CopyRows(packed);
 }
@@ -158,8 +157,7 @@ void WorkImage::SetSource(const std::uint8_t* rows)
     ForCopiedTiles(WholeRect(), [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y,
                                     std::int64_t columns, std::int64_t count) {
         for (std::int64_t row = 0; row < count; ++row)
-            std::memcpy(at + row * pitch, rows + (y + row) * stride + 3 * x,
-                        3 * static_cast<std::size_t>(columns));
+            std::memcpy(at + row * pitch, rows + (y + row) * stride + 3 * x, 3 * static_cast<std::size_t>(columns));
     });
 }
 

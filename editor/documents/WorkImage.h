@@ -118,7 +118,6 @@ private:
 public:
     std::int64_t stride;
 
-
     std::uint64_t BufferSize() const { return static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(stride); }
 
 private:
@@ -140,8 +139,8 @@ private:
         std::uintptr_t pitch;
         const std::uint8_t* Pixel(std::int64_t x, std::int64_t y) const
         {
-            return reinterpret_cast<const std::uint8_t*>(origin + static_cast<std::uintptr_t>(y) * pitch
-                                                         + 3 * static_cast<std::uintptr_t>(x));
+            return reinterpret_cast<const std::uint8_t*>(origin + static_cast<std::uintptr_t>(y) * pitch +
+                                                         3 * static_cast<std::uintptr_t>(x));
         }
     };
     std::size_t TileIndex(std::int64_t x, std::int64_t y) const

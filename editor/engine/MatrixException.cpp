@@ -13,7 +13,6 @@ int MatrixException::ReportError(UINT nType, UINT)
     switch (cause) {
     case wrongDimension: AfxMessageBox(EditorText::WrongDimension, nType, 0); return TRUE;
     case notInvertible: AfxMessageBox(EditorText::NotInvertible, nType, 0); return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -9,7 +9,8 @@
 #endif
 
 // A value beyond the int range, or NaN, gives INT32_MIN, the processor's
-// "integer indefinite" for such a conversion. The C++ cast alone would be undefined there; every caller clamps the result.
+// "integer indefinite" for such a conversion. The C++ cast alone would be undefined there; every caller clamps the
+// result.
 inline std::int32_t RoundHalfUp(double value)
 {
     const double shifted = value + 0.5;

@@ -77,8 +77,7 @@ RingSide sideOf(const WorkImage& image, const Turns& turn, const Vector& a, cons
 // The pinned octagon W0 … W7 around the chord from A to B (clamped into the
 // picture), reaching as far as the farther control point on the side of the
 // bulge. False for a chord of zero length, which has no normal.
-bool BuildCurveRing(WorkImage& image, MeshVertices& w, int ax, int ay, int bx, int by, const Vector& q,
-                           const Vector& t)
+bool BuildCurveRing(WorkImage& image, MeshVertices& w, int ax, int ay, int bx, int by, const Vector& q, const Vector& t)
 {
     image.ClampToImage(ax, ay);
     image.ClampToImage(bx, by);
@@ -162,6 +161,18 @@ void WorkImage::MoveCurve(int x1, int y1, int x2, int y2, int x3, int y3, int x4
     }
 
     // The ring's triangles toward the moved vertices, around the chord.
-    DrawMesh(*this, {{0, 7, 8}, {0, 8, 9}, {0, 9, 1}, {1, 9, 10}, {1, 10, 11}, {1, 2, 11}, {2, 3, 11},
-                     {3, 4, 11}, {4, 10, 11}, {4, 9, 10}, {4, 5, 9}, {5, 8, 9}, {5, 6, 8}, {6, 7, 8}});
+    DrawMesh(*this, {{0, 7, 8},
+                     {0, 8, 9},
+                     {0, 9, 1},
+                     {1, 9, 10},
+                     {1, 10, 11},
+                     {1, 2, 11},
+                     {2, 3, 11},
+                     {3, 4, 11},
+                     {4, 10, 11},
+                     {4, 9, 10},
+                     {4, 5, 9},
+                     {5, 8, 9},
+                     {5, 6, 8},
+                     {6, 7, 8}});
 }

@@ -8,6 +8,7 @@ constexpr int IDC_STATIC = -1;
 constexpr DWORD kModal = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
 // Dialog 100, "Info über Morvane".
+// clang-format off
 constexpr DialogItem kAboutItems[] = {
     {.itemClass = DialogItemClass::Static, .text = "", .id = IDC_STATIC, .x = 7, .y = 13, .cx = 43, .cy = 41,
      .style = SS_BITMAP, .bitmapId = IDB_ABOUT},
@@ -21,9 +22,11 @@ constexpr DialogItem kAboutItems[] = {
     {.itemClass = DialogItemClass::Button, .text = "OK", .id = IDOK, .x = 178, .y = 7, .cx = 32, .cy = 14,
      .style = BS_DEFPUSHBUTTON | WS_TABSTOP},
 };
+// clang-format on
 
 // Dialog 141, "JPEG-Einstellungen": the trackbar's top is its minimum, so
 // the quality is 100 minus its position.
+// clang-format off
 constexpr DialogItem kJpegSettingsItems[] = {
     {.itemClass = DialogItemClass::Button, .text = "Qualität", .id = IDC_STATIC, .x = 7, .y = 7, .cx = 93, .cy = 85,
      .style = BS_GROUPBOX},
@@ -42,20 +45,26 @@ constexpr DialogItem kJpegSettingsItems[] = {
     {.itemClass = DialogItemClass::Button, .text = "Hilfe", .id = ID_HELP, .x = 130, .y = 79,
      .cx = 50, .cy = 14, .style = BS_PUSHBUTTON | WS_TABSTOP},
 };
+// clang-format on
 
+// clang-format off
 constexpr DialogTemplate kDialogs[] = {
     {.id = IDD_ABOUTBOX, .caption = "Info über Morvane", .cx = 217, .cy = 76, .style = kModal,
      .faceName = "MS Sans Serif", .pointSize = 8, .items = kAboutItems},
     {.id = IDD_JPEG_SETTINGS, .caption = "JPEG-Einstellungen", .cx = 187, .cy = 100, .style = kModal,
      .faceName = "MS Sans Serif", .pointSize = 8, .items = kJpegSettingsItems},
 };
+// clang-format on
 
+// clang-format off
 constexpr BitmapResource kBitmaps[] = {
     {.id = IDB_ABOUT, .draw = AboutPicture},
 };
+// clang-format on
 
-} // namespace
+}  // namespace
 
+// clang-format off
 const HINSTANCE__ kMorvaneModule = {
     .version = {.fileDescription = "MORVANE MFC Application", .internalName = "MORVANE",
                 .originalFilename = "MORVANE.EXE", .fileVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, 0, 0},
@@ -65,3 +74,4 @@ const HINSTANCE__ kMorvaneModule = {
     .icons = {},
     .bitmaps = kBitmaps,
 };
+// clang-format on

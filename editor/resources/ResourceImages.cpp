@@ -106,7 +106,8 @@ void contextHelp(QPainter& p)
 {
     p.setPen(kInk);
     p.setBrush(kPaper);
-    p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(1, 11), QPoint(4, 8), QPoint(6, 13), QPoint(8, 12), QPoint(6, 7), QPoint(10, 7)}));
+    p.drawPolygon(QPolygon(
+        {QPoint(1, 1), QPoint(1, 11), QPoint(4, 8), QPoint(6, 13), QPoint(8, 12), QPoint(6, 7), QPoint(10, 7)}));
     letter(p, "?", kBlue, QRect(8, 0, 8, 10));
 }
 
@@ -176,8 +177,20 @@ void magnifier(QPainter& p, bool grow)
 QImage strip()
 {
     const std::vector<Drawer> drawers = {
-        folder, floppy, scissors, pages, clipboard, printer, about, contextHelp, pointA, pointB, curve, scaleTool,
-        [](QPainter& p) { magnifier(p, true); }, [](QPainter& p) { magnifier(p, false); },
+        folder,
+        floppy,
+        scissors,
+        pages,
+        clipboard,
+        printer,
+        about,
+        contextHelp,
+        pointA,
+        pointB,
+        curve,
+        scaleTool,
+        [](QPainter& p) { magnifier(p, true); },
+        [](QPainter& p) { magnifier(p, false); },
     };
     QImage image(kButtonWidth * static_cast<int>(drawers.size()), kButtonHeight, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -222,7 +235,7 @@ QImage picture(int size, QColor frame, const QString& label)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 QImage AboutPicture()
 {

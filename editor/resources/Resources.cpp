@@ -9,28 +9,28 @@ using M = MenuItemResource;
 std::vector<MenuItemResource> documentMenu()
 {
     return {
-        M::Popup("&Datei", {M::Item("Ö&ffnen...\tStrg+O", ID_FILE_OPEN), M::Item("&Schließen", ID_FILE_CLOSE),
-                            M::Item("S&peichern\tStrg+S", ID_FILE_SAVE), M::Item("Speichern &unter...", ID_FILE_SAVE_AS),
-                            M::Separator(), M::Item("&Drucken...\tStrg+P", ID_FILE_PRINT),
-                            M::Item("Sei&tenansicht", ID_FILE_PRINT_PREVIEW),
-                            M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
-                            M::Item("Letzte Datei", ID_FILE_MRU_FILE1, true), M::Separator(),
-                            M::Item("&Beenden", ID_APP_EXIT)}),
-        M::Popup("&Bearbeiten", {M::Item("&Rückgängig\tStrg+Z", ID_EDIT_UNDO), M::Separator(),
-                                 M::Item("&Ausschneiden\tStrg+X", ID_EDIT_CUT), M::Item("&Kopieren\tStrg+C", ID_EDIT_COPY),
-                                 M::Item("E&infügen\tStrg+V", ID_EDIT_PASTE), M::Separator(),
-                                 M::Item("Punkt verschieben, Typ A", ID_TOOL_POINT_A),
-                                 M::Item("Punkt verschieben, Typ  B", ID_TOOL_POINT_B),
-                                 M::Item("Kurve verschieben", ID_TOOL_CURVE),
-                                 M::Item("Vegrößern / Verkleinern", ID_TOOL_SCALE)}),
+        M::Popup("&Datei",
+                 {M::Item("Ö&ffnen...\tStrg+O", ID_FILE_OPEN), M::Item("&Schließen", ID_FILE_CLOSE),
+                  M::Item("S&peichern\tStrg+S", ID_FILE_SAVE), M::Item("Speichern &unter...", ID_FILE_SAVE_AS),
+                  M::Separator(), M::Item("&Drucken...\tStrg+P", ID_FILE_PRINT),
+                  M::Item("Sei&tenansicht", ID_FILE_PRINT_PREVIEW),
+                  M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
+                  M::Item("Letzte Datei", ID_FILE_MRU_FILE1, true), M::Separator(), M::Item("&Beenden", ID_APP_EXIT)}),
+        M::Popup("&Bearbeiten",
+                 {M::Item("&Rückgängig\tStrg+Z", ID_EDIT_UNDO), M::Separator(),
+                  M::Item("&Ausschneiden\tStrg+X", ID_EDIT_CUT), M::Item("&Kopieren\tStrg+C", ID_EDIT_COPY),
+                  M::Item("E&infügen\tStrg+V", ID_EDIT_PASTE), M::Separator(),
+                  M::Item("Punkt verschieben, Typ A", ID_TOOL_POINT_A),
+                  M::Item("Punkt verschieben, Typ  B", ID_TOOL_POINT_B), M::Item("Kurve verschieben", ID_TOOL_CURVE),
+                  M::Item("Vegrößern / Verkleinern", ID_TOOL_SCALE)}),
         M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR),
                               M::Separator(), M::Item("&Ganzes Bild\tStrg+0", ID_VIEW_ZOOM_FIT),
                               M::Item("&Originalgröße\tStrg+1", ID_VIEW_ZOOM_ACTUAL),
                               M::Item("&Hineinzoomen\tStrg++", ID_VIEW_ZOOM_IN),
                               M::Item("&Herauszoomen\tStrg+-", ID_VIEW_ZOOM_OUT)}),
-        M::Popup("&Fenster", {M::Item("Neues &Fenster", ID_WINDOW_NEW), M::Item("Über&lappend", ID_WINDOW_CASCADE),
-                              M::Item("&Nebeneinander", ID_WINDOW_TILE_HORZ),
-                              M::Item("&Symbole anordnen", ID_WINDOW_ARRANGE)}),
+        M::Popup("&Fenster",
+                 {M::Item("Neues &Fenster", ID_WINDOW_NEW), M::Item("Über&lappend", ID_WINDOW_CASCADE),
+                  M::Item("&Nebeneinander", ID_WINDOW_TILE_HORZ), M::Item("&Symbole anordnen", ID_WINDOW_ARRANGE)}),
         M::Popup("&?", {M::Item("Hife", ID_HELP), M::Item("&Hilfethemen", ID_HELP_FINDER), M::Separator(),
                         M::Item("Inf&o über Morvane...", ID_APP_ABOUT)}),
     };
@@ -40,10 +40,10 @@ std::vector<MenuItemResource> documentMenu()
 void registerMenus(ResourceTable& r)
 {
     r.menus[IDR_MAINFRAME] = {
-        M::Popup("&Datei", {M::Item("Ö&ffnen...\tStrg+O", ID_FILE_OPEN), M::Separator(),
-                            M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
-                            M::Item("Letzte Datei", ID_FILE_MRU_FILE1, true), M::Separator(),
-                            M::Item("&Beenden", ID_APP_EXIT)}),
+        M::Popup("&Datei",
+                 {M::Item("Ö&ffnen...\tStrg+O", ID_FILE_OPEN), M::Separator(),
+                  M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
+                  M::Item("Letzte Datei", ID_FILE_MRU_FILE1, true), M::Separator(), M::Item("&Beenden", ID_APP_EXIT)}),
         M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR)}),
         M::Popup("&?", {M::Item("Hilfe", ID_HELP), M::Item("&Hilfethemen", ID_HELP_FINDER), M::Separator(),
                         M::Item("Inf&o über Morvane...", ID_APP_ABOUT)}),
@@ -76,11 +76,11 @@ void registerAcceleratorsAndToolbar(ResourceTable& r)
         {VK_SUBTRACT, true, false, ID_VIEW_ZOOM_OUT},
     };
 
-    r.toolbars[IDR_MAINFRAME] = {16, 15,
-                                 {ID_FILE_OPEN, ID_FILE_SAVE, ID_SEPARATOR, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
-                                  ID_SEPARATOR, ID_FILE_PRINT, ID_APP_ABOUT, ID_CONTEXT_HELP, ID_SEPARATOR,
-                                  ID_TOOL_POINT_A, ID_SEPARATOR, ID_TOOL_POINT_B, ID_SEPARATOR, ID_TOOL_CURVE,
-                                  ID_SEPARATOR, ID_TOOL_SCALE, ID_SCALE_GROW, ID_SCALE_SHRINK}};
+    r.toolbars[IDR_MAINFRAME] = {16, 15, {ID_FILE_OPEN, ID_FILE_SAVE,    ID_SEPARATOR,  ID_EDIT_CUT,
+                                          ID_EDIT_COPY, ID_EDIT_PASTE,   ID_SEPARATOR,  ID_FILE_PRINT,
+                                          ID_APP_ABOUT, ID_CONTEXT_HELP, ID_SEPARATOR,  ID_TOOL_POINT_A,
+                                          ID_SEPARATOR, ID_TOOL_POINT_B, ID_SEPARATOR,  ID_TOOL_CURVE,
+                                          ID_SEPARATOR, ID_TOOL_SCALE,   ID_SCALE_GROW, ID_SCALE_SHRINK}};
 }
 
 // The title, the status bar's texts and every command's prompt and tooltip.
@@ -164,7 +164,7 @@ void registerStrings(std::map<UINT, std::string>& s)
     s[ID_INDICATOR_ZOOM] = "1600 %";
 }
 
-} // namespace
+}  // namespace
 
 void RegisterMorvaneResources()
 {

@@ -3,4 +3,3 @@
 #include "Resource.h"
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
-

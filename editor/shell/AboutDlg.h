@@ -7,4 +7,3 @@ class CAboutDlg : public CDialog {
 public:
     CAboutDlg();
 };
-

@@ -45,4 +45,7 @@ EditorOptions ParseEditorOptions(int argc, char** argv)
     return options;
 }
 
-std::string EditorVersionText(const std::string& name) { return name + " " MORVANE_VERSION "\n"; }
+std::string EditorVersionText(const std::string& name)
+{
+    return name + " " MORVANE_VERSION "\n";
+}

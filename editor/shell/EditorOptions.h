@@ -7,10 +7,10 @@
 
 struct EditorOptions {
     enum Action { run, help, version, helpWindow, usage } action = run;
-    std::string recordPath;          // --record DATEI; empty without it
-    std::string helpPath;            // --hilfe DATEI: only the help window, on that file
-    std::vector<char*> rest;         // argv without the editor's options, ending in a null pointer
-    std::string problem;             // why the call is malformed (usage)
+    std::string recordPath;   // --record DATEI; empty without it
+    std::string helpPath;     // --hilfe DATEI: only the help window, on that file
+    std::vector<char*> rest;  // argv without the editor's options, ending in a null pointer
+    std::string problem;      // why the call is malformed (usage)
 };
 
 EditorOptions ParseEditorOptions(int argc, char** argv);

@@ -16,7 +16,7 @@ namespace {
 
 const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL, ID_INDICATOR_ZOOM};
 
-} // namespace
+}  // namespace
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)
 {

@@ -33,7 +33,7 @@ int showHelpWindow(int argc, char** argv, const std::string& helpFile)
     return 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -43,17 +43,13 @@ int main(int argc, char** argv)
     const std::string name = std::filesystem::path(argv[0]).filename().string();
     switch (options.action) {
     case EditorOptions::help: std::fputs(EditorText::EditorHelp(name).c_str(), stdout); return 0;
-    case EditorOptions::version:
-        std::fputs(EditorVersionText(name).c_str(), stdout);
-        return 0;
-    case EditorOptions::helpWindow:
-        return showHelpWindow(argc, argv, options.helpPath);
+    case EditorOptions::version: std::fputs(EditorVersionText(name).c_str(), stdout); return 0;
+    case EditorOptions::helpWindow: return showHelpWindow(argc, argv, options.helpPath);
     case EditorOptions::usage:
         std::fprintf(stderr, "%s: %s\n%s", name.c_str(), options.problem.c_str(),
                      EditorText::EditorUsage(name).c_str());
         return 2;
-    case EditorOptions::run:
-        break;
+    case EditorOptions::run: break;
     }
     // A picture is opened to be shown at once: small pages paint a big one
     // in about half the time (morvane-batch, loading frame after frame,

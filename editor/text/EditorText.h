@@ -37,9 +37,15 @@ inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
 inline constexpr const char* CannotOpenVideoForWindows = "Konnte Video für Windows nicht öffnen";
 
 // Why the steps cannot be recorded into path: a pipe, a device or a folder.
-inline std::string NotARegularFile(const std::string& path) { return path + " ist keine gewöhnliche Datei."; }
+inline std::string NotARegularFile(const std::string& path)
+{
+    return path + " ist keine gewöhnliche Datei.";
+}
 // Why the steps of a picture cannot be recorded into its own file.
-inline std::string IsThePictureItself(const std::string& path) { return path + " ist das Bild selbst."; }
+inline std::string IsThePictureItself(const std::string& path)
+{
+    return path + " ist das Bild selbst.";
+}
 // The message boxes of a recording that cannot start, and of one that ends
 // after a failed write.
 inline std::string CannotRecordSteps(const std::string& problem)
@@ -59,7 +65,10 @@ inline std::string NeedsCoordinates(const std::string& step, std::size_t count)
 {
     return step + " braucht " + std::to_string(count) + " Koordinaten";
 }
-inline std::string NotAWholeNumber(const std::string& part) { return "keine ganze Zahl: \"" + part + "\""; }
+inline std::string NotAWholeNumber(const std::string& part)
+{
+    return "keine ganze Zahl: \"" + part + "\"";
+}
 inline std::string CoordinateOutOfRange(const std::string& coordinate)
 {
     return "Koordinate " + coordinate + " außerhalb von -1000000 bis 1000000";
@@ -67,7 +76,10 @@ inline std::string CoordinateOutOfRange(const std::string& coordinate)
 
 // The editor's problems with its command line, its usage lines after one and
 // its help (--help), for the program called name.
-inline std::string NeedsFile(const std::string& option) { return option + " braucht eine DATEI"; }
+inline std::string NeedsFile(const std::string& option)
+{
+    return option + " braucht eine DATEI";
+}
 inline constexpr const char* RecordNeedsPicture = "--record braucht ein BILD";
 inline constexpr const char* HelpWindowOnly = "--hilfe zeigt nur die Hilfe, ohne BILD";
 // The hand-made lines show the text as it is printed.
@@ -137,7 +149,10 @@ inline constexpr const char* ScaleNeedsNumber = "--scale braucht eine Zahl grö�
 inline constexpr const char* StepsNeedsFile = "--steps braucht eine DATEI oder -";
 inline constexpr const char* StepsOnlyOnce = "--steps nur einmal";
 inline constexpr const char* ArgumentsMissing = "EINGABE, AUSGABE und mindestens ein SCHRITT fehlen";
-inline std::string UnknownOption(const std::string& option) { return "unbekannte Option " + option; }
+inline std::string UnknownOption(const std::string& option)
+{
+    return "unbekannte Option " + option;
+}
 // where is empty for a step of the command line, else LineIn's text.
 inline std::string InvalidStep(const std::string& where, const std::string& step, const std::string& why)
 {
@@ -159,8 +174,14 @@ inline std::string LongerThan(std::size_t characters)
 {
     return "länger als " + std::to_string(characters) + " Zeichen";
 }
-inline std::string NulByteAt(std::size_t position) { return "Nullbyte an Stelle " + std::to_string(position); }
-inline std::string StepsFileProblem(const std::string& problem) { return "Schrittdatei: " + problem; }
+inline std::string NulByteAt(std::size_t position)
+{
+    return "Nullbyte an Stelle " + std::to_string(position);
+}
+inline std::string StepsFileProblem(const std::string& problem)
+{
+    return "Schrittdatei: " + problem;
+}
 
 // morvane-batch's short usage, after a problem with its command line, and its
 // help (--help).
@@ -244,11 +265,17 @@ inline constexpr const char* BatchHelp =
     "    morvane-batch --scale 4 --steps schritte.txt original.png ergebnis.png\n";
 
 // morvane-batch's progress line.
-inline std::string BatchLoading(const std::string& path) { return "morvane-batch: " + path + " wird geladen …"; }
+inline std::string BatchLoading(const std::string& path)
+{
+    return "morvane-batch: " + path + " wird geladen …";
+}
 inline std::string BatchStep(std::size_t number, std::size_t count)
 {
     return "morvane-batch: Schritt " + std::to_string(number) + " von " + std::to_string(count);
 }
-inline std::string BatchSaving(const std::string& path) { return "morvane-batch: " + path + " wird gespeichert …"; }
+inline std::string BatchSaving(const std::string& path)
+{
+    return "morvane-batch: " + path + " wird gespeichert …";
+}
 
 }  // namespace EditorText

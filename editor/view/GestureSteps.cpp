@@ -44,7 +44,7 @@ std::optional<GestureStep> refuse(std::string* problem, const std::string& why)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string* problem)
 {
@@ -83,8 +83,7 @@ std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string
         switch (parseCoordinate(part, value)) {
         case Number::notANumber: return refuse(problem, EditorText::NotAWholeNumber(part));
         case Number::outOfRange: return refuse(problem, EditorText::CoordinateOutOfRange(part));
-        case Number::ok:
-            break;
+        case Number::ok: break;
         }
         step.coords.push_back(value);
     }

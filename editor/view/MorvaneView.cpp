@@ -194,12 +194,30 @@ void CMorvaneView::OnLButtonUp(UINT nFlags, CPoint point)
     m_gestures.LButtonUp(nFlags, PreparePoint(point));
 }
 
-void CMorvaneView::OnToolPointA() { m_gestures.SetTool(ToolGestures::modePointA); }
-void CMorvaneView::OnToolScale() { m_gestures.SetTool(ToolGestures::modeScale); }
-void CMorvaneView::OnToolPointB() { m_gestures.SetTool(ToolGestures::modePointB); }
-void CMorvaneView::OnToolCurve() { m_gestures.SetTool(ToolGestures::modeCurve); }
-void CMorvaneView::OnScaleGrow() { m_gestures.ScaleGrow(); }
-void CMorvaneView::OnScaleShrink() { m_gestures.ScaleShrink(); }
+void CMorvaneView::OnToolPointA()
+{
+    m_gestures.SetTool(ToolGestures::modePointA);
+}
+void CMorvaneView::OnToolScale()
+{
+    m_gestures.SetTool(ToolGestures::modeScale);
+}
+void CMorvaneView::OnToolPointB()
+{
+    m_gestures.SetTool(ToolGestures::modePointB);
+}
+void CMorvaneView::OnToolCurve()
+{
+    m_gestures.SetTool(ToolGestures::modeCurve);
+}
+void CMorvaneView::OnScaleGrow()
+{
+    m_gestures.ScaleGrow();
+}
+void CMorvaneView::OnScaleShrink()
+{
+    m_gestures.ScaleShrink();
+}
 
 void CMorvaneView::OnUpdateScaleGrow(CCmdUI* pCmdUI)
 {
@@ -352,18 +370,30 @@ void CMorvaneView::OnViewZoomFit()
     ScrollToPosition(CPoint());
 }
 
-void CMorvaneView::OnViewZoomActual() { SetZoomStep(ZoomStepOne()); }
+void CMorvaneView::OnViewZoomActual()
+{
+    SetZoomStep(ZoomStepOne());
+}
 
-void CMorvaneView::OnViewZoomIn() { SetZoomStep(m_nZoomStep + 1); }
+void CMorvaneView::OnViewZoomIn()
+{
+    SetZoomStep(m_nZoomStep + 1);
+}
 
-void CMorvaneView::OnViewZoomOut() { SetZoomStep(m_nZoomStep - 1); }
+void CMorvaneView::OnViewZoomOut()
+{
+    SetZoomStep(m_nZoomStep - 1);
+}
 
 void CMorvaneView::OnUpdateViewZoomIn(CCmdUI* pCmdUI)
 {
     pCmdUI->Enable(m_nZoomStep + 1 < static_cast<int>(ZoomSteps().size()));
 }
 
-void CMorvaneView::OnUpdateViewZoomOut(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nZoomStep > 0); }
+void CMorvaneView::OnUpdateViewZoomOut(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(m_nZoomStep > 0);
+}
 
 void CMorvaneView::OnUpdateIndicatorZoom(CCmdUI* pCmdUI)
 {

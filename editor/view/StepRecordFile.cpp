@@ -54,9 +54,7 @@ bool StepRecordFile::Update(const StepRecord& record, StepRecord::Change change)
     if (m_fd < 0)
         return false;
     switch (change) {
-    case StepRecord::Change::cleared:
-        m_nLastLineStart = 0;
-        return Truncate(0);
+    case StepRecord::Change::cleared: m_nLastLineStart = 0; return Truncate(0);
     case StepRecord::Change::appended:
         m_nLastLineStart = m_nSize;
         return WriteAt(m_nSize, record.Lines().back() + '\n');
@@ -71,7 +69,8 @@ bool StepRecordFile::WriteAt(std::int64_t offset, const std::string& text)
 {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t n = ::pwrite(m_fd, text.data() + done, text.size() - done, offset + static_cast<std::int64_t>(done));
+        const ssize_t n = ::pwrite(m_fd, text.data() + done, text.size() - done,
+                                   offset + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -32,7 +32,7 @@ struct overloaded : F... {
 template <class... F>
 overloaded(F...) -> overloaded<F...>;
 
-} // namespace
+}  // namespace
 
 ToolGestures::ToolGestures(GestureHost& host) : m_host(host) {}
 

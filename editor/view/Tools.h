@@ -6,7 +6,11 @@
 
 class CPointDragTool {
 public:
-    void Press(int x, int y) { start = CPoint(x, y); applied = false; }
+    void Press(int x, int y)
+    {
+        start = CPoint(x, y);
+        applied = false;
+    }
     void SetEnd(int x, int y) { end = CPoint(x, y); }
     void MarkApplied() { applied = true; }
 
@@ -22,8 +26,19 @@ private:
 
 class CScaleTool {
 public:
-    void Press(int x, int y) { p0 = CPoint(x, y); applied = false; defined = false; factor = 1.0; }
-    void SetCorner(int x, int y) { p1 = CPoint(x, y); defined = true; visible = true; }
+    void Press(int x, int y)
+    {
+        p0 = CPoint(x, y);
+        applied = false;
+        defined = false;
+        factor = 1.0;
+    }
+    void SetCorner(int x, int y)
+    {
+        p1 = CPoint(x, y);
+        defined = true;
+        visible = true;
+    }
     void Grow() { factor = factor + 0.1; }
     void Shrink()
     {
@@ -31,7 +46,11 @@ public:
         if (factor < 0.1)
             factor = 0.1;
     }
-    void MarkApplied() { applied = true; visible = false; }
+    void MarkApplied()
+    {
+        applied = true;
+        visible = false;
+    }
 
     CPoint GetP0() const { return p0; }
     CPoint GetP1() const { return p1; }
@@ -51,7 +70,11 @@ private:
 
 class CCurveTool {
 public:
-    void SetStart(int x, int y) { p0 = CPoint(x, y); applied = false; }
+    void SetStart(int x, int y)
+    {
+        p0 = CPoint(x, y);
+        applied = false;
+    }
     void SetEnd(int x, int y) { p1 = CPoint(x, y); }
     void SetControl(int x, int y) { p2 = CPoint(x, y); }
     void SetTarget(int x, int y) { p3 = CPoint(x, y); }

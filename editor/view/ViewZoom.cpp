@@ -16,11 +16,17 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
-std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return -floorDiv(-a, b); }
+std::int64_t ceilDiv(std::int64_t a, std::int64_t b)
+{
+    return -floorDiv(-a, b);
+}
 
 }  // namespace
 
-std::span<const ZoomFactor> ZoomSteps() { return kSteps; }
+std::span<const ZoomFactor> ZoomSteps()
+{
+    return kSteps;
+}
 
 int ZoomStepOne()
 {
@@ -38,7 +44,10 @@ int ZoomStepToFit(int width, int height, int clientWidth, int clientHeight)
     return 0;
 }
 
-int ZoomedLength(int n, ZoomFactor z) { return static_cast<int>(ceilDiv(static_cast<std::int64_t>(n) * z.num, z.den)); }
+int ZoomedLength(int n, ZoomFactor z)
+{
+    return static_cast<int>(ceilDiv(static_cast<std::int64_t>(n) * z.num, z.den));
+}
 
 int ZoomedToPicture(int d, ZoomFactor z)
 {

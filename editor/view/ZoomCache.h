@@ -35,10 +35,10 @@ public:
 private:
     // Which picture pixels one zoomed column (or row) covers, and by how much.
     struct Cover {
-        int first;  // first picture pixel
-        int count;  // how many
+        int first;    // first picture pixel
+        int count;    // how many
         int weights;  // offset of their weights in m_weights
-        int total;  // the sum of those weights
+        int total;    // the sum of those weights
     };
     static void Covers(int pictureLength, int zoomedLength, ZoomFactor z, std::vector<Cover>& covers,
                        std::vector<std::uint32_t>& weights);

@@ -12,7 +12,7 @@ const AFX_MSGMAP_ENTRY* noEntries()
 
 UINT currentCommand = 0;
 
-} // namespace
+}  // namespace
 
 UINT AfxGetCurrentCommand()
 {

@@ -23,6 +23,7 @@ struct AFX_MSGMAP {
     const AFX_MSGMAP_ENTRY* (*pfnEntries)();
 };
 
+// clang-format off
 #define DECLARE_MESSAGE_MAP()                                      \
 protected:                                                         \
     static const AFX_MSGMAP_ENTRY* GetThisMessageEntries();        \
@@ -46,6 +47,7 @@ protected:
         };                                 \
         return entries;                    \
     }
+// clang-format on
 
 #define ON_COMMAND(id, memberFxn) \
     {id, id, [](CCmdTarget* t, UINT) { static_cast<ThisClass*>(t)->memberFxn(); }, nullptr},
@@ -83,9 +85,17 @@ public:
     explicit CCmdUI(UINT nID) : m_nID(nID) {}
     virtual ~CCmdUI() = default;
 
-    virtual void Enable(BOOL bOn = TRUE) { m_bEnabled = bOn; m_bEnableChanged = true; }
+    virtual void Enable(BOOL bOn = TRUE)
+    {
+        m_bEnabled = bOn;
+        m_bEnableChanged = true;
+    }
     virtual void SetCheck(int nCheck = 1) { m_nCheck = nCheck; }
-    virtual void SetText(const std::string& text) { m_strText = text; m_bTextChanged = true; }
+    virtual void SetText(const std::string& text)
+    {
+        m_strText = text;
+        m_bTextChanged = true;
+    }
 
     // Asks target: an update handler decides; without one, the command is
     // enabled exactly when some handler for it exists along the route.

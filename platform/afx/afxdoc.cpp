@@ -214,8 +214,8 @@ void CDocument::ReportSaveLoadException(const char* lpszPathName, CException* e,
         if (fileError->m_strFileName.empty() && lpszPathName)
             fileError->m_strFileName = lpszPathName;
         text = fileError->ErrorText();
-    } else if (e && e->IsKindOf(RUNTIME_CLASS(CArchiveException))
-               && static_cast<CArchiveException*>(e)->m_cause != CArchiveException::generic) {
+    } else if (e && e->IsKindOf(RUNTIME_CLASS(CArchiveException)) &&
+               static_cast<CArchiveException*>(e)->m_cause != CArchiveException::generic) {
         auto* archiveError = static_cast<CArchiveException*>(e);
         if (archiveError->m_strFileName.empty() && lpszPathName)
             archiveError->m_strFileName = lpszPathName;

@@ -8,7 +8,10 @@
 #include <cstring>
 
 const CRuntimeClass CObject::classCObject = {"CObject", 0xFFFF, nullptr, nullptr};
-const CRuntimeClass* CObject::GetRuntimeClass() const { return &classCObject; }
+const CRuntimeClass* CObject::GetRuntimeClass() const
+{
+    return &classCObject;
+}
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
 {
@@ -79,7 +82,7 @@ std::string withFileName(const char* pattern, const std::string& fileName)
     return AfxText::WithName(pattern, fileName.empty() ? AfxText::UnknownFileName : fileName);
 }
 
-} // namespace
+}  // namespace
 
 BOOL CFileException::GetErrorMessage(char* buffer, UINT size, UINT* pnHelpContext) const
 {

@@ -42,13 +42,26 @@ class CFileException : public CException {
     DECLARE_DYNAMIC(CFileException)
 public:
     enum {
-        none, generic, fileNotFound, badPath, tooManyOpenFiles, accessDenied, invalidFile,
-        removeCurrentDir, directoryFull, badSeek, hardIO, sharingViolation, lockViolation,
-        diskFull, endOfFile
+        none,
+        generic,
+        fileNotFound,
+        badPath,
+        tooManyOpenFiles,
+        accessDenied,
+        invalidFile,
+        removeCurrentDir,
+        directoryFull,
+        badSeek,
+        hardIO,
+        sharingViolation,
+        lockViolation,
+        diskFull,
+        endOfFile
     };
 
     explicit CFileException(int cause = none, LONG lOsError = -1, const std::string& fileName = {})
-        : m_cause(cause), m_lOsError(lOsError), m_strFileName(fileName) {}
+        : m_cause(cause), m_lOsError(lOsError), m_strFileName(fileName)
+    {}
 
     BOOL GetErrorMessage(char* buffer, UINT size, UINT* pnHelpContext = nullptr) const override;
     static int OsErrorToException(LONG lOsError);
@@ -64,7 +77,8 @@ public:
     enum { none, generic, readOnly, endOfFile, writeOnly, badIndex, badClass, badSchema };
 
     explicit CArchiveException(int cause = none, const std::string& fileName = {})
-        : m_cause(cause), m_strFileName(fileName) {}
+        : m_cause(cause), m_strFileName(fileName)
+    {}
 
     BOOL GetErrorMessage(char* buffer, UINT size, UINT* pnHelpContext = nullptr) const override;
 

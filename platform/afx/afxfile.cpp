@@ -126,8 +126,7 @@ std::uint64_t CFile::GetLength() const
 
 CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize)
     : m_pFile(pFile), m_nMode(nMode), m_buffer(static_cast<std::size_t>(nBufSize > 0 ? nBufSize : 4096))
-{
-}
+{}
 
 CArchive::~CArchive()
 {
@@ -239,7 +238,7 @@ T loadLittleEndian(const BYTE* in)
     return static_cast<T>(v);
 }
 
-} // namespace
+}  // namespace
 
 CArchive& CArchive::operator<<(BYTE value)
 {

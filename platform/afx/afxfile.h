@@ -101,7 +101,7 @@ private:
     CFile* m_pFile;
     UINT m_nMode;
     std::vector<BYTE> m_buffer;
-    std::size_t m_cur = 0;   // next byte to read or write
-    std::size_t m_end = 0;   // end of valid data (loading)
+    std::size_t m_cur = 0;  // next byte to read or write
+    std::size_t m_end = 0;  // end of valid data (loading)
     bool m_closed = false;
 };

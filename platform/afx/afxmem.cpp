@@ -128,7 +128,7 @@ void preferHugePages(void* p, std::uint64_t bytes)
         advisePictureBuffer(reinterpret_cast<void*>(begin), end - begin);
 }
 
-} // namespace
+}  // namespace
 
 AfxPictureSize AfxPictureBytes(std::uint64_t width, std::uint64_t height, unsigned bitsPerPixel, unsigned rowAlign,
                                bool checkMemory)

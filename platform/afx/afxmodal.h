@@ -13,14 +13,14 @@ struct ModalRequest {
     std::string title;
     std::vector<std::string> filters;  // file dialogs, in their order
     std::string initialPath;
-    unsigned dialogId = 0;             // resource id for Kind::dialog
+    unsigned dialogId = 0;  // resource id for Kind::dialog
 };
 
 struct ModalAnswer {
     bool accepted = false;
-    std::string path;                  // chosen file, or a PDF to print into
-    int result = 0;                    // dialog result
-    std::function<void(void*)> fill;   // lets a script set a dialog's controls
+    std::string path;                 // chosen file, or a PDF to print into
+    int result = 0;                   // dialog result
+    std::function<void(void*)> fill;  // lets a script set a dialog's controls
 };
 
 // The script's answer, or nothing when the real dialog must be shown.

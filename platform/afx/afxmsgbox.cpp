@@ -11,10 +11,16 @@ std::string& appTitle()
     return title;
 }
 
-} // namespace
+}  // namespace
 
-void AfxSetAppTitle(const std::string& title) { appTitle() = title; }
-const std::string& AfxGetAppTitle() { return appTitle(); }
+void AfxSetAppTitle(const std::string& title)
+{
+    appTitle() = title;
+}
+const std::string& AfxGetAppTitle()
+{
+    return appTitle();
+}
 
 int AfxDefaultButton(UINT style)
 {

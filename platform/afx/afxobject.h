@@ -7,8 +7,8 @@ class CObject;
 
 struct CRuntimeClass {
     const char* m_lpszClassName;
-    UINT m_wSchema;                    // 0xFFFF for classes that are not serialised
-    CObject* (*m_pfnCreateObject)();   // null unless the class is created dynamically
+    UINT m_wSchema;                   // 0xFFFF for classes that are not serialised
+    CObject* (*m_pfnCreateObject)();  // null unless the class is created dynamically
     const CRuntimeClass* m_pBaseClass;
 
     CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
@@ -31,21 +31,27 @@ protected:
 
 #define RUNTIME_CLASS(name) (&name::class##name)
 
-#define DECLARE_DYNAMIC(name)                                  \
-public:                                                        \
-    static const CRuntimeClass class##name;                    \
+#define DECLARE_DYNAMIC(name)               \
+public:                                     \
+    static const CRuntimeClass class##name; \
     const CRuntimeClass* GetRuntimeClass() const override;
 
-#define DECLARE_DYNCREATE(name)                                \
-    DECLARE_DYNAMIC(name)                                      \
+#define DECLARE_DYNCREATE(name) \
+    DECLARE_DYNAMIC(name)       \
     static CObject* CreateObject();
 
-#define IMPLEMENT_RUNTIMECLASS(name, base, schema, create)     \
+#define IMPLEMENT_RUNTIMECLASS(name, base, schema, create)                                \
     const CRuntimeClass name::class##name = {#name, schema, create, RUNTIME_CLASS(base)}; \
-    const CRuntimeClass* name::GetRuntimeClass() const { return RUNTIME_CLASS(name); }
+    const CRuntimeClass* name::GetRuntimeClass() const                                    \
+    {                                                                                     \
+        return RUNTIME_CLASS(name);                                                       \
+    }
 
 #define IMPLEMENT_DYNAMIC(name, base) IMPLEMENT_RUNTIMECLASS(name, base, 0xFFFF, nullptr)
 
-#define IMPLEMENT_DYNCREATE(name, base)                        \
-    CObject* name::CreateObject() { return new name; }         \
+#define IMPLEMENT_DYNCREATE(name, base) \
+    CObject* name::CreateObject()       \
+    {                                   \
+        return new name;                \
+    }                                   \
     IMPLEMENT_RUNTIMECLASS(name, base, 0xFFFF, name::CreateObject)

@@ -29,9 +29,9 @@ struct MenuItemResource {
 // Virtual-key codes the accelerator tables use.
 constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F6 = 0x75;
-constexpr UINT VK_ADD = 0x6B;  // keypad plus
-constexpr UINT VK_SUBTRACT = 0x6D;  // keypad minus
-constexpr UINT VK_OEM_PLUS = 0xBB;  // the main keyboard's + (= on US layouts)
+constexpr UINT VK_ADD = 0x6B;        // keypad plus
+constexpr UINT VK_SUBTRACT = 0x6D;   // keypad minus
+constexpr UINT VK_OEM_PLUS = 0xBB;   // the main keyboard's + (= on US layouts)
 constexpr UINT VK_OEM_MINUS = 0xBD;  // the main keyboard's -
 
 struct AcceleratorResource {

@@ -266,9 +266,15 @@ int restoreOldBytes(int target, const std::string& copy)
 
 }  // namespace
 
-void AfxSetUnnamedTemporaryFilesForTesting(bool enabled) { unnamedTemporaries = enabled; }
+void AfxSetUnnamedTemporaryFilesForTesting(bool enabled)
+{
+    unnamedTemporaries = enabled;
+}
 
-void AfxSetSaveStepHookForTesting(void (*hook)(const char*)) { saveStepHook = hook; }
+void AfxSetSaveStepHookForTesting(void (*hook)(const char*))
+{
+    saveStepHook = hook;
+}
 
 void AfxSetSaveFaultForTesting(const char* step, int error, int after)
 {
@@ -306,7 +312,10 @@ AfxInterruptedSave AfxRecoverInterruptedSave(const char* path)
     return result;
 }
 
-CMirrorFile::~CMirrorFile() { Abort(); }
+CMirrorFile::~CMirrorFile()
+{
+    Abort();
+}
 
 void CMirrorFile::Fail(int error) const
 {

@@ -50,11 +50,11 @@ private:
     [[noreturn]] void Fail(int error) const;
 
     Kind m_kind = Kind::closed;
-    int m_hTarget = -1;  // the file written in place, while it is
-    std::string m_strTarget;  // the file replaced or written: links resolved
-    std::string m_strFolder;  // its folder
+    int m_hTarget = -1;          // the file written in place, while it is
+    std::string m_strTarget;     // the file replaced or written: links resolved
+    std::string m_strFolder;     // its folder
     std::string m_strTemporary;  // the temporary file's name, once it has one
-    std::string m_strOldBytes;  // the copy of the old bytes beside the target
+    std::string m_strOldBytes;   // the copy of the old bytes beside the target
     bool m_bTargetExists = false;
 };
 

@@ -25,7 +25,7 @@ AfxServices& bottom()
     return s.installed ? *s.installed : s.fallback;
 }
 
-} // namespace
+}  // namespace
 
 int AfxServices::ShowMessageBox(const MessageBoxRequest& request)
 {
@@ -36,11 +36,23 @@ int AfxServices::ShowMessageBox(const MessageBoxRequest& request)
     return AfxDefaultButton(request.style);
 }
 
-std::optional<ModalAnswer> AfxServices::AskModal(const ModalRequest&) { return std::nullopt; }
+std::optional<ModalAnswer> AfxServices::AskModal(const ModalRequest&)
+{
+    return std::nullopt;
+}
 void AfxServices::ShowHelp(const std::string&, UINT) {}
-bool AfxServices::PromptSaveName(CDocument&, std::string&) { return false; }
-std::optional<BOOL> AfxServices::SaveAsOtherType(CDocument&, const std::string&) { return std::nullopt; }
-void AfxServices::CloseDocument(CDocument& doc) { doc.DeleteContents(); }
+bool AfxServices::PromptSaveName(CDocument&, std::string&)
+{
+    return false;
+}
+std::optional<BOOL> AfxServices::SaveAsOtherType(CDocument&, const std::string&)
+{
+    return std::nullopt;
+}
+void AfxServices::CloseDocument(CDocument& doc)
+{
+    doc.DeleteContents();
+}
 void AfxServices::AddToRecentFiles(const std::string&) {}
 void AfxServices::TitleChanged(CDocument&) {}
 
@@ -50,7 +62,10 @@ AfxServices& AfxGetServices()
     return s.top ? *s.top : bottom();
 }
 
-void AfxInstallServices(AfxServices* services) { state().installed = services; }
+void AfxInstallServices(AfxServices* services)
+{
+    state().installed = services;
+}
 
 AfxServicesOverride::AfxServicesOverride()
 {
@@ -73,4 +88,7 @@ AfxServicesOverride::~AfxServicesOverride()
         m_pBelow->m_pAbove = m_pAbove;
 }
 
-AfxServices& AfxServicesOverride::Next() const { return m_pBelow ? *m_pBelow : bottom(); }
+AfxServices& AfxServicesOverride::Next() const
+{
+    return m_pBelow ? *m_pBelow : bottom();
+}

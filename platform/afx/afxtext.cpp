@@ -27,10 +27,12 @@ const char* FileExceptionText(int cause)
     case CFileException::none: return "Kein Fehler beim Zugriff auf %1.";
     case CFileException::fileNotFound: return "%1 wurde nicht gefunden.";
     case CFileException::badPath: return "%1 enthält einen ungültigen Pfad.";
-    case CFileException::tooManyOpenFiles: return "%1 konnte nicht geöffnet werden, weil zu viele Dateien geöffnet sind.";
+    case CFileException::tooManyOpenFiles:
+        return "%1 konnte nicht geöffnet werden, weil zu viele Dateien geöffnet sind.";
     case CFileException::accessDenied: return "Zugriff auf %1 verweigert.";
     case CFileException::invalidFile: return "Ungültige Datei %1.";
-    case CFileException::removeCurrentDir: return "%1 konnte nicht entfernt werden, weil es das aktuelle Verzeichnis ist.";
+    case CFileException::removeCurrentDir:
+        return "%1 konnte nicht entfernt werden, weil es das aktuelle Verzeichnis ist.";
     case CFileException::directoryFull: return "%1 konnte nicht erstellt werden, weil das Verzeichnis voll ist.";
     case CFileException::badSeek: return "Positionieren in %1 fehlgeschlagen.";
     case CFileException::hardIO: return "Beim Zugriff auf %1 ist ein Ein-/Ausgabefehler aufgetreten.";
@@ -56,4 +58,4 @@ const char* ArchiveExceptionText(int cause)
     }
 }
 
-} // namespace AfxText
+}  // namespace AfxText

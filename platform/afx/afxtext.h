@@ -40,4 +40,4 @@ std::string WithNames(const char* text, const std::string& name, const std::stri
 const char* FileExceptionText(int cause);
 const char* ArchiveExceptionText(int cause);
 
-} // namespace AfxText
+}  // namespace AfxText

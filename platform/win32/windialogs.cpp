@@ -170,7 +170,8 @@ QAbstractButton* makeButton(HWND control, const DialogItem& item, Win32Dialog* p
         button = push;
     }
     const int id = item.id;
-    QObject::connect(button, &QAbstractButton::clicked, parent, [parent, control, id] { parent->command(id, control); });
+    QObject::connect(button, &QAbstractButton::clicked, parent,
+                     [parent, control, id] { parent->command(id, control); });
     return button;
 }
 
@@ -254,12 +255,8 @@ QWidget* makeControl(HWND dialog, HWND control, const DialogItem& item, Win32Dia
         else
             widget = makeButton(control, item, parent);
         break;
-    case DialogItemClass::TrackBar:
-        widget = makeTrackBar(item, parent);
-        break;
-    case DialogItemClass::Edit:
-        widget = makeEdit(item, parent);
-        break;
+    case DialogItemClass::TrackBar: widget = makeTrackBar(item, parent); break;
+    case DialogItemClass::Edit: widget = makeEdit(item, parent); break;
     case DialogItemClass::Static: {
         const DWORD type = item.style & 0x1F;
         if (type == SS_ICON || type == SS_BITMAP)
@@ -289,7 +286,8 @@ void useTemplateFont(HWND dialog, const DialogTemplate& templ, QWidget* widget)
     font.setStyleHint(QFont::SansSerif);
     widget->setFont(font);
     const QFontMetrics metrics(widget->font());
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     dialog->baseUnitX = (letters / 26 + 1) / 2;
     dialog->baseUnitY = metrics.height();
 }
@@ -433,7 +431,7 @@ void runScripted(HWND dialog, ModalScript& script)
         static_cast<Win32Dialog*>(dialog->widget.data())->command(answer.button, controlOf(dialog, answer.button));
 }
 
-} // namespace
+}  // namespace
 
 INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC dialogProc, LPARAM param)
 {
@@ -503,7 +501,10 @@ UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size)
     return static_cast<UINT>(text.size());
 }
 
-HWND GetDlgItem(HWND dialog, int id) { return controlOf(dialog, id); }
+HWND GetDlgItem(HWND dialog, int id)
+{
+    return controlOf(dialog, id);
+}
 
 LRESULT SendMessageA(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -520,14 +521,12 @@ LRESULT SendMessageA(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
                 line->setValidator(wParam ? new ByteLimit(wParam, line) : nullptr);
         }
         return 0;
-    case BM_GETCHECK:
-        return box && box->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    case BM_GETCHECK: return box && box->isChecked() ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETCHECK:
         if (box)
             box->setChecked(wParam == BST_CHECKED);
         return 0;
-    case TBM_GETPOS:
-        return slider ? slider->value() : 0;
+    case TBM_GETPOS: return slider ? slider->value() : 0;
     case TBM_SETPOS:
         if (slider)
             slider->setValue(static_cast<int>(lParam));
@@ -536,8 +535,7 @@ LRESULT SendMessageA(HWND control, UINT message, WPARAM wParam, LPARAM lParam)
         if (slider)
             setTrackRange(slider, LOWORD(static_cast<WPARAM>(lParam)), HIWORD(static_cast<WPARAM>(lParam)));
         return 0;
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

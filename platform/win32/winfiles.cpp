@@ -84,7 +84,7 @@ bool publish(const std::string& temp, const char* destination, bool failIfExists
     return renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, destination, RENAME_NOREPLACE) == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool Win32IsValidPath(LPCSTR path)
 {
@@ -96,9 +96,15 @@ bool Win32IsValidPath(LPCSTR path)
     return true;
 }
 
-UINT GetSystemDirectoryA(LPSTR buffer, UINT size) { return reportDirectory(Win32Location::SystemDirectory, buffer, size); }
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size)
+{
+    return reportDirectory(Win32Location::SystemDirectory, buffer, size);
+}
 
-UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) { return reportDirectory(Win32Location::WindowsDirectory, buffer, size); }
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size)
+{
+    return reportDirectory(Win32Location::WindowsDirectory, buffer, size);
+}
 
 BOOL PathJoinA(LPSTR buffer, UINT size, LPCSTR directory, LPCSTR name)
 {
@@ -181,7 +187,7 @@ struct FindHandle {
     bool dummy = true;
 };
 
-} // namespace
+}  // namespace
 
 HANDLE FindFirstFileA(LPCSTR path, WIN32_FIND_DATAA* data)
 {

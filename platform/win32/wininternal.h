@@ -81,4 +81,4 @@ void PaintNow();
 // The same for a window just shown: waits until it is on the screen first.
 void PaintShownWindow(QWidget* widget);
 
-} // namespace Win32Internal
+}  // namespace Win32Internal

@@ -158,7 +158,7 @@ std::optional<MenuFolder> menuFolderOf(const std::string& folder)
                       *directories + PATH_SEPARATOR + name + ".directory"};
 }
 
-} // namespace
+}  // namespace
 
 std::string Win32LinkEntryPath(const std::string& linkFile)
 {
@@ -169,7 +169,10 @@ std::string Win32LinkEntryPath(const std::string& linkFile)
     return linkFile + ".desktop";
 }
 
-bool Win32IsLinkFile(const std::string& path) { return endsWithNoCase(path, ".lnk"); }
+bool Win32IsLinkFile(const std::string& path)
+{
+    return endsWithNoCase(path, ".lnk");
+}
 
 void Win32UpdateMenuFolder(const std::string& folder)
 {
@@ -186,18 +189,24 @@ void Win32UpdateMenuFolder(const std::string& folder)
     }
     std::sort(ids.begin(), ids.end());
 
-    std::string text = "<!DOCTYPE Menu>\n"
-                       "<Menu>\n"
-                       "  <Name>Applications</Name>\n"
-                       "  <Menu>\n"
-                       "    <Name>" + escapeXml(menu->name) + "</Name>\n"
-                       "    <Directory>" + escapeXml(fileNameOf(menu->directoryEntry)) + "</Directory>\n"
-                       "    <Include>\n";
+    std::string text =
+        "<!DOCTYPE Menu>\n"
+        "<Menu>\n"
+        "  <Name>Applications</Name>\n"
+        "  <Menu>\n"
+        "    <Name>" +
+        escapeXml(menu->name) +
+        "</Name>\n"
+        "    <Directory>" +
+        escapeXml(fileNameOf(menu->directoryEntry)) +
+        "</Directory>\n"
+        "    <Include>\n";
     for (const std::string& id : ids)
         text += "      <Filename>" + escapeXml(id) + "</Filename>\n";
-    text += "    </Include>\n"
-            "  </Menu>\n"
-            "</Menu>\n";
+    text +=
+        "    </Include>\n"
+        "  </Menu>\n"
+        "</Menu>\n";
     const std::string directory = "[Desktop Entry]\nType=Directory\nName=" + escapeValue(menu->name) + "\n";
     if (Win32PrepareLocationFor(menu->directoryEntry))
         writeReplacing(menu->directoryEntry, directory);
@@ -262,9 +271,11 @@ HRESULT ShellLink::Save(LPCSTR linkFile)
         command = "xdg-open " + execArgument(m_target);
     }
     const std::string name = entryName(entryFile);
-    std::string entry = "[Desktop Entry]\n"
-                        "Type=Application\n"
-                        "Name=" + escapeValue(name) + "\n";
+    std::string entry =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=" +
+        escapeValue(name) + "\n";
     // A comment that repeats the name tells nothing; desktops warn of it.
     if (!m_description.empty() && m_description != name)
         entry += "Comment=" + escapeValue(m_description) + "\n";

@@ -38,11 +38,12 @@ std::string joined(const std::string& folder, const std::string& name)
 std::string readable(const char* symbol)
 {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status), &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(symbol, nullptr, nullptr, &status),
+                                                     &std::free);
     return status == 0 && name ? std::string(name.get()) : std::string(symbol);
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> Win32LibrarySearchPath()
 {

@@ -49,9 +49,10 @@ bool displayAvailable()
 // libraries the program names are initialised by then.
 __attribute__((constructor(101))) void loadLibraries(int argc, char** argv, char**)
 {
-    const std::string failure = Win32LoadImports(Win32ProgramImports, Win32ProgramImportCount, Win32LibrarySearchPath());
+    const std::string failure = Win32LoadImports(Win32ProgramImports, Win32ProgramImportCount,
+                                                 Win32LibrarySearchPath());
     if (!failure.empty())
         refuseStart(argc, argv, failure);
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,10 @@ LocationState& state()
     return s;
 }
 
-std::size_t index(Win32Location location) { return static_cast<std::size_t>(location); }
+std::size_t index(Win32Location location)
+{
+    return static_cast<std::size_t>(location);
+}
 
 std::string withoutTrailingSeparators(std::string path)
 {
@@ -37,28 +40,33 @@ std::optional<std::string> defaultLocation(Win32Location location)
 {
     const std::optional<std::string> h = Win32UserHome();
     switch (location) {
-    case Win32Location::SystemDirectory:
-        return Win32DefaultSystemDirectory();
+    case Win32Location::SystemDirectory: return Win32DefaultSystemDirectory();
     case Win32Location::WindowsDirectory:
-        if (auto c = Win32AbsoluteEnv("XDG_CONFIG_HOME")) return c;
-        if (h) return *h + "/.config";
+        if (auto c = Win32AbsoluteEnv("XDG_CONFIG_HOME"))
+            return c;
+        if (h)
+            return *h + "/.config";
         break;
-    case Win32Location::UserRoot:
-        return h;
+    case Win32Location::UserRoot: return h;
     case Win32Location::Programs:
-        if (auto d = Win32AbsoluteEnv("XDG_DATA_HOME")) return *d + "/applications";
-        if (h) return *h + "/.local/share/applications";
+        if (auto d = Win32AbsoluteEnv("XDG_DATA_HOME"))
+            return *d + "/applications";
+        if (h)
+            return *h + "/.local/share/applications";
         break;
     case Win32Location::MergedMenus:
-        if (auto c = Win32AbsoluteEnv("XDG_CONFIG_HOME")) return *c + "/menus/applications-merged";
-        if (h) return *h + "/.config/menus/applications-merged";
+        if (auto c = Win32AbsoluteEnv("XDG_CONFIG_HOME"))
+            return *c + "/menus/applications-merged";
+        if (h)
+            return *h + "/.config/menus/applications-merged";
         break;
     case Win32Location::DirectoryEntries:
-        if (auto d = Win32AbsoluteEnv("XDG_DATA_HOME")) return *d + "/desktop-directories";
-        if (h) return *h + "/.local/share/desktop-directories";
+        if (auto d = Win32AbsoluteEnv("XDG_DATA_HOME"))
+            return *d + "/desktop-directories";
+        if (h)
+            return *h + "/.local/share/desktop-directories";
         break;
-    case Win32Location::ShellFoldersKey:
-        return std::string();
+    case Win32Location::ShellFoldersKey: return std::string();
     }
     return std::nullopt;
 }
@@ -75,7 +83,7 @@ bool ensureDirectory(const std::string& path)
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> Win32GetLocation(Win32Location location)
 {
@@ -96,8 +104,8 @@ bool Win32PrepareLocationFor(const std::string& path)
     if (slash == std::string::npos || slash == 0)
         return true;
     const std::string parent = withoutTrailingSeparators(path.substr(0, slash));
-    for (Win32Location location : {Win32Location::SystemDirectory, Win32Location::Programs,
-                                   Win32Location::MergedMenus, Win32Location::DirectoryEntries}) {
+    for (Win32Location location : {Win32Location::SystemDirectory, Win32Location::Programs, Win32Location::MergedMenus,
+                                   Win32Location::DirectoryEntries}) {
         if (Win32GetLocation(location) == parent)
             return ensureDirectory(parent);
     }
@@ -113,7 +121,7 @@ bool isInside(const std::string& path, const std::string& folder)
            (path.size() == n || path[n] == PATH_SEPARATOR);
 }
 
-} // namespace
+}  // namespace
 
 UINT GetDriveRootA(LPCSTR path, LPSTR buffer, UINT size)
 {
@@ -140,6 +148,12 @@ void Win32OverrideLocation(Win32Location location, const std::string& path)
     state().overrides[index(location)] = path;
 }
 
-void Win32FailLocation(Win32Location location, bool fail) { state().failing[index(location)] = fail; }
+void Win32FailLocation(Win32Location location, bool fail)
+{
+    state().failing[index(location)] = fail;
+}
 
-void Win32ResetLocations() { state() = LocationState{}; }
+void Win32ResetLocations()
+{
+    state() = LocationState{};
+}

@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 HKEY__* const kShellFoldersKey = reinterpret_cast<HKEY>(std::uintptr_t{0x5F01});
 
-} // namespace
+}  // namespace
 
 LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, HKEY* result)
 {
@@ -50,4 +50,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD*, DWORD* type, BYTE* 
     return ERROR_SUCCESS;
 }
 
-LSTATUS RegCloseKey(HKEY key) { return key == kShellFoldersKey ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }
+LSTATUS RegCloseKey(HKEY key)
+{
+    return key == kShellFoldersKey ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

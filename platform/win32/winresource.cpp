@@ -13,7 +13,7 @@ const Resource* findById(std::span<const Resource> table, LPCSTR name)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCSTR name)
 {

@@ -72,8 +72,8 @@ struct VersionInfo {
     const char* originalFilename = "";
     WORD fileVersion[4] = {};
     WORD productVersion[4] = {};
-    WORD language = 0;   // 0x0407: German
-    WORD codePage = 0;   // 1200: UTF-16
+    WORD language = 0;  // 0x0407: German
+    WORD codePage = 0;  // 1200: UTF-16
 };
 
 struct HINSTANCE__ {

@@ -13,8 +13,11 @@ int Win32Run(int argc, char** argv, HINSTANCE instance, WINMAIN winMain)
     if (instance) {
         const VersionInfo& v = instance->version;
         QCoreApplication::setApplicationName(QString::fromUtf8(v.internalName));
-        QCoreApplication::setApplicationVersion(
-            QStringLiteral("%1.%2.%3.%4").arg(v.fileVersion[0]).arg(v.fileVersion[1]).arg(v.fileVersion[2]).arg(v.fileVersion[3]));
+        QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
+                                                    .arg(v.fileVersion[0])
+                                                    .arg(v.fileVersion[1])
+                                                    .arg(v.fileVersion[2])
+                                                    .arg(v.fileVersion[3]));
     }
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

@@ -8,7 +8,7 @@ ModalScript*& current()
     return script;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> ShownDialog::texts(int id) const
 {
@@ -27,8 +27,17 @@ const ShownControl* ShownDialog::control(int id) const
     return nullptr;
 }
 
-ModalScript::ModalScript() : m_previous(current()) { current() = this; }
+ModalScript::ModalScript() : m_previous(current())
+{
+    current() = this;
+}
 
-ModalScript::~ModalScript() { current() = m_previous; }
+ModalScript::~ModalScript()
+{
+    current() = m_previous;
+}
 
-ModalScript* Win32CurrentScript() { return current(); }
+ModalScript* Win32CurrentScript()
+{
+    return current();
+}

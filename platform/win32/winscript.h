@@ -15,8 +15,8 @@ struct ShownMessageBox {
     std::string text;
     std::string caption;
     UINT style = 0;
-    std::string ownerTitle;   // title of the owner window, empty without one
-    HCURSOR cursor = nullptr; // the application's cursor while it was shown
+    std::string ownerTitle;    // title of the owner window, empty without one
+    HCURSOR cursor = nullptr;  // the application's cursor while it was shown
 
     UINT buttons() const { return style & MB_TYPEMASK; }
     UINT icon() const { return style & MB_ICONMASK; }
@@ -26,11 +26,11 @@ struct ShownMessageBox {
 struct ShownControl {
     int id = -1;
     DialogItemClass itemClass = DialogItemClass::Static;
-    std::string text;            // an icon's, a picture's and a trackbar's text is empty
+    std::string text;  // an icon's, a picture's and a trackbar's text is empty
     DWORD style = 0;
-    RECT rect{};                 // in pixels of the dialog's client area
-    int checked = BST_UNCHECKED; // check boxes
-    int position = 0;            // trackbars
+    RECT rect{};                  // in pixels of the dialog's client area
+    int checked = BST_UNCHECKED;  // check boxes
+    int position = 0;             // trackbars
 };
 
 struct ShownDialog {
@@ -38,9 +38,9 @@ struct ShownDialog {
     std::string caption;
     bool modal = false;
     std::string ownerTitle;
-    RECT client{};               // in pixels
-    int baseUnitX = 0;           // the font's average character width
-    int baseUnitY = 0;           // and height: 4 and 8 dialog units
+    RECT client{};      // in pixels
+    int baseUnitX = 0;  // the font's average character width
+    int baseUnitY = 0;  // and height: 4 and 8 dialog units
     std::vector<ShownControl> controls;
     HWND window = nullptr;
     bool destroyed = false;

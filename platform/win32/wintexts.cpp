@@ -23,7 +23,10 @@ const char* ButtonText(int id)
     }
 }
 
-const char* DefaultCaption() { return "Fehler"; }
+const char* DefaultCaption()
+{
+    return "Fehler";
+}
 
 bool InstallGermanTranslations()
 {
@@ -32,11 +35,12 @@ bool InstallGermanTranslations()
     if (!app)
         return false;
     auto* translator = new QTranslator(app);
-    if (!translator->load(QLocale(QLocale::German), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QLocale(QLocale::German), "qtbase", "_",
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
     return QCoreApplication::installTranslator(translator);
 }
 
-} // namespace Win32Text
+}  // namespace Win32Text

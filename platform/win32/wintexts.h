@@ -13,4 +13,4 @@ const char* DefaultCaption();
 // they are not installed.
 bool InstallGermanTranslations();
 
-} // namespace Win32Text
+}  // namespace Win32Text

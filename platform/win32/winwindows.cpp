@@ -1,5 +1,5 @@
-#include "wininternal.h"
 #include "wincentredbox.h"
+#include "wininternal.h"
 #include "winqt.h"
 #include "winscript.h"
 #include "wintexts.h"
@@ -11,8 +11,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPaintEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
@@ -189,7 +189,7 @@ int showMessageBox(HWND owner, const QString& text, const QString& caption, UINT
     return answer;
 }
 
-} // namespace
+}  // namespace
 
 namespace Win32Internal {
 
@@ -200,7 +200,10 @@ HWND NewWindow(HWND__::Kind kind)
     return window;
 }
 
-bool IsLive(HWND window) { return window && liveWindows().contains(window); }
+bool IsLive(HWND window)
+{
+    return window && liveWindows().contains(window);
+}
 
 std::string TitleOf(HWND window)
 {
@@ -209,7 +212,10 @@ std::string TitleOf(HWND window)
     return window->widget->windowTitle().toStdString();
 }
 
-QWidget* ParentWidget(HWND owner) { return IsLive(owner) ? owner->widget.data() : nullptr; }
+QWidget* ParentWidget(HWND owner)
+{
+    return IsLive(owner) ? owner->widget.data() : nullptr;
+}
 
 void PaintNow()
 {
@@ -268,7 +274,7 @@ void Destroy(HWND window)
     delete window;
 }
 
-} // namespace Win32Internal
+}  // namespace Win32Internal
 
 ATOM RegisterClassA(const WNDCLASSA* windowClass)
 {
@@ -321,17 +327,14 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR windowName, DWORD style, in
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM, LPARAM)
 {
     switch (message) {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(window, &ps);
         EndPaint(window, &ps);
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -363,7 +366,10 @@ BOOL DestroyWindow(HWND window)
     return TRUE;
 }
 
-BOOL IsWindow(HWND window) { return Win32Internal::IsLive(window); }
+BOOL IsWindow(HWND window)
+{
+    return Win32Internal::IsLive(window);
+}
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
 {
@@ -500,7 +506,10 @@ int MessageBoxA(HWND window, LPCSTR text, LPCSTR caption, UINT type)
     return showMessageBox(window, QString::fromUtf8(body), QString::fromUtf8(title), type);
 }
 
-QWidget* Win32WidgetOf(HWND window) { return Win32Internal::ParentWidget(window); }
+QWidget* Win32WidgetOf(HWND window)
+{
+    return Win32Internal::ParentWidget(window);
+}
 
 HWND Win32HandleOf(QWidget* widget)
 {

@@ -18,7 +18,8 @@ TEST_F(ArchiveTest, WordsAreLittleEndianBothWays)
         ar << BYTE(0x12) << WORD(0x3456) << DWORD(0x789ABCDE) << LONG(-2);
         ar.Close();
     }
-    EXPECT_EQ(readFile(path), (std::vector<std::uint8_t>{0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 0xFE, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(readFile(path),
+              (std::vector<std::uint8_t>{0x12, 0x56, 0x34, 0xDE, 0xBC, 0x9A, 0x78, 0xFE, 0xFF, 0xFF, 0xFF}));
 
     CFile file(path.c_str(), CFile::modeRead);
     CArchive ar(&file, CArchive::load);
@@ -112,4 +113,4 @@ TEST_F(ArchiveTest, OpenFailuresNameTheCause)
     EXPECT_EQ(file.GetFilePath(), dir.path().string());
 }
 
-} // namespace
+}  // namespace

@@ -109,7 +109,8 @@ TEST_F(DocumentTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.bin"});
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "Der Datenträger ist voll: " + path + " konnte nicht vollständig geschrieben werden.");
+    EXPECT_EQ(boxes.shown[0].text,
+              "Der Datenträger ist voll: " + path + " konnte nicht vollständig geschrieben werden.");
 }
 
 TEST_F(DocumentTest, SaveWhereNoFileCanBeMadeFailsAndReports)
@@ -127,4 +128,4 @@ TEST_F(DocumentTest, SaveWhereNoFileCanBeMadeFailsAndReports)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{path + " enthält einen ungültigen Pfad."});
 }
 
-} // namespace
+}  // namespace

@@ -78,4 +78,4 @@ TEST(ExceptionTest, AllocationsTooLargeBecomeTheMemoryException)
     }
 }
 
-} // namespace
+}  // namespace

@@ -75,7 +75,10 @@ inline std::string contentOf(const std::string& path)
     return std::to_string(bytes.size()) + " other bytes";
 }
 
-inline bool isRoot() { return ::geteuid() == 0; }
+inline bool isRoot()
+{
+    return ::geteuid() == 0;
+}
 
 struct Saved {
     bool ok;
@@ -109,7 +112,10 @@ inline std::vector<std::string> sorted(std::vector<std::string> v)
     return v;
 }
 
-inline std::string accessDenied(const std::string& path) { return "Zugriff auf " + path + " verweigert."; }
+inline std::string accessDenied(const std::string& path)
+{
+    return "Zugriff auf " + path + " verweigert.";
+}
 
 inline std::string diskFull(const std::string& path)
 {
@@ -176,7 +182,10 @@ inline std::string inPrivateMounts(const std::function<std::string()>& body, boo
 }
 
 // A failed expectation inside the child, as text for the parent.
-inline std::string unless(bool ok, const std::string& what) { return ok ? "" : what + "\n"; }
+inline std::string unless(bool ok, const std::string& what)
+{
+    return ok ? "" : what + "\n";
+}
 
 // Files a save writes over in place, and who saves them: as root, the cases
 // whose copy could not keep the owner or group save as nobody in a child.
@@ -195,6 +204,7 @@ inline std::vector<InPlaceCase> inPlaceCases()
         writeFile(folder + "/a.bin", kOldContent);
         return folder + "/a.bin";
     };
+    // clang-format off
     std::vector<InPlaceCase> cases = {
         {"hard link",
          [old](const std::string& folder) {
@@ -220,6 +230,7 @@ inline std::vector<InPlaceCase> inPlaceCases()
          },
          true},
     };
+    // clang-format on
     return cases;
 }
 

@@ -244,7 +244,10 @@ void runTable()
     }
 }
 
-TEST(SavePathTest, FileSystemTable) { runTable(); }
+TEST(SavePathTest, FileSystemTable)
+{
+    runTable();
+}
 
 TEST(SavePathTest, FileSystemTableWithNamedTemporaryFiles)
 {

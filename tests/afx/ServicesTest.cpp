@@ -110,4 +110,4 @@ TEST(ServicesTest, ServicesInstalledUnderAnOverrideLeaveItInForce)
     EXPECT_EQ(boxes.texts().size(), 1u) << "and the save reported nothing";
 }
 
-} // namespace
+}  // namespace

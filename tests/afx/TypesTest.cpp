@@ -26,6 +26,7 @@ TEST(RectTest, UnionLeavesOutEmptyRectangles)
         CRect a, b, expected;
         BOOL notEmpty;
     };
+    // clang-format off
     const Case cases[] = {
         {{0, 0, 2, 2}, {5, 6, 7, 9}, {0, 0, 7, 9}, TRUE},
         {{1, 1, 9, 9}, {2, 2, 3, 3}, {1, 1, 9, 9}, TRUE},  // one inside the other
@@ -37,6 +38,7 @@ TEST(RectTest, UnionLeavesOutEmptyRectangles)
         // Two empty ones give the empty rectangle at the origin.
         {{3, 3, 3, 9}, {7, 7, 1, 1}, {}, FALSE},
     };
+    // clang-format on
     for (const Case& c : cases) {
         CRect r{99, 99, 100, 100};
         EXPECT_EQ(r.UnionRect(&c.a, &c.b), c.notEmpty);

@@ -131,7 +131,10 @@ void rectangle(ToolGestures& g, CPoint p0, CPoint p1)
 
 TEST(RecordReplayTest, RecordedSessionsReplayToTheSamePicture)
 {
-    struct Session { const char* name; std::function<void(ToolGestures&, ToolGestures&)> play; } sessions[] = {
+    struct Session {
+        const char* name;
+        std::function<void(ToolGestures&, ToolGestures&)> play;
+    } sessions[] = {
         {"every tool, drags of many moves, points outside",
          [](ToolGestures& g, ToolGestures&) {
              drag(g, {10, 8}, {{30, 20}, {-5, 40}, {22, 15}}, {20, 12});
@@ -267,6 +270,7 @@ struct BatchTest : ::testing::Test {
 
 TEST_F(BatchTest, EachStepEqualsTheEngineWithConvertedPoints)
 {
+    // clang-format off
     struct Case { std::string step; void (*engine)(WorkImage&); } cases[] = {
         {"a:10,5,20,15", [](WorkImage& w) { w.MovePointA(10, H - 5, 20, H - 15); }},
         {"a:-10,50,20,15", [](WorkImage& w) { w.MovePointA(0, 1, 20, H - 15); }},
@@ -279,6 +283,7 @@ TEST_F(BatchTest, EachStepEqualsTheEngineWithConvertedPoints)
         {"curve:-1000000,0,40,1000000,-1000000,1000000,1000000,-1000000",
          [](WorkImage& w) { w.MoveCurve(0, H, 40, 1, -1000000, H - 1000000, 1000000, H + 1000000); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ASSERT_EQ(run({input, output, c.step}), 0) << c.step << ": " << errors;
         PictureDoc direct(W, H);
@@ -370,14 +375,15 @@ TEST_F(BatchTest, StepsFromAFileRunAfterTheCommandLineOnes)
 
     // Comments, blank lines, blanks around a step and CR LF line ends; the
     // last line without a line end. Also after a UTF-8 byte-order mark.
-    const std::string text = "# recorded\r\n"
-                             "\r\n"
-                             "  b:30,20,25,25\t# the second\r\n"
-                             "undo\r\n"
-                             "\t\r\n"
-                             "curve:2,10,40,12,20,30,22,20\n"
-                             "#scale:1,1,2,2,+\n"
-                             "scale:5,5,30,25,++-";
+    const std::string text =
+        "# recorded\r\n"
+        "\r\n"
+        "  b:30,20,25,25\t# the second\r\n"
+        "undo\r\n"
+        "\t\r\n"
+        "curve:2,10,40,12,20,30,22,20\n"
+        "#scale:1,1,2,2,+\n"
+        "scale:5,5,30,25,++-";
     for (const std::string& start : {""s, "\xEF\xBB\xBF"s, "\xEF\xBB\xBF"s + "b:30,20,25,25\r\nundo\r\n"}) {
         const std::string file = writeSteps("schritte.txt", start + text);
         ASSERT_EQ(run({"--steps", file, input, output, "a:10,5,20,15"}), 0) << errors;
@@ -395,6 +401,7 @@ TEST_F(BatchTest, StepsFromAFileRunAfterTheCommandLineOnes)
 
 TEST_F(BatchTest, AMalformedStepsFileNamesItsLineExitsTwoAndWritesNothing)
 {
+    // clang-format off
     struct Case { std::string text; std::vector<std::string> options; std::string message; } cases[] = {
         {"a:1,2,3,4\n# fine\nb:1,2,3\nundo\n", {}, "Zeile 3 in @: ungültiger Schritt b:1,2,3 (b braucht 4 Koordinaten)"},
         {"undo\r\nscale:1,2,3,4,+*\r\n", {}, "Zeile 2 in @: ungültiger Schritt scale:1,2,3,4,+* (Klicks sind + und -)"},
@@ -412,6 +419,7 @@ TEST_F(BatchTest, AMalformedStepsFileNamesItsLineExitsTwoAndWritesNothing)
         {"\xEF\xBB\xBF\xEF\xBB\xBFundo\n", {}, "Zeile 1 in @: ungültiger Schritt \xEF\xBB\xBFundo (unbekannter Schritt)"},
         {"undo\rundo\n", {}, "Zeile 1 in @: ungültiger Schritt undo\rundo (unbekannter Schritt)"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string file = writeSteps("schritte.txt", c.text);
         for (const bool fromInput : {false, true}) {
@@ -538,6 +546,7 @@ TEST_F(BatchTest, TheFramesExampleReplaysEveryFrameOnTwoJobSlots)
 TEST_F(BatchTest, ScaleMultipliesEveryCoordinateRoundingHalfUp)
 {
     const std::string file = writeSteps("schritte.txt", "a:4,5,10,11\n");
+    // clang-format off
     struct Case { std::string scale; std::vector<std::string> steps; std::string plain; } cases[] = {
         {"1", {"b:10,5,60,-4"}, "b:10,5,60,-4"},
         {"1.0", {"curve:2,10,40,12,20,30,22,20"}, "curve:2,10,40,12,20,30,22,20"},
@@ -549,6 +558,7 @@ TEST_F(BatchTest, ScaleMultipliesEveryCoordinateRoundingHalfUp)
         {"3", {"scale:2,2,9,8,+-+"}, "scale:6,6,27,24,+-+"},
         {"0.25", {"--steps", file}, "a:1,1,3,3"},
     };
+    // clang-format on
     const std::string plain = dir.file("plain.tga");
     for (const Case& c : cases) {
         std::vector<std::string> call = {"--scale", c.scale};
@@ -583,14 +593,15 @@ TEST_F(BatchTest, StepsRecordedOnAProxyReplayWithScaleTwoOnTheOriginalToNearlyTh
                 original[3 * (y * 2 * w + x) + c] = proxy[3 * ((y / 2) * w + x / 2) + c];
     writeFile(dir.file("proxy.tga"), tgaHeader(2, w, h).raw(proxy));
     writeFile(dir.file("original.tga"), tgaHeader(2, 2 * w, 2 * h).raw(original));
-    const std::string steps = writeSteps("schritte.txt", "a:100,60,140,95\n"
-                                                         "b:200,150,230,120\n"
-                                                         "curve:20,200,150,210,80,230,90,170\n"
-                                                         "scale:180,20,280,90,+++\n"
-                                                         "undo\n"
-                                                         "scale:40,40,120,110,--+-\n"
-                                                         "a:300,230,250,180\n"
-                                                         "b:5,5,-20,40\n");
+    const std::string steps = writeSteps("schritte.txt",
+                                         "a:100,60,140,95\n"
+                                         "b:200,150,230,120\n"
+                                         "curve:20,200,150,210,80,230,90,170\n"
+                                         "scale:180,20,280,90,+++\n"
+                                         "undo\n"
+                                         "scale:40,40,120,110,--+-\n"
+                                         "a:300,230,250,180\n"
+                                         "b:5,5,-20,40\n");
     ASSERT_EQ(run({"--steps", steps, dir.file("proxy.tga"), dir.file("small.tga")}), 0) << errors;
     ASSERT_EQ(run({"--scale", "2", "--steps", steps, dir.file("original.tga"), dir.file("large.tga")}), 0) << errors;
     const std::vector<std::uint8_t> small = savedRows(dir.file("small.tga"));
@@ -620,9 +631,10 @@ TEST_F(BatchTest, StepsRecordedOnAProxyReplayWithScaleTwoOnTheOriginalToNearlyTh
             changed += changes;
         }
     const double all = static_cast<double>(w) * h;
-    std::printf("The steps change %.1f %% of the proxy's pixels; the 2 x 2 means of the original's result differ "
-                "from the proxy's result by more than 8 at %.1f %% of the pixels, at all at %.1f %%.\n",
-                100 * changed / all, 100 * differing / all, 100 * differingAtAll / all);
+    std::printf(
+        "The steps change %.1f %% of the proxy's pixels; the 2 x 2 means of the original's result differ "
+        "from the proxy's result by more than 8 at %.1f %% of the pixels, at all at %.1f %%.\n",
+        100 * changed / all, 100 * differing / all, 100 * differingAtAll / all);
     EXPECT_GT(changed / all, 0.2) << "the steps change a good part of the picture";
     EXPECT_LE(differing / all, 0.05);
 }
@@ -650,8 +662,9 @@ TEST_F(BatchTest, DamagedFilesAreToldInGermanOnly)
     // A text chunk with a wrong checksum, which the reader does not use.
     std::vector<std::uint8_t> badText = pngBytes;
     badText.insert(badText.begin() + 33, {0, 0, 0, 1, 't', 'E', 'X', 't', 'x', 1, 2, 3, 4});
-    const std::string refused = "Beim Lesen der Datei ist ein Fehler aufgetreten\n"
-                                "Das Dokument konnte nicht geöffnet werden.\n";
+    const std::string refused =
+        "Beim Lesen der Datei ist ein Fehler aufgetreten\n"
+        "Das Dokument konnte nicht geöffnet werden.\n";
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -674,4 +687,4 @@ TEST_F(BatchTest, DamagedFilesAreToldInGermanOnly)
     }
 }
 
-} // namespace
+}  // namespace

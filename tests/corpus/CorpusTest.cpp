@@ -48,8 +48,8 @@ struct Manifest {
     std::vector<std::string> errors;
 };
 
-const std::set<std::string> outcomes = {"load", "empty", "refuse:variant", "refuse:format", "refuse:read",
-                                        "refuse:eof", "refuse:memory", "refuse:huge"};
+const std::set<std::string> outcomes = {"load",        "empty",      "refuse:variant", "refuse:format",
+                                        "refuse:read", "refuse:eof", "refuse:memory",  "refuse:huge"};
 
 bool knownReference(const std::string& reference)
 {
@@ -76,8 +76,8 @@ const Manifest& theManifest()
             if (entry.file.empty())
                 continue;
             const bool loads = entry.outcome == "load";
-            if (!outcomes.contains(entry.outcome) || loads != !entry.reference.empty()
-                || (loads && !knownReference(entry.reference)))
+            if (!outcomes.contains(entry.outcome) || loads != !entry.reference.empty() ||
+                (loads && !knownReference(entry.reference)))
                 m.errors.push_back("line " + std::to_string(number) + ": " + line);
             else
                 m.entries.push_back(entry);
@@ -136,8 +136,8 @@ RgbPicture pictureOf(const WorkImage& image)
 // Runs an external decoder into a PNM file and parses it. Failures are test
 // failures: the decoders are part of the test set-up (scripts/packages.sh).
 std::optional<RgbPicture> decode(const std::string& program, const std::string& package,
-                                 const std::vector<std::string>& args, const std::string& output,
-                                 const TempDir& dir, std::initializer_list<int> goodStatus)
+                                 const std::vector<std::string>& args, const std::string& output, const TempDir& dir,
+                                 std::initializer_list<int> goodStatus)
 {
     if (program.empty()) {
         ADD_FAILURE() << "the reference decoder is missing: install " << package;
@@ -147,7 +147,8 @@ std::optional<RgbPicture> decode(const std::string& program, const std::string& 
     const int status = RunProgram(program, args, log);
     if (std::find(goodStatus.begin(), goodStatus.end(), status) == goodStatus.end()) {
         std::ifstream in(log);
-        ADD_FAILURE() << program << " ended with " << status << ": " << std::string(std::istreambuf_iterator<char>(in), {});
+        ADD_FAILURE() << program << " ended with " << status << ": "
+                      << std::string(std::istreambuf_iterator<char>(in), {});
         return std::nullopt;
     }
     auto picture = ParsePnm(readFile(output));
@@ -232,7 +233,8 @@ TEST_P(CorpusFile, OpensAsListed)
         EXPECT_EQ(image, nullptr);
         const std::vector<std::string> shown = boxes.texts();
         if (entry.outcome == "refuse:huge")
-            EXPECT_TRUE(shown == refusalOf({"", "refuse:memory", ""}, path) || shown == refusalOf({"", "refuse:eof", ""}, path))
+            EXPECT_TRUE(shown == refusalOf({"", "refuse:memory", ""}, path) ||
+                        shown == refusalOf({"", "refuse:eof", ""}, path))
                 << "shown:" << shownTexts(boxes);
         else
             EXPECT_EQ(shown, refusalOf(entry, path)) << "shown:" << shownTexts(boxes);
@@ -461,4 +463,4 @@ TEST(CorpusManifest, ListsEveryPictureOfTheCorpusExactlyOnce)
         EXPECT_TRUE(present.contains(file)) << "not in the corpus: " << file;
 }
 
-} // namespace
+}  // namespace

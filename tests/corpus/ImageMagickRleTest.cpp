@@ -91,4 +91,4 @@ std::vector<RleCase> allCases()
 
 INSTANTIATE_TEST_SUITE_P(Widths, ImageMagickRle, ::testing::ValuesIn(allCases()), caseName);
 
-} // namespace
+}  // namespace

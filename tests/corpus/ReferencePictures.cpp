@@ -15,7 +15,8 @@ void RgbPicture::FlipRows()
 {
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(rgb.begin() + top * rowBytes, rgb.begin() + (top + 1) * rowBytes, rgb.begin() + bottom * rowBytes);
+        std::swap_ranges(rgb.begin() + top * rowBytes, rgb.begin() + (top + 1) * rowBytes,
+                         rgb.begin() + bottom * rowBytes);
 }
 
 namespace {
@@ -60,7 +61,7 @@ private:
     std::size_t m_pos = 2;
 };
 
-} // namespace
+}  // namespace
 
 std::optional<RgbPicture> ParsePnm(const std::vector<std::uint8_t>& bytes)
 {

@@ -37,7 +37,10 @@ TEST_F(BmpTest, TwentyFourBitWithRowFillLoadsAndKeepsResolution)
     // 3 x 2: 9 pixel bytes and 3 fill bytes per row.
     const auto pixels = patternRows(3, 2);
     Bytes file = bmpHeaders(3, 2, 24);
-    file.raw({pixels.begin(), pixels.begin() + 9}).repeat(0xEE, 3).raw({pixels.begin() + 9, pixels.end()}).repeat(0xEE, 3);
+    file.raw({pixels.begin(), pixels.begin() + 9})
+        .repeat(0xEE, 3)
+        .raw({pixels.begin() + 9, pixels.end()})
+        .repeat(0xEE, 3);
     const auto doc = open<CMorvaneDocBmp>(file);
     ASSERT_TRUE(doc);
     EXPECT_EQ(packedRows(*doc), pixels);
@@ -45,7 +48,10 @@ TEST_F(BmpTest, TwentyFourBitWithRowFillLoadsAndKeepsResolution)
     const std::string out = dir.file("out.bmp");
     ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
     Bytes expected = bmpHeaders(3, 2, 24);
-    expected.raw({pixels.begin(), pixels.begin() + 9}).repeat(0, 3).raw({pixels.begin() + 9, pixels.end()}).repeat(0, 3);
+    expected.raw({pixels.begin(), pixels.begin() + 9})
+        .repeat(0, 3)
+        .raw({pixels.begin() + 9, pixels.end()})
+        .repeat(0, 3);
     auto written = readFile(out);
     ASSERT_EQ(written.size(), 54u + 24u);
     // bfSize and biSizeImage are the only fields the writer fills in beyond the reader's file.
@@ -94,7 +100,8 @@ TEST_F(BmpTest, FourPixelsWideHasNoFill)
 TEST_F(BmpTest, PalettePicturesLoadAsTwentyFourBits)
 {
     // 8 bits, 3 x 1 (one fill byte); 4 bits, 3 x 2 (rows 0x12 0x30 and 0xF0 0x00, two fill bytes).
-    const auto eight = open<CMorvaneDocBmp>(bmpHeaders(3, 1, 8, 0, 54 + 1024).raw(palette(256)).u8(5).u8(255).u8(0).u8(0xEE));
+    const auto eight = open<CMorvaneDocBmp>(
+        bmpHeaders(3, 1, 8, 0, 54 + 1024).raw(palette(256)).u8(5).u8(255).u8(0).u8(0xEE));
     ASSERT_TRUE(eight);
     EXPECT_EQ(packedRows(*eight), entries({5, 255, 0}));
 
@@ -117,7 +124,8 @@ TEST_F(BmpTest, ShortPaletteIsReadAsGivenAndRowsFromTheirOffset)
     EXPECT_EQ(packedRows(*doc), entries({1, 0, -1, -1})) << "indices beyond the file's palette read black";
 
     // No gap: rows right after the two entries.
-    const auto packed = open<CMorvaneDocBmp>(bmpHeaders(4, 1, 4, 0, 54 + 8, 2).raw(palette(2)).u8(0x10).u8(0x01).u16(0));
+    const auto packed = open<CMorvaneDocBmp>(
+        bmpHeaders(4, 1, 4, 0, 54 + 8, 2).raw(palette(2)).u8(0x10).u8(0x01).u16(0));
     ASSERT_TRUE(packed);
     EXPECT_EQ(packedRows(*packed), entries({1, 0, 0, 1}));
 }
@@ -149,27 +157,43 @@ TEST_F(BmpTest, RunLengthEightBitPixels)
         std::vector<int> indices;
     } cases[] = {
         // The next row is written in part only, so that what spilt into it would show.
-        {"a run crossing the row's end", 3, 2, Bytes().u8(5).u8(7).u8(0).u8(0).u8(1).u8(8).u8(0).u8(1),
+        {"a run crossing the row's end",
+         3,
+         2,
+         Bytes().u8(5).u8(7).u8(0).u8(0).u8(1).u8(8).u8(0).u8(1),
          {7, 7, 7, 8, 0, 0}},
-        {"an absolute block crossing the row's end", 3, 2,
+        {"an absolute block crossing the row's end",
+         3,
+         2,
          Bytes().u8(0).u8(5).u8(1).u8(2).u8(3).u8(4).u8(5).u8(0).u8(0).u8(0).u8(1).u8(6).u8(0).u8(1),
          {1, 2, 3, 6, 0, 0}},
         {"a run past the last pixel", 2, 2, Bytes().u8(2).u8(1).u8(0).u8(0).u8(5).u8(3), {1, 1, 3, 3}},
-        {"an absolute block past the last pixel", 2, 2,
-         Bytes().u8(2).u8(1).u8(0).u8(0).u8(0).u8(3).u8(4).u8(5).u8(6).u8(0), {1, 1, 4, 5}},
-        {"a delta across rows", 4, 3,
+        {"an absolute block past the last pixel",
+         2,
+         2,
+         Bytes().u8(2).u8(1).u8(0).u8(0).u8(0).u8(3).u8(4).u8(5).u8(6).u8(0),
+         {1, 1, 4, 5}},
+        {"a delta across rows",
+         4,
+         3,
          Bytes().u8(1).u8(5).u8(0).u8(2).u8(2).u8(1).u8(1).u8(6).u8(0).u8(0).u8(4).u8(9).u8(0).u8(1),
          {5, 0, 0, 0, 0, 0, 0, 6, 9, 9, 9, 9}},
-        {"an end of line early", 4, 2, Bytes().u8(2).u8(5).u8(0).u8(0).u8(4).u8(6).u8(0).u8(1),
+        {"an end of line early",
+         4,
+         2,
+         Bytes().u8(2).u8(5).u8(0).u8(0).u8(4).u8(6).u8(0).u8(1),
          {5, 5, 0, 0, 6, 6, 6, 6}},
-        {"an end of line where a row starts", 2, 2, Bytes().u8(0).u8(0).u8(2).u8(5).u8(0).u8(0).u8(2).u8(6).u8(0).u8(1),
+        {"an end of line where a row starts",
+         2,
+         2,
+         Bytes().u8(0).u8(0).u8(2).u8(5).u8(0).u8(0).u8(2).u8(6).u8(0).u8(1),
          {5, 5, 6, 6}},
         {"an end of bitmap early", 4, 2, Bytes().u8(3).u8(5).u8(0).u8(1).u8(4).u8(9), {5, 5, 5, 0, 0, 0, 0, 0}},
         {"no end of bitmap", 2, 1, Bytes().u8(2).u8(5), {5, 5}},
     };
     for (const Case& c : cases) {
-        const auto doc =
-            open<CMorvaneDocBmp>(bmpHeaders(c.width, c.height, 8, 1, 54 + 1024).raw(palette(256)).raw(c.rle.get()));
+        const auto doc = open<CMorvaneDocBmp>(
+            bmpHeaders(c.width, c.height, 8, 1, 54 + 1024).raw(palette(256)).raw(c.rle.get()));
         ASSERT_TRUE(doc) << c.what;
         std::vector<std::uint8_t> expected;
         for (const int i : c.indices) {
@@ -228,7 +252,7 @@ TEST_F(BmpTest, RunLengthNeverWritesPastTheLastPixel)
     const std::vector<Bytes> overruns = {
         Bytes().u8(0).u8(2).u8(0).u8(1).u8(255).u8(4),                   // run of 255 into 2 pixels
         Bytes().u8(0).u8(2).u8(0).u8(1).u8(0).u8(9).repeat(4, 9).u8(0),  // absolute block of 9
-        Bytes().u8(2).u8(4).u8(0).u8(2).u8(255).u8(255).u8(1).u8(4)};  // delta far beyond the end
+        Bytes().u8(2).u8(4).u8(0).u8(2).u8(255).u8(255).u8(1).u8(4)};    // delta far beyond the end
     for (const Bytes& rle : overruns) {
         const auto doc = open<CMorvaneDocBmp>(bmpHeaders(2, 2, 8, 1).raw(palette(256)).raw(rle.get()));
         ASSERT_TRUE(doc);
@@ -359,6 +383,7 @@ TEST_F(BmpTest, FilesImageMagickWritesOpen)
 
 TEST_F(BmpTest, RefusedFiles)
 {
+    // clang-format off
     struct Case { const char* what; std::vector<std::uint8_t> file; const char* message; } cases[] = {
         {"not BM", Bytes().u16(0x4D41).repeat(0, 60), "Format wird nicht unterstützt"},
         {"1 bit", bmpHeaders(8, 1, 1).raw(palette(2)).u32(0), "Dieses Format wird nicht unterstützt"},
@@ -377,6 +402,7 @@ TEST_F(BmpTest, RefusedFiles)
         {"OS/2 header", bmpHeaders(1, 1, 24, 0, 54 + 24, 0, 64).repeat(0, 28), "Dieses Format wird nicht unterstützt"},
         {"core header", bmpHeaders(1, 1, 24, 0, 26, 0, 12).u32(0), "Dieses Format wird nicht unterstützt"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         boxes.shown.clear();
         EXPECT_FALSE(open<CMorvaneDocBmp>(c.file)) << c.what;
@@ -388,10 +414,10 @@ TEST_F(BmpTest, TruncatedFilesFailWithTheEndOfFileReport)
 {
     const std::string path = dir.file("in.dat");
     const std::vector<std::vector<std::uint8_t>> files = {
-        bmpHeaders(3, 2, 24).repeat(0, 23),       // last fill byte missing
-        bmpHeaders(3, 2, 8).raw(palette(100)),    // palette cut short
+        bmpHeaders(3, 2, 24).repeat(0, 23),              // last fill byte missing
+        bmpHeaders(3, 2, 8).raw(palette(100)),           // palette cut short
         bmpHeaders(2, 2, 8, 1).raw(palette(256)).u8(2),  // run without its value
-        Bytes().u16(0x4D42).u32(0)};              // file header cut short
+        Bytes().u16(0x4D42).u32(0)};                     // file header cut short
     for (const auto& file : files) {
         boxes.shown.clear();
         EXPECT_FALSE(open<CMorvaneDocBmp>(file));
@@ -406,4 +432,4 @@ TEST_F(BmpTest, PicturesTooLargeToHoldFailAsOutOfMemory)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Nicht genügend Arbeitsspeicher."});
 }
 
-} // namespace
+}  // namespace

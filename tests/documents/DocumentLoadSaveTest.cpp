@@ -149,7 +149,8 @@ TEST_F(DocumentLoadSaveTest, NoEmptyDocumentCanBeCreated)
 
 TEST_F(DocumentLoadSaveTest, RunTimeClassesAreCreatedByName)
 {
-    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CMorvaneDoc), RUNTIME_CLASS(CMorvaneDocBmp), RUNTIME_CLASS(CMorvaneDocJpg)}) {
+    for (const CRuntimeClass* cls :
+         {RUNTIME_CLASS(CMorvaneDoc), RUNTIME_CLASS(CMorvaneDocBmp), RUNTIME_CLASS(CMorvaneDocJpg)}) {
         std::unique_ptr<CObject> object(cls->CreateObject());
         ASSERT_TRUE(object);
         EXPECT_EQ(object->GetRuntimeClass(), cls);
@@ -251,7 +252,7 @@ TEST_F(DocumentLoadSaveTest, ResolutionTravelsFromBmpToBmp)
     EXPECT_EQ(bytes[10], 54);
 }
 
-} // namespace
+}  // namespace
 
 // A file that fails after its first rows were reported: its message when
 // nobody cancelled, nothing at all when the open was cancelled before the

@@ -1,5 +1,5 @@
-#include "DocFixture.h"
 #include "DocumentTypes.h"
+#include "DocFixture.h"
 #include "TestDocs.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +35,13 @@ TEST_F(DocumentTypesTest, ANamesExtensionSavesAndOpensItsFormat)
         const char* name;
         Format format;
     } cases[] = {
-        {"bild.tga", Format::tga},         {"BILD.TGA", Format::tga},      {"bild.Tga", Format::tga},
-        {"bild.bmp", Format::bmp},         {"bild.BmP", Format::bmp},      {"bild.jpg", Format::jpeg},
-        {"bild.JPG", Format::jpeg},        {"bild.jpeg", Format::jpeg},    {"bild.JPEG", Format::jpeg},
-        {"bild.jpe", Format::jpeg},        {"bild.JfIf", Format::jpeg},    {"bild.png", Format::png},
-        {"BILD.pNg", Format::png},         {"bild.jpeg.bmp", Format::bmp}, {"bild.bmp.tga", Format::tga},
-        {"bild.gif", Format::tga},         {"bild", Format::tga},          {"bildjpg", Format::tga},
-        {"bild.jpegx", Format::tga},       {"bild.jp", Format::tga},       {".jpeg", Format::jpeg},
+        {"bild.tga", Format::tga},   {"BILD.TGA", Format::tga},      {"bild.Tga", Format::tga},
+        {"bild.bmp", Format::bmp},   {"bild.BmP", Format::bmp},      {"bild.jpg", Format::jpeg},
+        {"bild.JPG", Format::jpeg},  {"bild.jpeg", Format::jpeg},    {"bild.JPEG", Format::jpeg},
+        {"bild.jpe", Format::jpeg},  {"bild.JfIf", Format::jpeg},    {"bild.png", Format::png},
+        {"BILD.pNg", Format::png},   {"bild.jpeg.bmp", Format::bmp}, {"bild.bmp.tga", Format::tga},
+        {"bild.gif", Format::tga},   {"bild", Format::tga},          {"bildjpg", Format::tga},
+        {"bild.jpegx", Format::tga}, {"bild.jp", Format::tga},       {".jpeg", Format::jpeg},
     };
     PictureDoc picture(5, 3);
     const std::vector<std::uint8_t> pixels = picture.Bits();
@@ -67,4 +67,4 @@ TEST_F(DocumentTypesTest, ANamesExtensionSavesAndOpensItsFormat)
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-} // namespace
+}  // namespace

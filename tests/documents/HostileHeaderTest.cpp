@@ -52,7 +52,10 @@ void* realloc(void* p, std::size_t n)
     noteRequest(n);
     return __libc_realloc(p, n);
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p)
+{
+    __libc_free(p);
+}
 void* memalign(std::size_t alignment, std::size_t n)
 {
     noteRequest(n);
@@ -324,13 +327,15 @@ struct HostileHeaderTest : DocFixture {
 
     // Opens the file, which must reserve no more than a few megabytes at
     // once; the document, or null with the messages in boxes.
-    template <typename Doc> std::unique_ptr<Doc> openCheaply(const char* what, const std::vector<std::uint8_t>& file)
+    template <typename Doc>
+    std::unique_ptr<Doc> openCheaply(const char* what, const std::vector<std::uint8_t>& file)
     {
         writeFile(dir.file("in.dat"), file);
         return openCheaply<Doc>(what, dir.file("in.dat"));
     }
 
-    template <typename Doc> std::unique_ptr<Doc> openCheaply(const char* what, const std::string& path)
+    template <typename Doc>
+    std::unique_ptr<Doc> openCheaply(const char* what, const std::string& path)
     {
         boxes.shown.clear();
 #if MORVANE_COUNT_ALLOCATIONS

@@ -28,7 +28,10 @@ public:
 
 TEST(WorkImageTest, StrideAndFillBytes)
 {
-    struct Case { int width; std::int64_t stride; } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {7, 24}};
+    struct Case {
+        int width;
+        std::int64_t stride;
+    } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}, {7, 24}};
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> packed(static_cast<std::size_t>(3 * c.width * 2), 0xEE);
         WorkImage image(c.width, 2, packed.data());
@@ -70,8 +73,12 @@ TEST(WorkImageTest, HeaderAndRowsInFileOrder)
 
 TEST(ImageTest, CreateSetsDepthRowBytesAndPalette)
 {
-    struct Case { int depth; std::uint32_t width; std::int64_t rowBytes; int paletteSize; } cases[] = {
-        {1, 9, 2, 2}, {1, 8, 1, 2}, {4, 3, 2, 16}, {4, 4, 2, 16}, {8, 5, 5, 256}, {24, 5, 15, 0}};
+    struct Case {
+        int depth;
+        std::uint32_t width;
+        std::int64_t rowBytes;
+        int paletteSize;
+    } cases[] = {{1, 9, 2, 2}, {1, 8, 1, 2}, {4, 3, 2, 16}, {4, 4, 2, 16}, {8, 5, 5, 256}, {24, 5, 15, 0}};
     for (const Case& c : cases) {
         RawImage image(c.width, 3, c.depth);
         EXPECT_EQ(image.GetBitsPerPixel(), c.depth);
@@ -86,7 +93,8 @@ TEST(ImageTest, CreateSetsDepthRowBytesAndPalette)
         EXPECT_EQ(y, 11811);
     }
     RawImage mono(1, 1, 1);
-    EXPECT_EQ(std::vector<std::uint8_t>(mono.Palette(), mono.Palette() + 8), (std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 255, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(mono.Palette(), mono.Palette() + 8),
+              (std::vector<std::uint8_t>{0, 0, 0, 0, 255, 255, 255, 0}));
     EXPECT_EQ(RawImage(1, 1, 24).GetPalette(), nullptr);
 }
 
@@ -131,7 +139,8 @@ TEST(ImageTest, ConvertFourBitOddWidthSkipsTheHalfByteAtEachRowEnd)
     image.Palette()[4] = 10;
     image.Palette()[8] = 20;
     image.ConvertTo24();
-    EXPECT_EQ(std::vector<std::uint8_t>(image.GetBits(), image.GetBits() + 6), (std::vector<std::uint8_t>{10, 0, 0, 20, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(image.GetBits(), image.GetBits() + 6),
+              (std::vector<std::uint8_t>{10, 0, 0, 20, 0, 0}));
 }
 
 TEST(ImageTest, ConvertEightBitIgnoresTheReservedByte)
@@ -173,9 +182,10 @@ TEST(ImageExceptionTest, MessagesByCause)
         EXPECT_EQ(buffer[0], 'x') << "writes nothing";
         e.ReportError(0, 0);
     }
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Dieses Format wird nicht unterstützt", "Format wird nicht unterstützt",
-                                                       "Bild konnte nicht konvertiert werden", "Unbekannter Fehler",
-                                                       "Unbekannter Fehler", "Unbekannter Fehler"}));
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{"Dieses Format wird nicht unterstützt", "Format wird nicht unterstützt",
+                                        "Bild konnte nicht konvertiert werden", "Unbekannter Fehler",
+                                        "Unbekannter Fehler", "Unbekannter Fehler"}));
     for (const MessageBoxRequest& r : boxes.shown)
         EXPECT_EQ(r.style, MB_OK);
     EXPECT_STREQ(ImageException(1).GetRuntimeClass()->m_lpszClassName, "ImageException");
@@ -186,7 +196,10 @@ TEST(ImageExceptionTest, MessagesByCause)
 TEST(ImageTest, WritersGivenTheWorkImagesRowsWriteWhatPackedRowsWrite)
 {
     TempDir dir;
-    struct Format { const char* name; std::function<std::unique_ptr<Image>()> make; } formats[] = {
+    struct Format {
+        const char* name;
+        std::function<std::unique_ptr<Image>()> make;
+    } formats[] = {
         {"a.tga", [] { return std::make_unique<TgaImage>(); }},
         {"a.bmp", [] { return std::make_unique<BmpImage>(); }},
         {"a.jpg", [] { return std::make_unique<JpgImage>(); }},
@@ -220,4 +233,4 @@ TEST(ImageTest, WritersGivenTheWorkImagesRowsWriteWhatPackedRowsWrite)
     }
 }
 
-} // namespace
+}  // namespace

@@ -42,7 +42,8 @@ bool hasMarker(const std::vector<std::uint8_t>& file, std::uint8_t marker)
 }
 
 struct JpegTest : DocFixture {
-    std::string save(const JpegSaveOptions& options, int width = 16, int height = 8, const std::string& name = "out.jpg")
+    std::string save(const JpegSaveOptions& options, int width = 16, int height = 8,
+                     const std::string& name = "out.jpg")
     {
         TestJpgDoc doc;
         doc.SetPicture(width, height, twoBands(width, height));
@@ -72,7 +73,8 @@ TEST_F(JpegTest, SavedAndReloadedKeepsSizeAndOrientation)
     const std::size_t rowBytes = 3 * 16;
     for (std::size_t i = 0; i < rowBytes; ++i) {
         ASSERT_NEAR(rows[i], expected[i], 12) << "bottom row, byte " << i;
-        ASSERT_NEAR(rows[rows.size() - rowBytes + i], expected[rows.size() - rowBytes + i], 12) << "top row, byte " << i;
+        ASSERT_NEAR(rows[rows.size() - rowBytes + i], expected[rows.size() - rowBytes + i], 12)
+            << "top row, byte " << i;
     }
 }
 
@@ -177,9 +179,9 @@ TEST_F(JpegTest, ExceptionMessagesByCause)
         JpgException e(cause);
         e.ReportError(0, 0);
     }
-    EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Datei nicht geöffnet", "Beim Lesen der Datei ist ein Fehler aufgetreten",
-                                                       "Beim Schreiben der Datei ist ein Fehler aufgetreten",
-                                                       "Unbekannter Fehler"}));
+    EXPECT_EQ(boxes.texts(),
+              (std::vector<std::string>{"Datei nicht geöffnet", "Beim Lesen der Datei ist ein Fehler aufgetreten",
+                                        "Beim Schreiben der Datei ist ein Fehler aufgetreten", "Unbekannter Fehler"}));
     JpgException e(1);
     EXPECT_TRUE(e.IsKindOf(RUNTIME_CLASS(ImageException)));
 }
@@ -195,4 +197,4 @@ TEST_F(JpegTest, StoringThroughSerializeIsRefused)
     EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-} // namespace
+}  // namespace

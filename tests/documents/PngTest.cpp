@@ -51,7 +51,9 @@ std::vector<std::uint8_t> patternPam(int width, int height, unsigned colours = 0
             unsigned i = static_cast<unsigned>(y * width + x);
             unsigned samples[4] = {(i * 7919u + 1000u) % 65536u, (x * 4099u + y * 257u) % 65536u,
                                    65535u - (i * 3109u) % 65536u,
-                                   i % 5 == 0 ? 65535u : i % 5 == 1 ? 0u : (i * 12007u) % 65536u};
+                                   i % 5 == 0   ? 65535u
+                                   : i % 5 == 1 ? 0u
+                                                : (i * 12007u) % 65536u};
             if (colours > 0) {
                 i = static_cast<unsigned>(x * 5 + y * 3) % colours;
                 samples[0] = (i * 40503u + 7u) % 65536u / 257u * 257u;
@@ -213,7 +215,8 @@ TEST_F(PngTest, SavedAsEightBitRgbAndReadBackToTheByte)
     // ImageMagick sees the same picture, top row first.
     const std::optional<RgbPicture> other = referenceOf(path, dir);
     ASSERT_TRUE(other);
-    EXPECT_TRUE(*other == pictureOf(*doc->GetWorkImage())) << DescribeDifference(*other, pictureOf(*doc->GetWorkImage()));
+    EXPECT_TRUE(*other == pictureOf(*doc->GetWorkImage()))
+        << DescribeDifference(*other, pictureOf(*doc->GetWorkImage()));
 }
 
 TEST_F(PngTest, APictureWithoutResolutionIsWrittenWithoutOne)
@@ -239,7 +242,8 @@ TEST_F(PngTest, BrokenAndTruncatedFilesAreRefusedWithTheReadMessage)
     // good.size() - 13 is inside the last checksum of the picture data.
     for (std::size_t length :
          {std::size_t(4), std::size_t(8), std::size_t(20), std::size_t(33), good.size() / 2, good.size() - 13})
-        broken.emplace_back("cut at " + std::to_string(length), std::vector<std::uint8_t>(good.begin(), good.begin() + length));
+        broken.emplace_back("cut at " + std::to_string(length),
+                            std::vector<std::uint8_t>(good.begin(), good.begin() + length));
     std::vector<std::uint8_t> badCrc = good;
     badCrc[29] ^= 0xFF;  // the header's checksum
     broken.emplace_back("header checksum", badCrc);
@@ -332,7 +336,7 @@ TEST_F(PngTest, PicturesTooLargeToHoldFailAsOutOfMemoryBeforeAnyRowIsRead)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Nicht genügend Arbeitsspeicher."});
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 

@@ -20,7 +20,8 @@ TEST_F(TgaTest, UncompressedWithImageIdAndColourMapLoads)
 TEST_F(TgaTest, RunLengthPacketsCrossingRowsMatchTheUncompressedFile)
 {
     // 3 x 2: a run of 4 pixels crosses the end of row 0, then a raw packet of 2.
-    const auto doc = open<CMorvaneDoc>(tgaHeader(10, 3, 2).u8(0x83).u8(1).u8(2).u8(3).u8(0x01).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9));
+    const auto doc = open<CMorvaneDoc>(
+        tgaHeader(10, 3, 2).u8(0x83).u8(1).u8(2).u8(3).u8(0x01).u8(4).u8(5).u8(6).u8(7).u8(8).u8(9));
     ASSERT_TRUE(doc);
     EXPECT_EQ(packedRows(*doc), (std::vector<std::uint8_t>{1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
@@ -84,9 +85,9 @@ struct RlePackets {
         for (unsigned i = 0; i < (run ? 1 : count); ++i)
             data.u8(seed + i).u8(seed ^ 0x5A).u8(i);
         for (unsigned i = 0; i < count && expected.size() < total; ++i)
-            expected.insert(expected.end(), {static_cast<std::uint8_t>(seed + (run ? 0 : i)),
-                                             static_cast<std::uint8_t>(seed ^ 0x5A),
-                                             static_cast<std::uint8_t>(run ? 0 : i)});
+            expected.insert(expected.end(),
+                            {static_cast<std::uint8_t>(seed + (run ? 0 : i)), static_cast<std::uint8_t>(seed ^ 0x5A),
+                             static_cast<std::uint8_t>(run ? 0 : i)});
     }
     // Runs of up to 128 pixels up to byte position pos.
     void fillTo(std::size_t pos)
@@ -148,7 +149,9 @@ TEST_F(TgaTest, TopLeftOriginIsNotConsulted)
 
 TEST_F(TgaTest, RefusedVariants)
 {
-    struct Case { unsigned type, depth; } cases[] = {{2, 32}, {2, 16}, {10, 8}, {1, 24}, {3, 24}, {9, 24}, {11, 24}};
+    struct Case {
+        unsigned type, depth;
+    } cases[] = {{2, 32}, {2, 16}, {10, 8}, {1, 24}, {3, 24}, {9, 24}, {11, 24}};
     for (const Case& c : cases) {
         boxes.shown.clear();
         EXPECT_FALSE(open<CMorvaneDoc>(tgaHeader(c.type, 1, 1, c.depth).repeat(0, 4)));
@@ -161,10 +164,10 @@ TEST_F(TgaTest, TruncatedFilesFailWithTheEndOfFileReport)
 {
     const std::string path = dir.file("in.dat");
     const std::vector<std::vector<std::uint8_t>> files = {
-        tgaHeader(2, 2, 2).repeat(0, 11),  // one pixel byte short
+        tgaHeader(2, 2, 2).repeat(0, 11),    // one pixel byte short
         tgaHeader(10, 2, 2).u8(0x81).u8(1),  // a run cut inside its pixel
-        tgaHeader(2, 2, 2).get(),  // header only
-        Bytes().u8(0).u8(0).u8(2).get()};  // header cut short
+        tgaHeader(2, 2, 2).get(),            // header only
+        Bytes().u8(0).u8(0).u8(2).get()};    // header cut short
     for (const auto& file : files) {
         boxes.shown.clear();
         EXPECT_FALSE(open<CMorvaneDoc>(file));
@@ -193,4 +196,4 @@ TEST_F(TgaTest, RoundTripKeepsPixelRowsByteForByte)
     EXPECT_EQ(readFile(out), bytes);
 }
 
-} // namespace
+}  // namespace

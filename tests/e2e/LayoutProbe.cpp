@@ -3,8 +3,8 @@
 // screen, then where a second window on the picture ("Neues Fenster") shows
 // it; the real program then shows the same layout. For each of the two
 // windows also the close box and the system-menu icon of its title bar.
-#include "MorvaneApp.h"
 #include "MainFrm.h"
+#include "MorvaneApp.h"
 #include "MorvaneView.h"
 #include "Resource.h"
 

@@ -67,6 +67,7 @@ TEST(Matrix, ShapeRulesOfTheOperators)
         std::function<void()> action;
         int cause;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"2x3 *= 3x2 gives a square result", [&] { Matrix m = a23; m *= b32; }, 0},
         {"2x2 *= 2x3 is refused", [&] { Matrix m = s22; m *= a23; }, kDim},
@@ -84,6 +85,7 @@ TEST(Matrix, ShapeRulesOfTheOperators)
         {"CrossAssign with a 2-element vector", [&] { Vector(3).CrossAssign(Vector(2)); }, kDim},
         {"Invert of a 2x3 matrix", [&] { Matrix m = a23; m.Invert(); }, kInv},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(causeOf(c.action), c.cause) << c.what;
 
@@ -143,6 +145,7 @@ TEST(Matrix, Inversion)
         int cause;
         std::vector<double> after;  // the inverse, or what the failed steps left
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"zero diagonal is no obstacle", makeMatrix(2, 2, {0, 1, 1, 0}), 0, {0, 1, 1, 0}},
         {"diagonal", makeMatrix(2, 2, {2, 0, 0, 4}), 0, {0.5, 0, 0, 0.25}},
@@ -155,6 +158,7 @@ TEST(Matrix, Inversion)
         {"singular, after one step", makeMatrix(2, 2, {1, 2, 2, 4}), kInv, {0, 0.5, -0.5, 0.25}},
         {"all zero: no step at all", makeMatrix(2, 2, {0, 0, 0, 0}), kInv, {0, 0, 0, 0}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Matrix m = c.input;
         EXPECT_EQ(causeOf([&] { m.Invert(); }), c.cause) << c.what;
@@ -233,12 +237,14 @@ TEST(MatrixException, MessagesThroughTheMessageBox)
         int result;
         std::vector<std::string> shown;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {MatrixException::wrongDimension, MB_OK, TRUE, {"Falsche Dimension"}},
         {MatrixException::notInvertible, MB_ICONEXCLAMATION, TRUE, {"Nicht invertierbar"}},
         {0, MB_OK, FALSE, {}},
         {3, MB_OK, FALSE, {}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         boxes.shown.clear();
         MatrixException e(c.cause);
@@ -265,9 +271,11 @@ TEST(QuadCurve, Evaluate)
     struct Case {
         double t, x, y;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {0.0, 0, 0}, {1.0, 8, 4}, {0.5, 4, 5}, {-0.3, 0, 0}, {1.7, 8, 4},
     };
+    // clang-format on
     for (const Case& k : cases) {
         double x, y;
         c.Evaluate(k.t, x, y);

@@ -69,6 +69,7 @@ TEST(MovePointA, WorkedExamples)
         int x1, y1, x2, y2;
         std::vector<V> mesh;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"worked example", 50, 50, 60, 50, {fixedAt(45, 40), fixedAt(65, 40), {60, 50, 50, 50}, fixedAt(45, 60), fixedAt(65, 60)}},
         {"downward", 50, 50, 50, 40, {fixedAt(40, 35), fixedAt(60, 35), {50, 40, 50, 50}, fixedAt(40, 55), fixedAt(60, 55)}},
@@ -76,6 +77,7 @@ TEST(MovePointA, WorkedExamples)
         {"end outside, square cut", 190, 190, 250, 195,
          {fixedAt(184, 182), fixedAt(199, 182), {199, 195, 190, 190}, fixedAt(184, 199), fixedAt(199, 199)}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(5);
@@ -99,6 +101,7 @@ TEST(MovePointB, WorkedExamples)
         int x1, y1, x2, y2;
         std::vector<V> mesh;  // W0 … W8
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"worked example", 50, 50, 60, 50,
          {fixedAt(45, 55), fixedAt(45, 45), fixedAt(60, 45), fixedAt(60, 55), fixedAt(50, 55), fixedAt(50, 45), {54, 53, 50, 53}, {55, 50, 50, 50},
@@ -110,13 +113,22 @@ TEST(MovePointB, WorkedExamples)
          {fixedAt(0, 55), fixedAt(0, 45), fixedAt(7, 45), fixedAt(7, 55), fixedAt(0, 55), fixedAt(0, 45), {3, 53, 0, 53}, {4, 50, -3, 50},
           {3, 48, 0, 48}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(9);
         image->MovePointB(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
-        expectTriangleOrder(*image, {{0, 4, 6}, {0, 6, 7}, {0, 7, 1}, {1, 7, 8}, {1, 8, 5},
-                                     {3, 4, 6}, {3, 6, 7}, {3, 7, 2}, {2, 7, 8}, {2, 8, 5}});
+        expectTriangleOrder(*image, {{0, 4, 6},
+                                     {0, 6, 7},
+                                     {0, 7, 1},
+                                     {1, 7, 8},
+                                     {1, 8, 5},
+                                     {3, 4, 6},
+                                     {3, 6, 7},
+                                     {3, 7, 2},
+                                     {2, 7, 8},
+                                     {2, 8, 5}});
         EXPECT_EQ(image->vertices, nullptr);
     }
 
@@ -142,6 +154,7 @@ TEST(MoveCurve, WorkedExamples)
         int ax, ay, bx, by, qx, qy, tx, ty;
         std::vector<V> mesh;  // the ring W0 … W7, then W8 … W11
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"worked example", 20, 50, 80, 50, 50, 70, 50, 90,
          {fixedAt(20, 40), fixedAt(80, 40), fixedAt(87, 43), fixedAt(108, 78), fixedAt(80, 90), fixedAt(20, 90), fixedAt(0, 78), fixedAt(13, 43),
@@ -150,13 +163,26 @@ TEST(MoveCurve, WorkedExamples)
          {fixedAt(20, 25), fixedAt(80, 25), fixedAt(98, 32), fixedAt(108, 78), fixedAt(80, 90), fixedAt(20, 90), fixedAt(0, 78), fixedAt(2, 32),
           {32, 63, 32, 47}, {44, 69, 44, 45}, {56, 69, 56, 45}, {68, 63, 68, 47}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(12);
         image->MoveCurve(c.ax, c.ay, c.bx, c.by, c.qx, c.qy, c.tx, c.ty);
         EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
-        expectTriangleOrder(*image, {{0, 7, 8}, {0, 8, 9}, {0, 9, 1}, {1, 9, 10}, {1, 10, 11}, {1, 2, 11}, {2, 3, 11},
-                                     {3, 4, 11}, {4, 10, 11}, {4, 9, 10}, {4, 5, 9}, {5, 8, 9}, {5, 6, 8}, {6, 7, 8}});
+        expectTriangleOrder(*image, {{0, 7, 8},
+                                     {0, 8, 9},
+                                     {0, 9, 1},
+                                     {1, 9, 10},
+                                     {1, 10, 11},
+                                     {1, 2, 11},
+                                     {2, 3, 11},
+                                     {3, 4, 11},
+                                     {4, 10, 11},
+                                     {4, 9, 10},
+                                     {4, 5, 9},
+                                     {5, 8, 9},
+                                     {5, 6, 8},
+                                     {6, 7, 8}});
         EXPECT_EQ(image->vertices, nullptr);
     }
 
@@ -196,9 +222,11 @@ TEST(ScaleRegion, WorkedExamples)
         double factor;
         std::vector<V> mesh;  // W0 … W12
     };
-    const std::vector<V> grown = {
-        {35, 30, 40, 40}, {65, 30, 60, 40}, {35, 90, 40, 80}, {65, 90, 60, 80}, fixedAt(0, 60), fixedAt(8, 18), fixedAt(50, 0),
-        fixedAt(92, 18), fixedAt(110, 60), fixedAt(92, 102), fixedAt(50, 120), fixedAt(8, 102), fixedAt(50, 60)};
+    const std::vector<V> grown = {{35, 30, 40, 40}, {65, 30, 60, 40}, {35, 90, 40, 80}, {65, 90, 60, 80},
+                                  fixedAt(0, 60),   fixedAt(8, 18),   fixedAt(50, 0),   fixedAt(92, 18),
+                                  fixedAt(110, 60), fixedAt(92, 102), fixedAt(50, 120), fixedAt(8, 102),
+                                  fixedAt(50, 60)};
+    // clang-format off
     const std::vector<Case> cases = {
         {"1.5", 40, 40, 60, 80, 1.5, grown},
         {"0.5", 40, 40, 60, 80, 0.5,
@@ -211,14 +239,28 @@ TEST(ScaleRegion, WorkedExamples)
         {"negative factor acts as its absolute value", 40, 40, 60, 80, -1.5, grown},
         {"mixed corners", 60, 40, 40, 80, 1.5, grown},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto image = CodedImage<RecordingImage>(200, 200);
         image->Reset(13);
         image->ScaleRegion(c.x1, c.y1, c.x2, c.y2, c.factor);
         EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
-        expectTriangleOrder(*image, {{0, 1, 12}, {1, 3, 12}, {3, 2, 12}, {2, 0, 12}, {0, 5, 6}, {0, 1, 6},
-                                     {1, 6, 7}, {1, 7, 8}, {1, 3, 8}, {3, 8, 9}, {3, 9, 10}, {2, 3, 10},
-                                     {2, 10, 11}, {2, 4, 11}, {2, 0, 4}, {0, 4, 5}});
+        expectTriangleOrder(*image, {{0, 1, 12},
+                                     {1, 3, 12},
+                                     {3, 2, 12},
+                                     {2, 0, 12},
+                                     {0, 5, 6},
+                                     {0, 1, 6},
+                                     {1, 6, 7},
+                                     {1, 7, 8},
+                                     {1, 3, 8},
+                                     {3, 8, 9},
+                                     {3, 9, 10},
+                                     {2, 3, 10},
+                                     {2, 10, 11},
+                                     {2, 4, 11},
+                                     {2, 0, 4},
+                                     {0, 4, 5}});
         EXPECT_EQ(image->vertices, nullptr);
     }
 
@@ -237,8 +279,8 @@ TEST(Operations, IdentityCasesLeaveThePictureUnchanged)
         std::function<void(WorkImage&)> op;
     };
     std::vector<Case> cases;
-    const std::vector<std::pair<int, int>> points = {{50, 50}, {0, 0}, {199, 149}, {0, 77}, {120, 149},
-                                                     {-20, 30}, {230, 400}, {INT_MIN, INT_MAX}};
+    const std::vector<std::pair<int, int>> points = {{50, 50},   {0, 0},    {199, 149}, {0, 77},
+                                                     {120, 149}, {-20, 30}, {230, 400}, {INT_MIN, INT_MAX}};
     for (const auto& point : points) {
         const int x = point.first, y = point.second;
         const std::string at = " at " + std::to_string(x) + ", " + std::to_string(y);
@@ -246,18 +288,20 @@ TEST(Operations, IdentityCasesLeaveThePictureUnchanged)
         cases.push_back({"B, start == end" + at, 200, 150, [=](WorkImage& i) { i.MovePointB(x, y, x, y); }});
     }
     // Even extents only: see OddExtentsShiftTheRectangleAtFactorOne.
-    const std::vector<std::array<int, 4>> rects = {{40, 40, 60, 80},   {0, 0, 198, 148},   {10, 10, 10, 40},
-                                                   {5, 7, 7, 9},       {-30, 21, 90, 300}, {179, 129, 199, 149},
-                                                   {33, 22, 117, 98},  {3, 100, 171, 104}, {-5, -5, 250, 300}};
+    const std::vector<std::array<int, 4>> rects = {{40, 40, 60, 80},  {0, 0, 198, 148},   {10, 10, 10, 40},
+                                                   {5, 7, 7, 9},      {-30, 21, 90, 300}, {179, 129, 199, 149},
+                                                   {33, 22, 117, 98}, {3, 100, 171, 104}, {-5, -5, 250, 300}};
     for (const auto& r : rects) {
         const std::string at = " on " + std::to_string(r[0]) + ", " + std::to_string(r[1]) + " to " +
                                std::to_string(r[2]) + ", " + std::to_string(r[3]);
-        cases.push_back({"scale 1.0" + at, 200, 150, [=](WorkImage& i) { i.ScaleRegion(r[0], r[1], r[2], r[3], 1.0); }});
-        cases.push_back({"scale -1.0" + at, 200, 150, [=](WorkImage& i) { i.ScaleRegion(r[2], r[3], r[0], r[1], -1.0); }});
+        cases.push_back(
+            {"scale 1.0" + at, 200, 150, [=](WorkImage& i) { i.ScaleRegion(r[0], r[1], r[2], r[3], 1.0); }});
+        cases.push_back(
+            {"scale -1.0" + at, 200, 150, [=](WorkImage& i) { i.ScaleRegion(r[2], r[3], r[0], r[1], -1.0); }});
     }
-    const std::vector<std::array<int, 6>> curves = {{20, 50, 80, 50, 50, 70}, {20, 50, 80, 50, 50, 20},
+    const std::vector<std::array<int, 6>> curves = {{20, 50, 80, 50, 50, 70},    {20, 50, 80, 50, 50, 20},
                                                     {10, 10, 150, 120, 30, 100}, {0, 0, 199, 149, 100, 0},
-                                                    {60, 30, 61, 90, 200, 60}, {100, 20, 40, 130, 150, 150}};
+                                                    {60, 30, 61, 90, 200, 60},   {100, 20, 40, 130, 150, 150}};
     for (const auto& c : curves) {
         const std::string at = " chord " + std::to_string(c[0]) + ", " + std::to_string(c[1]) + " to " +
                                std::to_string(c[2]) + ", " + std::to_string(c[3]);
@@ -314,11 +358,13 @@ TEST(MoveCurve, ProjectOntoAndSameDirection)
         double ax, ay, bx, by;
         bool same;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {1, 0, 1, 1, true},    {1, 0, -1, 5, false}, {0, -1, 30, 40, false}, {0, 1, 30, 40, true},
         {1, 0, 0, 3, false},   // a · b = 0: the normalised projection is NaN
         {60, 0, 7.07, -7.07, true}, {60, 0, -28.28, 28.28, false},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(SameDirection(MakeVector2(c.ax, c.ay), MakeVector2(c.bx, c.by)), c.same)
             << c.ax << ", " << c.ay << " / " << c.bx << ", " << c.by;

@@ -70,8 +70,8 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
     // MORVANE_ENGINE_SEED runs another sequence (the default one is fixed).
     const char* seed = std::getenv("MORVANE_ENGINE_SEED");
     Random random(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240603u);
-    std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 2}, {2, 1}, {1, 37}, {37, 1}, {2, 2}, {3, 5}, {4, 4},
-                                              {200, 150}, {130, 65}, {64, 129}, {257, 70}};
+    std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 2}, {2, 1},     {1, 37},   {37, 1},   {2, 2},
+                                              {3, 5}, {4, 4}, {200, 150}, {130, 65}, {64, 129}, {257, 70}};
     for (int i = 0; i < 40; ++i)
         sizes.push_back({random.Between(1, 70), random.Between(1, 70)});
 
@@ -95,13 +95,9 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
             dragging = random.Chance(50);
             switch (kind) {
             case 0:
-            case 1:
-                both([&](WorkImage& i) { i.MovePointA(x1, y1, x2, y2); });
-                break;
+            case 1: both([&](WorkImage& i) { i.MovePointA(x1, y1, x2, y2); }); break;
             case 2:
-            case 3:
-                both([&](WorkImage& i) { i.MovePointB(x1, y1, x2, y2); });
-                break;
+            case 3: both([&](WorkImage& i) { i.MovePointB(x1, y1, x2, y2); }); break;
             case 4:
             case 5: {
                 const int qx = random.Coordinate(w), qy = random.Coordinate(h);
@@ -120,9 +116,7 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
             case 8:  // undo
                 both([](WorkImage& i) { i.RestoreWorking(); });
                 break;
-            default:
-                both([](WorkImage& i) { i.SaveSource(); });
-                break;
+            default: both([](WorkImage& i) { i.SaveSource(); }); break;
             }
             ++operations;
             ASSERT_EQ(image.vertices, nullptr);

@@ -54,6 +54,7 @@ TEST(RoundHalfUp, AddsAHalfAndTruncatesTowardZero)
         double value;
         int result;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {2.5, 3},   {2.49, 2}, {-0.7, 0}, {-1.7, -1}, {-0.5, 0}, {-1.5, -1},
         {0.0, 0},   {-0.0, 0}, {7.0, 7},  {0.49999999999999994, 1},  // 0.5 added first rounds up to 1.0
@@ -62,6 +63,7 @@ TEST(RoundHalfUp, AddsAHalfAndTruncatesTowardZero)
         {1e300, INT_MIN}, {-1e300, INT_MIN}, {2147483647.6, INT_MIN},
         {std::numeric_limits<double>::quiet_NaN(), INT_MIN},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(RoundHalfUp(c.value), c.result) << c.value;
 }
@@ -72,10 +74,12 @@ TEST(WarpCore, ClampReadAndWrite)
     struct Case {
         int x, y, cx, cy;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {2, 1, 2, 1}, {-1, 1, 0, 1}, {5, 1, 4, 1}, {2, -7, 2, 0}, {2, 3, 2, 2},
         {-9, 9, 0, 2}, {INT_MAX, INT_MIN, 4, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         int x = c.x, y = c.y;
         image->ClampToImage(x, y);
@@ -116,6 +120,7 @@ TEST(WarpCore, TriangleCoverage)
         std::set<std::pair<int, int>> written;
     };
     const WarpVertex a = pin(0, 0), b = pin(10, 0), c = pin(0, 10), d = pin(10, 10);
+    // clang-format off
     const std::vector<Case> cases = {
         // Row 0 gets only the pixel at the first of the two y = 0 vertices.
         {"a b c", tri(a, b, c), lowerLeft(0)},
@@ -132,6 +137,7 @@ TEST(WarpCore, TriangleCoverage)
         {"two coincide", tri(pin(3, 3), pin(3, 3), pin(8, 1)), {}},
         {"all coincide", tri(pin(3, 3), pin(3, 3), pin(3, 3)), {}},
     };
+    // clang-format on
     for (const Case& k : cases) {
         auto image = markerImage(16, 16);
         image->MapTriangle(k.triangle);
@@ -147,6 +153,7 @@ TEST(WarpCore, TriangleMaps)
         // Where the written pixel (x, y) must have come from.
         std::function<Position(int, int)> origin;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"identity", tri(pin(3, 2), pin(25, 7), pin(11, 28)), [](int x, int y) { return Position{x, y}; }},
         {"translation", tri({10, 10, 5, 5}, {20, 10, 15, 5}, {10, 20, 5, 15}),
@@ -158,6 +165,7 @@ TEST(WarpCore, TriangleMaps)
         {"source beyond the top repeats the top row", tri({5, 5, 5, 45}, {25, 5, 25, 45}, {5, 25, 5, 65}),
          [](int x, int) { return Position{x, 29}; }},
     };
+    // clang-format on
     for (const Case& k : cases) {
         auto image = CodedImage(30, 30);
         const auto before = Snapshot(image->Bits(), *image);
@@ -234,6 +242,7 @@ TEST(WarpCore, SourceIsFilledWhenFirstNeeded)
     // Whatever touches the picture first, the source is the picture as it
     // was loaded.
     static const std::uint8_t red[3] = {0, 0, 255};
+    // clang-format off
     struct Case { const char* what; void (*first)(WorkImage&); } cases[] = {
         {"write a pixel", [](WorkImage& w) { w.WritePixel(3, 4, red); }},
         {"map a triangle", [](WorkImage& w) { w.MapTriangle(WarpTriangle{{{0, 0, 5, 5}, {20, 0, 25, 5}, {0, 20, 5, 25}}}); }},
@@ -241,6 +250,7 @@ TEST(WarpCore, SourceIsFilledWhenFirstNeeded)
         {"an undo", [](WorkImage& w) { w.RestoreWorking(); }},
         {"a source copy", [](WorkImage& w) { w.SaveSource(); }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         auto image = CodedImage(40, 30);
         const auto original = Snapshot(image->Bits(), *image);

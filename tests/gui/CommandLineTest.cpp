@@ -31,4 +31,4 @@ TEST(CommandLineTest, FilesAndPrintSwitches)
     }
 }
 
-} // namespace
+}  // namespace

@@ -95,8 +95,8 @@ TEST_F(EditorWindowTest, EveryJpegExtensionInAnyCaseOpensAndSavesAsJpeg)
     EXPECT_TRUE(boxes.shown.empty());
 
     // Saved under another of the names, and under none: the first one is added.
-    for (const auto& [typed, saved] : {std::pair{"kopie.JFIF", "kopie.JFIF"}, {"kopie.jpe", "kopie.jpe"},
-                                       {"kopie", "kopie.JPG"}}) {
+    for (const auto& [typed, saved] :
+         {std::pair{"kopie.JFIF", "kopie.JFIF"}, {"kopie.jpe", "kopie.jpe"}, {"kopie", "kopie.JPG"}}) {
         script.dialogAnswers.push_back({IDOK});
         modals.answers.push_back({true, dir.file(typed), IDOK, {}});
         frame()->SendCommand(ID_FILE_SAVE_AS);
@@ -518,7 +518,8 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaOfAMaximisedMainWindow)
     window->showMaximized();
     // A window manager's new size may come after the state.
     const QRect screen = window->screen()->availableGeometry();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized() && window->frameGeometry().width() >= screen.width() - 16; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->isMaximized() && window->frameGeometry().width() >= screen.width() - 16; }, 10000));
     QApplication::processEvents();
     QMdiArea* area = frame()->GetMdiArea();
     const QRect inside = area->viewport()->rect();
@@ -547,7 +548,8 @@ std::string promptOver(GuiFixture& f, QMenu* menu, const QString& text)
             // A menu takes moves near where the pointer was when it opened
             // for the pointer resting, until a few have come.
             for (int i = 0; i < 8; ++i) {
-                QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QMouseEvent move(QEvent::MouseMove, at, menu->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                                 Qt::NoModifier);
                 QApplication::sendEvent(menu, &move);
             }
             // Read while the pointer rests there: on a real display the
@@ -566,12 +568,14 @@ TEST_F(EditorWindowTest, DisabledItemsAndTheWindowListShowTheirPrompts)
     ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 8, 8).c_str()));
     QMenu* edit = menu("&Bearbeiten");
     frame()->UpdateMenuState(edit);
+    // clang-format off
     const struct { const char* item; const char* prompt; } cases[] = {
         {"&Ausschneiden\tStrg+X", "Entfernt die Markierung und überträgt sie in die Zwischenablage."},
         {"&Kopieren\tStrg+C", "Kopiert die Markierung und überträgt sie in die Zwischenablage."},
         {"E&infügen\tStrg+V", "Fügt den Inhalt der Zwischenablage ein."},
         {"&Rückgängig\tStrg+Z", "Macht die letzte Aktion rückgängig."},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(promptOver(*this, edit, QString::fromUtf8(c.item)), c.prompt) << c.item;
     QMenu* windows = menu("&Fenster");
@@ -665,8 +669,10 @@ TEST_F(EditorWindowTest, ToolbarAndStatusBarShowAndHide)
     // Tooltips and status prompts come from the strings.
     QAction* pointA = frame()->GetToolBarControl().GetButton(ID_TOOL_POINT_A);
     EXPECT_EQ(pointA->toolTip().toStdString(), "Punkt verschieben, Typ A");
-    EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_TOOL_SCALE)->toolTip().toStdString(), "Vergrößern - Verkleinern");
-    EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_FILE_OPEN)->statusTip().toStdString(), "Öffnet ein bestehendes Dokument.");
+    EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_TOOL_SCALE)->toolTip().toStdString(),
+              "Vergrößern - Verkleinern");
+    EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_FILE_OPEN)->statusTip().toStdString(),
+              "Öffnet ein bestehendes Dokument.");
 }
 
 // The indicators follow the lock keys, and the display is asked only when
@@ -752,4 +758,4 @@ TEST_F(EditorWindowTest, EveryFileOfTheCommandLineOpensAndOneThatFailsDoesNotEnd
     EXPECT_FALSE(app->ProcessShellCommand(none)) << "nothing opened";
 }
 
-} // namespace
+}  // namespace

@@ -226,4 +226,4 @@ TEST_F(FloatingBarTest, ItHidesShowsAndDocksAgain)
     EXPECT_TRUE(toolbarChecked());
 }
 
-} // namespace
+}  // namespace

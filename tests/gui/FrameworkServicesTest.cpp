@@ -159,4 +159,4 @@ TEST_F(FrameworkServicesTest, PreviewEndsWithItsOwnCommand)
     EXPECT_EQ(closePrompt, "Beendet die Seitenansicht.");
 }
 
-} // namespace
+}  // namespace

@@ -15,12 +15,12 @@
 
 #include <QApplication>
 #include <QMainWindow>
-#include <QPainter>
-#include <QPrinter>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrinter>
 #include <QTest>
 #include <QToolBar>
 #include <QWindow>

@@ -167,7 +167,8 @@ TEST(HelpFileTest, AHelpFileThatCannotBeReadIsNamedInTheMessage)
 {
     ScriptedMessageBoxes boxes;
     AfxHelpViewer("/nicht/da/Morvane.hlp", 0);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Die Hilfedatei /nicht/da/Morvane.hlp konnte nicht geöffnet werden."});
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Die Hilfedatei /nicht/da/Morvane.hlp konnte nicht geöffnet werden."});
 }
 
 TEST(HelpFileTest, FoundBesideTheProgramElseInItsPackagesDataFolder)
@@ -196,4 +197,4 @@ TEST(HelpFileTest, FoundBesideTheProgramElseInItsPackagesDataFolder)
         << "the file beside the program comes first";
 }
 
-} // namespace
+}  // namespace

@@ -5,6 +5,7 @@ namespace {
 TEST(MessageLoopTest, ExceptionsLeavingAHandlerAreReported)
 {
     ScriptedMessageBoxes boxes;
+    // clang-format off
     struct Case { std::function<void()> handler; bool ok; const char* shown; } cases[] = {
         {[] {}, true, nullptr},
         {[] { AfxThrowMemoryException(); }, false, "Nicht genügend Arbeitsspeicher."},
@@ -14,6 +15,7 @@ TEST(MessageLoopTest, ExceptionsLeavingAHandlerAreReported)
         {[] { throw CArchiveException(CArchiveException::endOfFile, "y.bmp"); }, false, "Unerwartetes Dateiende in y.bmp."},
         {[] { AfxThrowUserException(); }, false, nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         boxes.shown.clear();
         EXPECT_EQ(AfxCallReporting(c.handler), c.ok);
@@ -26,4 +28,4 @@ TEST(MessageLoopTest, ExceptionsLeavingAHandlerAreReported)
     }
 }
 
-} // namespace
+}  // namespace

@@ -144,7 +144,8 @@ TEST_F(SaveAsTest, ANameOfAnotherTypeSavesInThatTypeAndTheWindowsFollow)
             EXPECT_EQ(w->GetActiveDocument(), doc);
             EXPECT_EQ(w->GetMenuResourceId(), c.resource);
             const QImage icon = AfxIcons().at(c.resource)();
-            EXPECT_EQ(w->GetSubWindow()->windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format()), icon);
+            EXPECT_EQ(w->GetSubWindow()->windowIcon().pixmap(icon.size()).toImage().convertToFormat(icon.format()),
+                      icon);
             titles.insert(w->GetWindowText());
         }
         EXPECT_EQ(titles, (std::set<std::string>{std::string(c.name) + ":1", std::string(c.name) + ":2"}));
@@ -159,4 +160,4 @@ TEST_F(SaveAsTest, ANameOfAnotherTypeSavesInThatTypeAndTheWindowsFollow)
               std::vector<std::uint8_t>(before.begin() + 18, before.end()));
 }
 
-} // namespace
+}  // namespace

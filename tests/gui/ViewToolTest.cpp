@@ -87,7 +87,8 @@ TEST_F(ViewToolTest, DragInAnUnscrolledViewEqualsTheBatchStep)
     EXPECT_TRUE(view->GetDocument()->IsModified());
     EXPECT_EQ(CView::GetCapture(), nullptr) << "released";
     // The result is on screen at once.
-    EXPECT_EQ(view->Surface().pixel(120, 80) & 0xFFFFFF, pictureColour(*view->GetDocument()->GetWorkImage(), 120, 80) & 0xFFFFFF);
+    EXPECT_EQ(view->Surface().pixel(120, 80) & 0xFFFFFF,
+              pictureColour(*view->GetDocument()->GetWorkImage(), 120, 80) & 0xFFFFFF);
 }
 
 TEST_F(ViewToolTest, ScrolledViewConvertsWithTheScrollPosition)
@@ -145,7 +146,8 @@ TEST_F(ViewToolTest, RectangleOutlineInvertsEachPixelOnce)
     int inverted = 0;
     for (int y = 0; y < plain.height(); ++y)
         for (int x = 0; x < plain.width(); ++x) {
-            const bool onOutline = ((x == 20 || x == 60) && y >= 30 && y <= 50) || ((y == 30 || y == 50) && x >= 20 && x <= 60);
+            const bool onOutline = ((x == 20 || x == 60) && y >= 30 && y <= 50) ||
+                                   ((y == 30 || y == 50) && x >= 20 && x <= 60);
             const QRgb expected = onOutline ? (plain.pixel(x, y) ^ 0xFFFFFF) : plain.pixel(x, y);
             if ((shown.pixel(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF))
                 ADD_FAILURE() << "pixel " << x << "," << y;
@@ -191,7 +193,8 @@ TEST_F(ViewToolTest, CurveTakesTwoPressesWithABendInBetween)
     QWidget* scaleButton = bar->widgetForAction(frame()->GetToolBarControl().GetButton(ID_TOOL_SCALE));
     // Through the window, as a real click is dispatched: a grab would take it.
     QMainWindow* window = frame()->GetMainWindow();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, scaleButton->mapTo(window, scaleButton->rect().center()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      scaleButton->mapTo(window, scaleButton->rect().center()));
     EXPECT_EQ(view->Gestures().GetToolMode(), ToolGestures::modeScale);
 }
 
@@ -377,7 +380,7 @@ TEST_F(ViewToolTest, PrintingScalesToThePageWithoutFeedback)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(60, 50));
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -394,7 +397,10 @@ TEST(DcMappingTest, LogicalAndDevicePointsMapBothWays)
     const struct {
         CPoint logical, device;
     } toDevice[] = {
-        {{10, 20}, {5, -5}}, {{110, 220}, {305, 95}}, {{11, 21}, {8, -4}}, {{9, 19}, {2, -6}},
+        {{10, 20}, {5, -5}},
+        {{110, 220}, {305, 95}},
+        {{11, 21}, {8, -4}},
+        {{9, 19}, {2, -6}},
     };
     for (const auto& c : toDevice) {
         CPoint p = c.logical;
@@ -404,7 +410,10 @@ TEST(DcMappingTest, LogicalAndDevicePointsMapBothWays)
     const struct {
         CPoint device, logical;
     } toLogical[] = {
-        {{5, -5}, {10, 20}}, {{305, 95}, {110, 220}}, {{8, -4}, {11, 22}}, {{3, -6}, {9, 18}},
+        {{5, -5}, {10, 20}},
+        {{305, 95}, {110, 220}},
+        {{8, -4}, {11, 22}},
+        {{3, -6}, {9, 18}},
     };
     for (const auto& c : toLogical) {
         CPoint p = c.device;
@@ -413,4 +422,4 @@ TEST(DcMappingTest, LogicalAndDevicePointsMapBothWays)
     }
 }
 
-} // namespace
+}  // namespace

@@ -83,12 +83,14 @@ TEST_F(ZoomViewTest, DragsAtAnyZoomReplayByteForByteThroughTheBatch)
     };
     // The press at client (20, 16) and the first release at (60, 40), as
     // picture pixels under them.
+    // clang-format off
     const Case cases[] = {
         {{1, 4}, "a:82,66,242,162"},
         {{1, 3}, "a:61,49,181,121"},
         {{1, 1}, "a:20,16,60,40"},
         {{4, 1}, "a:5,4,15,10"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const std::string name = "bild-" + std::to_string(c.z.num) + "-" + std::to_string(c.z.den);
         open(name + ".tga", QSize(500, 400));

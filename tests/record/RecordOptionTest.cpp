@@ -121,15 +121,18 @@ TEST_F(RecordOptionTest, OfSeveralPicturesTheFirstIsRecorded)
 TEST_F(RecordOptionTest, AFileThatCannotBeWrittenEndsTheStartAndLeavesThePicture)
 {
     const auto original = readFile(picture);
+    // clang-format off
     struct Case { std::string path; std::string message; } cases[] = {
         {picture, picture + " ist das Bild selbst."},
         {dir.file("fehlt/schritte.txt"), dir.file("fehlt/schritte.txt") + " wurde nicht gefunden."},
         {dir.path().string(), dir.path().string() + " ist keine gewöhnliche Datei."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         boxes.shown.clear();
         EXPECT_FALSE(start(c.path)) << c.path;
-        EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Die Schritte können nicht aufgezeichnet werden: " + c.message});
+        EXPECT_EQ(boxes.texts(),
+                  std::vector<std::string>{"Die Schritte können nicht aufgezeichnet werden: " + c.message});
         EXPECT_EQ(readFile(picture), original);
         finish();
     }
@@ -155,4 +158,4 @@ TEST_F(RecordOptionTest, AFailedWriteIsToldOnceAndEndsTheRecording)
     EXPECT_EQ(recorded(), "a:40,30,60,50\n") << "what was recorded stays";
 }
 
-} // namespace
+}  // namespace

@@ -126,7 +126,10 @@ struct FailureCase {
     std::set<std::string> linksLeft;  // empty: the folder is gone too
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class RemoverFailure : public RemoverRun, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -160,25 +163,38 @@ void lock(const fs::path& path)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RemoverFailure,
-    ::testing::Values(
-        FailureCase{"HelpIndexNeverWritten", [](const InstallSandbox& b) { fs::remove(b.target() / "Morvane.gid"); },
-                    {"Remover.exe"}, {}},
-        FailureCase{"EditorMissing", [](const InstallSandbox& b) { fs::remove(b.target() / "Morvane.exe"); },
-                    {"Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"}, {}},
-        FailureCase{"HelpLocked", [](const InstallSandbox& b) { lock(b.target() / "Morvane.hlp"); },
-                    {"Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"}, {}},
-        FailureCase{"ProgramsUnreadable", [](const InstallSandbox&) { Win32FailLocation(Win32Location::Programs); },
-                    {"Remover.exe"}, kAllLinks},
-        FailureCase{"ShellFoldersKeyMissing",
-                    [](const InstallSandbox&) { Win32FailLocation(Win32Location::ShellFoldersKey); }, {"Remover.exe"},
-                    kAllLinks},
-        FailureCase{"HelpLinkAlreadyDeleted",
-                    [](const InstallSandbox& b) { fs::remove(b.startMenu() / "Morvane Hilfe.desktop"); }, {"Remover.exe"},
-                    {"Morvane Uninstaller.desktop"}},
-        FailureCase{"EditorLinkLocked", [](const InstallSandbox& b) { lock(b.startMenu() / "Morvane.desktop"); },
-                    {"Remover.exe"}, {"Morvane.desktop", "Morvane Hilfe.desktop", "Morvane Uninstaller.desktop"}},
-        FailureCase{"FolderHoldsMore", [](const InstallSandbox& b) { writeText(b.startMenu() / "eigene.txt", "x"); },
-                    {"Remover.exe"}, {"eigene.txt"}}),
+    ::testing::Values(FailureCase{"HelpIndexNeverWritten",
+                                  [](const InstallSandbox& b) { fs::remove(b.target() / "Morvane.gid"); },
+                                  {"Remover.exe"},
+                                  {}},
+                      FailureCase{"EditorMissing",
+                                  [](const InstallSandbox& b) { fs::remove(b.target() / "Morvane.exe"); },
+                                  {"Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"},
+                                  {}},
+                      FailureCase{"HelpLocked",
+                                  [](const InstallSandbox& b) { lock(b.target() / "Morvane.hlp"); },
+                                  {"Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"},
+                                  {}},
+                      FailureCase{"ProgramsUnreadable",
+                                  [](const InstallSandbox&) { Win32FailLocation(Win32Location::Programs); },
+                                  {"Remover.exe"},
+                                  kAllLinks},
+                      FailureCase{"ShellFoldersKeyMissing",
+                                  [](const InstallSandbox&) { Win32FailLocation(Win32Location::ShellFoldersKey); },
+                                  {"Remover.exe"},
+                                  kAllLinks},
+                      FailureCase{"HelpLinkAlreadyDeleted",
+                                  [](const InstallSandbox& b) { fs::remove(b.startMenu() / "Morvane Hilfe.desktop"); },
+                                  {"Remover.exe"},
+                                  {"Morvane Uninstaller.desktop"}},
+                      FailureCase{"EditorLinkLocked",
+                                  [](const InstallSandbox& b) { lock(b.startMenu() / "Morvane.desktop"); },
+                                  {"Remover.exe"},
+                                  {"Morvane.desktop", "Morvane Hilfe.desktop", "Morvane Uninstaller.desktop"}},
+                      FailureCase{"FolderHoldsMore",
+                                  [](const InstallSandbox& b) { writeText(b.startMenu() / "eigene.txt", "x"); },
+                                  {"Remover.exe"},
+                                  {"eigene.txt"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RemoverRun, DeletesFilesOfThoseNamesInTheCurrentDirectory)
@@ -307,16 +323,16 @@ TEST_F(RoundTrip, TheLinksAreAFolderOfTheApplicationsMenuUntilRemoved)
         EXPECT_EQ(commandOutput("desktop-file-validate '" + entry.string() + "'"), "") << entry;
 
     const std::string target = box.target().string();
-    EXPECT_EQ(applicationsMenu(box), "folder\tMorvane\tMorvane\n"
-                                     "Morvane\tMorvane\t\"" +
-                                         target + "/Morvane.exe\"\t" + target +
-                                         "\n"
-                                         "Morvane\tMorvane Hilfe\t\"" +
-                                         target + "/Morvane.exe\" \"--hilfe\" \"" + target + "/Morvane.hlp\"\t" +
-                                         target +
-                                         "\n"
-                                         "Morvane\tMorvane Uninstaller\t\"" +
-                                         target + "/Remover.exe\"\t" + target + "\n");
+    EXPECT_EQ(applicationsMenu(box),
+              "folder\tMorvane\tMorvane\n"
+              "Morvane\tMorvane\t\"" +
+                  target + "/Morvane.exe\"\t" + target +
+                  "\n"
+                  "Morvane\tMorvane Hilfe\t\"" +
+                  target + "/Morvane.exe\" \"--hilfe\" \"" + target + "/Morvane.hlp\"\t" + target +
+                  "\n"
+                  "Morvane\tMorvane Uninstaller\t\"" +
+                  target + "/Remover.exe\"\t" + target + "\n");
 
     ASSERT_NO_FATAL_FAILURE(remove(box.target()));
     EXPECT_EQ(applicationsMenu(box), "");
@@ -324,4 +340,4 @@ TEST_F(RoundTrip, TheLinksAreAFolderOfTheApplicationsMenuUntilRemoved)
     EXPECT_FALSE(fs::exists(box.directoryEntry()));
 }
 
-} // namespace
+}  // namespace

@@ -59,4 +59,4 @@ TEST_F(BackdropWindow, PaintsBlueToBlackBandsOverTheWholeClientArea)
     }
 }
 
-} // namespace
+}  // namespace

@@ -77,8 +77,7 @@ inline std::string pathOfLength(const fs::path& base, std::size_t length)
 
 class InstallSandbox {
 public:
-    InstallSandbox()
-        : m_home(m_temp.path() / "home"), m_dist(m_temp.path() / "dist")
+    InstallSandbox() : m_home(m_temp.path() / "home"), m_dist(m_temp.path() / "dist")
     {
         // A new user's home: empty. The platform makes its folders when
         // something is put into them.
@@ -140,10 +139,7 @@ public:
         return "content of " + name + " #" + version + "\n";
     }
 
-    void enter(const fs::path& folder)
-    {
-        ASSERT_EQ(chdir(folder.c_str()), 0) << folder;
-    }
+    void enter(const fs::path& folder) { ASSERT_EQ(chdir(folder.c_str()), 0) << folder; }
 
 private:
     void remember(const char* name)

@@ -103,12 +103,14 @@ TEST(LibraryLoader, AMissingOrIncompleteLibraryIsNamedAndEndsTheProgram)
         std::string copiedAsCtl3d32;  // a wrong library beside the program
         std::string message;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"none at all", {}, "", "Die Datei Mfc40loc.dll wurde nicht gefunden."},
         {"one missing", {"Mfc40loc.dll", "Msvcrt40.dll", "Mfc40.dll"}, "", "Die Datei Ctl3d32.dll wurde nicht gefunden."},
         {"an entry point missing", {"Mfc40loc.dll", "Msvcrt40.dll"}, "Mfc40loc.dll",
          "Der Einsprungpunkt GetDlgItem(HWND__*, int) wurde in der Datei "},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir temp;
@@ -137,4 +139,4 @@ TEST(LibraryLoader, AMissingOrIncompleteLibraryIsNamedAndEndsTheProgram)
     }
 }
 
-} // namespace
+}  // namespace

@@ -12,9 +12,19 @@ std::string welcomeText()
     const std::vector<std::string> lines = {
         "Dieses Programm installiert Morvane auf Ihrem Rechner. Wenn Sie die Installation abbrechen wollen, wählen "
         "Sie Abbrechen, zum Fortsetzen OK.",
-        "", "Lizenz:", "", "", "", "",
-        "Morvane-Projekt", "Am Bildrand 7", "10115 Berlin", "E-Mail: kontakt@morvane.example",
-        "", "ACHTUNG:", ""};
+        "",
+        "Lizenz:",
+        "",
+        "",
+        "",
+        "",
+        "Morvane-Projekt",
+        "Am Bildrand 7",
+        "10115 Berlin",
+        "E-Mail: kontakt@morvane.example",
+        "",
+        "ACHTUNG:",
+        ""};
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += (i ? "\r\n" : "") + lines[i];
@@ -92,16 +102,20 @@ TEST_F(SetupRun, InstallsEverythingAndReportsSuccess)
     EXPECT_EQ(welcome.caption, "Installation beginnen");
     EXPECT_EQ(welcome.ownerTitle, "Morvane Setup");
     EXPECT_EQ(welcome.texts(1003), std::vector<std::string>{welcomeText()});
-    EXPECT_EQ(welcome.texts(-1).back(),
-              "Bevor Sie mit der Installation beginnen, lesen Sie sich bitte den folgenden Abschnitt aufmerksam durch!");
+    EXPECT_EQ(
+        welcome.texts(-1).back(),
+        "Bevor Sie mit der Installation beginnen, lesen Sie sich bitte den folgenden Abschnitt aufmerksam durch!");
     const ShownDialog& directory = script.dialogs[1];
     EXPECT_EQ(directory.caption, "Verzeichnis wählen");
     EXPECT_EQ(directory.texts(1000), std::vector<std::string>{box.target().string()});
-    EXPECT_EQ(directory.texts(1001), std::vector<std::string>{
-        "Bitte wählen Sie ein Verzeichnis, in das die Programmkomponenten kopiert werden sollen."});
+    EXPECT_EQ(directory.texts(1001),
+              std::vector<std::string>{
+                  "Bitte wählen Sie ein Verzeichnis, in das die Programmkomponenten kopiert werden sollen."});
     EXPECT_EQ(script.dialogs[2].caption, "Dateien kopieren");
-    EXPECT_EQ(script.dialogs[2].texts(1002), std::vector<std::string>{
-        "Die Dateien werden jetzt in die entsprechenden Verzeichnisse kopiert. Bitte haben Sie etwas Geduld."});
+    EXPECT_EQ(
+        script.dialogs[2].texts(1002),
+        std::vector<std::string>{
+            "Die Dateien werden jetzt in die entsprechenden Verzeichnisse kopiert. Bitte haben Sie etwas Geduld."});
     expectCopyingDialogClosed();
 
     expectProgramFiles({"Morvane.exe", "Morvane.hlp", "Test.jpg", "Remover.exe"});
@@ -303,7 +317,8 @@ TEST_F(SetupRun, OneTrailingSeparatorIsRemoved)
         EXPECT_EQ(namesIn(target).size(), 4u);
         const std::string kept = target + typed.substr(1);
         EXPECT_EQ(readDesktopEntry(sandbox.startMenu() / "Morvane.desktop")["Path"], kept);
-        EXPECT_EQ(unquoteExec(readDesktopEntry(sandbox.startMenu() / "Morvane.desktop")["Exec"]), kept + "/Morvane.exe");
+        EXPECT_EQ(unquoteExec(readDesktopEntry(sandbox.startMenu() / "Morvane.desktop")["Exec"]),
+                  kept + "/Morvane.exe");
     }
 }
 
@@ -337,7 +352,8 @@ TEST_F(SetupRun, SharedLibraryThatCannotBeCopiedStopsTheInstallation)
 
 TEST_F(SetupRun, UnavailableDirectoryStopsBeforeAnyDialog)
 {
-    for (Win32Location location : {Win32Location::SystemDirectory, Win32Location::WindowsDirectory, Win32Location::UserRoot}) {
+    for (Win32Location location :
+         {Win32Location::SystemDirectory, Win32Location::WindowsDirectory, Win32Location::UserRoot}) {
         SCOPED_TRACE(static_cast<int>(location));
         InstallSandbox sandbox;
         ModalScript run;
@@ -420,7 +436,7 @@ TEST_F(SetupRun, ProgramsValueLongerThanTheBufferIsRefused)
         EXPECT_FALSE(fs::exists(programs.substr(0, cut) + "/Morvane")) << cut;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -502,4 +518,4 @@ TEST_F(SetupRun, PercentInTheTargetFolderIsRefusedByTheCopyStep)
     }
 }
 
-} // namespace
+}  // namespace

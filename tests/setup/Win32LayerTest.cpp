@@ -168,9 +168,11 @@ TEST(Win32Registry, YieldsOnlyTheProgramsValueOfTheShellFoldersKey)
 
     char small[4];
     size = sizeof small;
-    EXPECT_EQ(RegQueryValueExA(key, "Programs", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size), ERROR_MORE_DATA);
+    EXPECT_EQ(RegQueryValueExA(key, "Programs", nullptr, nullptr, reinterpret_cast<BYTE*>(small), &size),
+              ERROR_MORE_DATA);
     size = sizeof value;
-    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegQueryValueExA(key, "Desktop", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &size),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
@@ -221,13 +223,16 @@ TEST(Win32ShellLink, DeletingTheLinkDeletesItsEntryAndNothingElse)
 }
 
 // Dialog templates of this test.
+// clang-format off
 constexpr DialogItem kItems[] = {
     {.itemClass = DialogItemClass::Button, .text = "OK", .id = IDOK, .x = 45, .y = 185, .cx = 50, .cy = 14,
      .style = BS_DEFPUSHBUTTON},
     {.itemClass = DialogItemClass::Edit, .text = "", .id = 1000, .x = 25, .y = 40, .cx = 130, .cy = 14,
      .style = ES_AUTOHSCROLL | WS_BORDER},
 };
+// clang-format on
 constexpr int kFrame = 1100, kTick = 1101, kTrack = 1102, kRight = 1103, kLeft = 1104, kPicture = 1105;
+// clang-format off
 constexpr DialogItem kControlItems[] = {
     {.itemClass = DialogItemClass::Button, .text = "Rahmen", .id = kFrame, .x = 5, .y = 5, .cx = 150, .cy = 90,
      .style = BS_GROUPBOX},
@@ -244,11 +249,14 @@ constexpr DialogItem kControlItems[] = {
     {.itemClass = DialogItemClass::Button, .text = "OK", .id = IDOK, .x = 100, .y = 100, .cx = 50, .cy = 14,
      .style = BS_DEFPUSHBUTTON},
 };
+// clang-format on
+// clang-format off
 constexpr DialogTemplate kDialogs[] = {
     {.id = 7, .caption = "Probe", .cx = 240, .cy = 202, .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME, .items = kItems},
     {.id = 8, .caption = "Steuerelemente", .cx = 160, .cy = 120, .style = WS_POPUP | WS_CAPTION | DS_MODALFRAME,
      .items = kControlItems},
 };
+// clang-format on
 QImage probeBitmap()
 {
     QImage image(20, 10, QImage::Format_RGB32);
@@ -285,8 +293,9 @@ TEST(Win32Dialog, DialogUnitsComeFromTheDialogFont)
     QFont font("MS Sans Serif", 8);
     font.setStyleHint(QFont::SansSerif);
     const QFontMetrics metrics(font);
-    const int averageWidth =
-        (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    const int averageWidth = (metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 +
+                              1) /
+                             2;
     const int height = metrics.height();
     auto horizontal = [&](int units) { return (units * averageWidth + 2) / 4; };
     auto vertical = [&](int units) { return (units * height + 4) / 8; };
@@ -294,8 +303,8 @@ TEST(Win32Dialog, DialogUnitsComeFromTheDialogFont)
     EXPECT_EQ(widget->size(), QSize(horizontal(240), vertical(202)));
     const auto* ok = widget->findChild<QPushButton*>();
     ASSERT_NE(ok, nullptr);
-    EXPECT_EQ(ok->geometry(), QRect(horizontal(45), vertical(185), horizontal(95) - horizontal(45),
-                                    vertical(199) - vertical(185)));
+    EXPECT_EQ(ok->geometry(),
+              QRect(horizontal(45), vertical(185), horizontal(95) - horizontal(45), vertical(199) - vertical(185)));
     EXPECT_TRUE(ok->isDefault());
 
     RECT rect{25, 40, 155, 54};
@@ -311,7 +320,8 @@ TEST(Win32Dialog, ScriptTypesWithinTheLimitAndPresses)
     ModalScript script;
     script.dialogAnswers.push_back({IDOK, {{1000, "abcdefgh"}}});
     char typed[16] = "";
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, reinterpret_cast<LPARAM>(typed)),
+              42);
     EXPECT_STREQ(typed, "abcde");
     ASSERT_EQ(script.dialogs.size(), 1u);
     EXPECT_EQ(script.dialogs[0].caption, "Probe");
@@ -335,7 +345,8 @@ TEST(Win32Dialog, RealDialogTakesTypingUpToTheLimit)
         }
         dialog->findChild<QPushButton*>()->click();
     });
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, reinterpret_cast<LPARAM>(typed)), 42);
+    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(7), nullptr, probeDlgProc, reinterpret_cast<LPARAM>(typed)),
+              42);
     EXPECT_STREQ(typed, "xyzä");  // "ö" would make seven bytes
 }
 
@@ -372,7 +383,8 @@ using Commands = std::vector<std::pair<int, int>>;
 TEST(Win32Dialog, TrackBarStaysInItsRangeWithTheMinimumAtTheTop)
 {
     ControlsSeen seen;
-    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&seen));
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc,
+                                     reinterpret_cast<LPARAM>(&seen));
     ASSERT_NE(dialog, nullptr);
     auto position = [&] { return SendDlgItemMessageA(dialog, kTrack, TBM_GETPOS, 0, 0); };
     EXPECT_EQ(position(), 20);
@@ -409,7 +421,8 @@ TEST(Win32Dialog, TrackBarStaysInItsRangeWithTheMinimumAtTheTop)
 TEST(Win32Dialog, CheckBoxTogglesOnAClickAndTellsTheDialog)
 {
     ControlsSeen seen;
-    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&seen));
+    HWND dialog = CreateDialogParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc,
+                                     reinterpret_cast<LPARAM>(&seen));
     ASSERT_NE(dialog, nullptr);
     auto checked = [&] { return SendDlgItemMessageA(dialog, kTick, BM_GETCHECK, 0, 0); };
     EXPECT_EQ(checked(), BST_UNCHECKED);
@@ -431,12 +444,16 @@ TEST(Win32Dialog, ScriptSeesAndWorksCheckBoxesAndTrackBars)
     script.dialogAnswers.push_back({.button = IDOK, .checked = {{kTick, BST_CHECKED}}, .moved = {{kTrack, 0}}});
     script.dialogAnswers.push_back({.button = IDOK, .checked = {{kTick, BST_UNCHECKED}}});  // already so
     ControlsSeen first;
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&first)), IDOK);
+    EXPECT_EQ(
+        DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&first)),
+        IDOK);
     EXPECT_EQ(first.checked, BST_CHECKED);
     EXPECT_EQ(first.position, 0);
     EXPECT_EQ(first.commands, (Commands{{kTick, BN_CLICKED}, {IDOK, BN_CLICKED}}));
     ControlsSeen second;
-    EXPECT_EQ(DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&second)), IDOK);
+    EXPECT_EQ(
+        DialogBoxParamA(&kModule, MAKEINTRESOURCEA(8), nullptr, controlsDlgProc, reinterpret_cast<LPARAM>(&second)),
+        IDOK);
     EXPECT_EQ(second.commands, (Commands{{IDOK, BN_CLICKED}}));
     EXPECT_EQ(second.position, 20);
 
@@ -525,7 +542,7 @@ TEST(Win32MessageBox, ABoxWithoutCaptionIsCaptionedError)
     EXPECT_EQ(script.messageBoxes[1].caption, "Setup");
 }
 
-} // namespace
+}  // namespace
 
 // A line break, carriage return or tab in a path would start a key or a name
 // of its own: every file function and the link refuse it, and make nothing.

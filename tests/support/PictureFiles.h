@@ -11,8 +11,18 @@ inline Bytes tgaHeader(unsigned type, unsigned width, unsigned height, unsigned 
                        unsigned mapType = 0, unsigned mapLength = 0, unsigned mapEntrySize = 0, unsigned descriptor = 0)
 {
     Bytes b;
-    b.u8(idLength).u8(mapType).u8(type).u16(0).u16(mapLength).u8(mapEntrySize).u16(0).u16(0).u16(width).u16(height)
-        .u8(depth).u8(descriptor);
+    b.u8(idLength)
+        .u8(mapType)
+        .u8(type)
+        .u16(0)
+        .u16(mapLength)
+        .u8(mapEntrySize)
+        .u16(0)
+        .u16(0)
+        .u16(width)
+        .u16(height)
+        .u8(depth)
+        .u8(descriptor);
     return b;
 }
 
@@ -22,8 +32,17 @@ inline Bytes bmpHeaders(std::int32_t width, std::int32_t height, unsigned bitCou
 {
     Bytes b;
     b.u16(0x4D42).u32(0).u16(0).u16(0).u32(offBits);
-    b.u32(infoSize).u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)).u16(1).u16(bitCount)
-        .u32(compression).u32(0).u32(2835).u32(2835).u32(clrUsed).u32(0);
+    b.u32(infoSize)
+        .u32(static_cast<std::uint32_t>(width))
+        .u32(static_cast<std::uint32_t>(height))
+        .u16(1)
+        .u16(bitCount)
+        .u32(compression)
+        .u32(0)
+        .u32(2835)
+        .u32(2835)
+        .u32(clrUsed)
+        .u32(0);
     return b;
 }
 

@@ -56,11 +56,23 @@ inline std::vector<std::uint8_t> readFile(const std::string& path)
 // Little-endian byte builder for hand-made picture files.
 class Bytes {
 public:
-    Bytes& u8(unsigned v) { m_bytes.push_back(static_cast<std::uint8_t>(v)); return *this; }
+    Bytes& u8(unsigned v)
+    {
+        m_bytes.push_back(static_cast<std::uint8_t>(v));
+        return *this;
+    }
     Bytes& u16(unsigned v) { return u8(v & 0xFF).u8((v >> 8) & 0xFF); }
     Bytes& u32(std::uint32_t v) { return u16(v & 0xFFFF).u16(v >> 16); }
-    Bytes& raw(const std::vector<std::uint8_t>& v) { m_bytes.insert(m_bytes.end(), v.begin(), v.end()); return *this; }
-    Bytes& repeat(unsigned v, std::size_t n) { m_bytes.insert(m_bytes.end(), n, static_cast<std::uint8_t>(v)); return *this; }
+    Bytes& raw(const std::vector<std::uint8_t>& v)
+    {
+        m_bytes.insert(m_bytes.end(), v.begin(), v.end());
+        return *this;
+    }
+    Bytes& repeat(unsigned v, std::size_t n)
+    {
+        m_bytes.insert(m_bytes.end(), n, static_cast<std::uint8_t>(v));
+        return *this;
+    }
     const std::vector<std::uint8_t>& get() const { return m_bytes; }
     operator const std::vector<std::uint8_t>&() const { return m_bytes; }
 

@@ -25,6 +25,7 @@ struct GestureTest : ::testing::Test {
 
 TEST_F(GestureTest, PressesClampPerModeAndTheCurveControlIsNotClamped)
 {
+    // clang-format off
     struct Case { ToolGestures::Mode mode; CPoint press; CPoint stored; } cases[] = {
         {ToolGestures::modePointA, {-5, 100}, {0, H - 1}},
         {ToolGestures::modePointA, {W + 3, -2}, {W - 1, 0}},
@@ -32,6 +33,7 @@ TEST_F(GestureTest, PressesClampPerModeAndTheCurveControlIsNotClamped)
         {ToolGestures::modePointB, {-1, -1}, {0, 0}},
         {ToolGestures::modeCurve, {-9, 40}, {0, H - 1}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         gestures.SetTool(c.mode);
         host.capture = false;
@@ -73,10 +75,12 @@ TEST_F(GestureTest, EngineRowIsHeightMinusViewRow)
 TEST_F(GestureTest, PointsFarOutsideThePictureDoNotOverflow)
 {
     // H − y beyond the int range becomes the nearest int.
+    // clang-format off
     struct Case { int y; int engineY; } cases[] = {
         {INT_MIN, INT_MAX}, {INT_MIN + H - 1, INT_MAX}, {INT_MIN + H, INT_MAX}, {-1000000, H + 1000000},
         {1000000, H - 1000000}, {INT_MAX, H - INT_MAX}, {INT_MAX - 1, H - INT_MAX + 1},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(gestures.ToImagePoint({INT_MIN, c.y}), CPoint(INT_MIN, c.engineY)) << c.y;
 
@@ -132,9 +136,17 @@ TEST_F(GestureTest, ShrinkAndGrowFactorSequence)
     gestures.SetTool(ToolGestures::modeScale);
     gestures.LButtonDown(MK_LBUTTON, {5, 5});
     gestures.LButtonUp(0, {25, 20});
-    const double expected[] = {0.9, 0.8, 0.7000000000000001, 0.6000000000000001, 0.5000000000000001,
-                               0.40000000000000013, 0.30000000000000016, 0.20000000000000015, 0.10000000000000014,
-                               0.1, 0.1};
+    const double expected[] = {0.9,
+                               0.8,
+                               0.7000000000000001,
+                               0.6000000000000001,
+                               0.5000000000000001,
+                               0.40000000000000013,
+                               0.30000000000000016,
+                               0.20000000000000015,
+                               0.10000000000000014,
+                               0.1,
+                               0.1};
     for (double factor : expected) {
         gestures.ScaleShrink();
         EXPECT_EQ(gestures.GetScaleTool()->GetFactor(), factor);
@@ -392,4 +404,4 @@ TEST_F(GestureTest, WithoutAPictureApplyingDoesNothing)
     EXPECT_FALSE(empty.IsModified());
 }
 
-} // namespace
+}  // namespace

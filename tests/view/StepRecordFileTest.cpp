@@ -1,5 +1,5 @@
-#include "GestureHosts.h"
 #include "StepRecordFile.h"
+#include "GestureHosts.h"
 #include "TestDocs.h"
 #include "ToolGestures.h"
 #include "afxtesting.h"
@@ -60,8 +60,9 @@ TEST(StepRecordFileTest, TheFileEqualsTheRecordAfterEveryChange)
         g.ScaleGrow();
     g.EditUndo();
     g.ScaleShrink();
-    EXPECT_EQ(text(path), "undo\na:10,10,8,9\nscale:5,5,30,25,++++++++++++\nundo\nundo\n"
-                          "scale:5,5,30,25,++++++++++++-\n");
+    EXPECT_EQ(text(path),
+              "undo\na:10,10,8,9\nscale:5,5,30,25,++++++++++++\nundo\nundo\n"
+              "scale:5,5,30,25,++++++++++++-\n");
     EXPECT_EQ(changes, 20 + 12 + 1 + 2) << "a move, a click, the undo, an undo and the series again";
 
     record.Clear();
@@ -92,12 +93,14 @@ TEST(StepRecordFileTest, OnlyAFileThatCanBeCutBackIsTaken)
     const StepRecord record;
     const std::string fifo = dir.file("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // clang-format off
     struct Case { std::string path; std::string problem; } cases[] = {
         {fifo, fifo + " ist keine gewöhnliche Datei."},  // and it returns: no reader is waited for
         {dir.path().string(), dir.path().string() + " ist keine gewöhnliche Datei."},
         {"/dev/null", "/dev/null ist keine gewöhnliche Datei."},
         {dir.file("fehlt/schritte.txt"), dir.file("fehlt/schritte.txt") + " wurde nicht gefunden."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         StepRecordFile file;
         EXPECT_FALSE(file.Open(c.path, record)) << c.path;
@@ -129,4 +132,4 @@ TEST(StepRecordFileTest, AFailedWriteIsReported)
     EXPECT_EQ(file.Problem(), "Der Datenträger ist voll: " + path + " konnte nicht vollständig geschrieben werden.");
 }
 
-} // namespace
+}  // namespace

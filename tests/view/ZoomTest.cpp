@@ -18,6 +18,7 @@ TEST(ZoomMappingTest, ZoomedPixelsMapToThePicturePixelUnderTheirCentre)
         int zoomed;
         int picture;
     };
+    // clang-format off
     const Case cases[] = {
         // 1:1 is the identity, also outside the picture on either side.
         {{1, 1}, 0, 0},
@@ -52,6 +53,7 @@ TEST(ZoomMappingTest, ZoomedPixelsMapToThePicturePixelUnderTheirCentre)
         {{3, 1}, 3, 1},
         {{3, 1}, 8, 2},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(ZoomedToPicture(c.zoomed, c.z), c.picture) << c.z.num << "/" << c.z.den << " at " << c.zoomed;
 }
@@ -216,7 +218,10 @@ TEST(ZoomCacheTest, EveryPixelAtEveryZoomBelowOneIsThePlainMean)
     }
 }
 
-std::vector<std::uint8_t> cacheBytes(const ZoomCache& c) { return {c.Bits(), c.Bits() + c.Bytes()}; }
+std::vector<std::uint8_t> cacheBytes(const ZoomCache& c)
+{
+    return {c.Bits(), c.Bits() + c.Bytes()};
+}
 
 TEST(ZoomCacheTest, ACacheKeptUpToDateEqualsOneBuiltAfresh)
 {

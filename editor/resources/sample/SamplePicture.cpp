@@ -46,7 +46,7 @@ struct Canvas {
     }
 };
 
-} // namespace
+}  // namespace
 
 std::vector<std::uint8_t> RenderSamplePicture(int width, int height)
 {

@@ -3,8 +3,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QPrinter>
 #include <QMainWindow>
+#include <QPrinter>
 
 #include <algorithm>
 #include <cctype>
@@ -20,7 +20,7 @@ CWinApp*& theApp()
     return app;
 }
 
-} // namespace
+}  // namespace
 
 std::string AfxUpperCase(std::string s)
 {
@@ -45,7 +45,6 @@ CWnd* AfxGetMainWnd()
     return theApp() ? theApp()->m_pMainWnd : nullptr;
 }
 
-
 CMDIFrameWnd* AfxGetMDIFrame()
 {
     return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
@@ -67,7 +66,6 @@ bool AfxCallReporting(const std::function<void()>& handler)
     }
     return false;
 }
-
 
 // ---------------------------------------------------------------------------
 // CWinApp

@@ -60,7 +60,15 @@ public:
 
 class CCommandLineInfo {
 public:
-    enum { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppUnregister, FileNothing = -1 } m_nShellCommand = FileNew;
+    enum {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppUnregister,
+        FileNothing = -1
+    } m_nShellCommand = FileNew;
     virtual ~CCommandLineInfo() = default;
     virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
 

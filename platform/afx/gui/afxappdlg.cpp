@@ -81,7 +81,7 @@ void fitColumns(QFileDialog& dialog)
     });
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> CWinApp::GetOpenFilters() const
 {
@@ -123,7 +123,8 @@ bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
         chosen = answer->path;
     } else {
         const QStringList qt = qtFilters(filters, false).split(";;");
-        QString selected = qt.value(static_cast<int>(std::find(filters.begin(), filters.end(), filter) - filters.begin()));
+        QString selected = qt.value(
+            static_cast<int>(std::find(filters.begin(), filters.end(), filter) - filters.begin()));
         QFileDialog dialog(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxText::SaveAsTitle, AfxQt(path));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilters(qt);

@@ -95,7 +95,7 @@ private:
     std::function<void()> m_ended;
 };
 
-} // namespace
+}  // namespace
 
 BOOL CToolBar::Create(CFrameWnd* pParent, DWORD dwStyle, UINT nID)
 {
@@ -242,7 +242,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         // Buttons share the menu's action of the same command, so both
         // follow one update and one dispatch.
         QAction* action = main->ActionFor(id, AfxTipOf(id));
-        action->setIcon(QIcon(QPixmap::fromImage(strip.copy(image * res.buttonWidth, 0, res.buttonWidth, res.buttonHeight))));
+        action->setIcon(
+            QIcon(QPixmap::fromImage(strip.copy(image * res.buttonWidth, 0, res.buttonWidth, res.buttonHeight))));
         ++image;
         bar->addAction(action);
         m_buttons.push_back(action);

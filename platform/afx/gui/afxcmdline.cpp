@@ -46,7 +46,8 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
     for (std::size_t i = 0; i < m_arguments.size(); ++i) {
         const std::string& arg = m_arguments[i];
         // Switches are "/p" and "-p" style words; an absolute path is a file.
-        const bool word = arg.size() > 1 && std::all_of(arg.begin() + 1, arg.end(), [](unsigned char c) { return std::isalpha(c); });
+        const bool word = arg.size() > 1 &&
+                          std::all_of(arg.begin() + 1, arg.end(), [](unsigned char c) { return std::isalpha(c); });
         const bool flag = word && (arg[0] == '-' || (arg[0] == '/' && !std::filesystem::exists(arg)));
         rCmdInfo.ParseParam(flag ? arg.c_str() + 1 : arg.c_str(), flag, i + 1 == m_arguments.size());
     }
@@ -55,9 +56,7 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
 {
     switch (rCmdInfo.m_nShellCommand) {
-    case CCommandLineInfo::FileNew:
-        OnFileNew();
-        return TRUE;
+    case CCommandLineInfo::FileNew: OnFileNew(); return TRUE;
     case CCommandLineInfo::FileOpen: {
         // Each file that cannot be opened reports why; the program goes on
         // while any of them opened.
@@ -78,7 +77,6 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
         // Printing from the command line ends the program.
         return FALSE;
     }
-    default:
-        return TRUE;
+    default: return TRUE;
     }
 }

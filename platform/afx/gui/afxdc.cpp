@@ -137,7 +137,7 @@ void mapPoints(CPoint* points, int count, CPoint fromOrg, CSize fromExt, CPoint 
     }
 }
 
-} // namespace
+}  // namespace
 
 void CDC::LPtoDP(CPoint* points, int count) const
 {

@@ -35,7 +35,7 @@ void centreOnOwner(HWND hWnd)
     widget->move(frame.topLeft());
 }
 
-} // namespace
+}  // namespace
 
 void AfxSetResourceHandle(HINSTANCE hInstResource)
 {
@@ -129,8 +129,7 @@ INT_PTR CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
         dialog->m_hWnd = nullptr;
         runningDialogs().erase(found);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 
@@ -138,8 +137,8 @@ INT_PTR CDialog::DoModal()
 {
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     HWND owner = parent ? Win32HandleOf(parent->GetSafeHwnd()) : nullptr;
-    return DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(static_cast<int>(m_nIDTemplate)), owner,
-                           DialogProc, reinterpret_cast<LPARAM>(this));
+    return DialogBoxParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(static_cast<int>(m_nIDTemplate)), owner, DialogProc,
+                           reinterpret_cast<LPARAM>(this));
 }
 
 BOOL CDialog::OnInitDialog()

@@ -15,8 +15,7 @@ CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, con
                            const CRuntimeClass* pViewClass)
     : m_nIDResource(nIDResource), m_pDocClass(pDocClass), m_pFrameClass(pFrameClass), m_pViewClass(pViewClass),
       m_strDocStrings(AfxLoadString(nIDResource))
-{
-}
+{}
 
 CDocTemplate::~CDocTemplate()
 {

@@ -33,7 +33,7 @@ void convertRow(const std::uint8_t* in, int width, QRgb* out, int x0, int x1, So
     }
 }
 
-} // namespace
+}  // namespace
 
 void AfxSetDrawDibAvailable(bool on)
 {

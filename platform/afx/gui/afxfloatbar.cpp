@@ -21,7 +21,7 @@ int captionHeight(const QWidget* frame)
     return std::max(frame->fontMetrics().height() + 4, 16);
 }
 
-} // namespace
+}  // namespace
 
 CMiniDockFrame::CMiniDockFrame(QWidget* mainWindow, const std::vector<QAction*>& buttons, QSize iconSize)
     : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint), m_pMainWindow(mainWindow)
@@ -223,8 +223,7 @@ bool CMiniDockFrame::eventFilter(QObject* watched, QEvent* event)
         if (mouse->button() == Qt::LeftButton && onCaptionDoubleClicked)
             onCaptionDoubleClicked();
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

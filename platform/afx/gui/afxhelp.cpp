@@ -104,7 +104,7 @@ void placeBeside(QWidget* viewer, const QWidget* dialog)
     viewer->move(std::max(area.left(), std::min(x, area.right() + 1 - outer)), y);
 }
 
-} // namespace
+}  // namespace
 
 void AfxHelpViewer(const std::string& helpFile, UINT topic)
 {

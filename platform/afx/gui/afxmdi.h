@@ -145,7 +145,7 @@ protected:
     QMdiArea* m_pMdiArea = nullptr;
     UINT m_nIDResource = 0;
     UINT m_nMenuShown = 0;
-    std::map<UINT, QAction*> m_actions;     // one action per command id
+    std::map<UINT, QAction*> m_actions;  // one action per command id
     std::vector<QAction*> m_accelerators;
     std::vector<CControlBar*> m_bars;
     bool m_bHelpMode = false;

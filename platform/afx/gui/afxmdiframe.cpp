@@ -103,7 +103,6 @@ BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, void
     return TRUE;
 }
 
-
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const
 {
     if (!m_pMdiArea)
@@ -233,7 +232,7 @@ private:
     CMDIFrameWnd* m_frame;
 };
 
-} // namespace
+}  // namespace
 
 void CMDIFrameWnd::SetContextHelpMode(bool on)
 {
@@ -329,7 +328,7 @@ std::vector<QMdiSubWindow*> arrangedWindows(QMdiArea* area, const QMdiSubWindow*
     return windows;
 }
 
-} // namespace
+}  // namespace
 
 void CMDIFrameWnd::PlaceNewChild(QMdiSubWindow* sub, QSize content)
 {
@@ -407,7 +406,6 @@ BOOL CMDIFrameWnd::CloseMainWindow()
         app->m_pMainWnd = nullptr;
     return TRUE;
 }
-
 
 // ---------------------------------------------------------------------------
 // The main window's widget

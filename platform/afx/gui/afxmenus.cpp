@@ -3,12 +3,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QProxyStyle>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 
 std::string AfxAbbreviatePath(const std::string& path, std::size_t maxLength)
 {
@@ -42,7 +42,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 void CMDIFrameWnd::StyleMenu(QMenu* menu)
 {
@@ -87,7 +87,8 @@ void CMDIFrameWnd::AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>
             AddMenuItems(sub, item.items);
         } else if (item.id == ID_FILE_MRU_FILE1) {
             // The recent-file list replaces its placeholder.
-            const std::vector<std::string> files = AfxGetApp() ? AfxGetApp()->GetRecentFiles() : std::vector<std::string>{};
+            const std::vector<std::string> files = AfxGetApp() ? AfxGetApp()->GetRecentFiles()
+                                                               : std::vector<std::string>{};
             if (files.empty()) {
                 auto* placeholder = menu->addAction(AfxQt(item.text));
                 placeholder->setEnabled(false);
@@ -137,7 +138,7 @@ const MenuItemResource* windowMenuOf(const std::vector<MenuItemResource>& menuBa
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void CMDIFrameWnd::BuildMenuBar(UINT nIDResource)
 {
@@ -184,7 +185,8 @@ void CMDIFrameWnd::AddWindowList(QMenu* menu)
                 a->setCheckable(true);
                 a->setChecked(true);
             }
-            QObject::connect(a, &QAction::triggered, m_pMdiArea, [this, sub]() { m_pMdiArea->setActiveSubWindow(sub); });
+            QObject::connect(a, &QAction::triggered, m_pMdiArea,
+                             [this, sub]() { m_pMdiArea->setActiveSubWindow(sub); });
         }
     });
 }
@@ -264,7 +266,6 @@ void CMDIFrameWnd::OnIdleUpdateCmdUI()
         if (auto* status = dynamic_cast<CStatusBar*>(bar))
             status->UpdateIndicators();
 }
-
 
 void CMDIFrameWnd::OnUpdateFrameMenu()
 {

@@ -90,7 +90,10 @@ void CView::OnPrint(CDC* pDC, CPrintInfo*)
 void CView::OnLButtonDown(UINT, CPoint) {}
 void CView::OnLButtonUp(UINT, CPoint) {}
 void CView::OnMouseMove(UINT, CPoint) {}
-BOOL CView::OnMouseWheel(UINT, short, CPoint) { return FALSE; }
+BOOL CView::OnMouseWheel(UINT, short, CPoint)
+{
+    return FALSE;
+}
 
 QWidget* CView::GetViewport() const
 {
@@ -219,7 +222,7 @@ CPoint clientPoint(const QMouseEvent* event)
     return CPoint(p.x(), p.y());
 }
 
-} // namespace
+}  // namespace
 
 void CViewWidget::mousePressEvent(QMouseEvent* event)
 {
@@ -278,8 +281,7 @@ bool CViewWidget::viewportEvent(QEvent* event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return QAbstractScrollArea::viewportEvent(event);
 }

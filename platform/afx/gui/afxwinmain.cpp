@@ -69,7 +69,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 void AfxShowHelp(const std::string& helpFile, UINT topic)
 {

@@ -46,7 +46,7 @@ namespace {
 
 const char* const kWindowProperty = "afxWindow";
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // CWnd
