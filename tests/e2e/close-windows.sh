@@ -126,10 +126,7 @@ echo "a changed picture's last window asked, saved and closed"
 
 # The main window's close box (on the window manager's frame): the first
 # picture's change is still there to save.
-read -r _ right top _ < <(xprop -id "$(main_window)" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
-read -r x y width < <(xwininfo -id "$(main_window)" |
-  awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } /Width:/ { print x, y, $NF }')
-xdotool mousemove $((x + width + right - top / 2 - 1)) $((y - top / 2)) click 1
+morvane_click_close_box "$(main_window)"
 answer Return
 ended "the main window's close box"
 cmp "$work/a.bmp" "$work/a-expected.bmp" || { echo "a.bmp lost its change"; exit 1; }

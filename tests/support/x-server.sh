@@ -54,3 +54,13 @@ morvane_start_x_server() {
     return 1
   fi
 }
+
+# morvane_click_close_box WINDOW: a real click on the close box of the
+# window manager's frame around WINDOW (openbox: the title bar's right end).
+morvane_click_close_box() {
+  local right top x y width
+  read -r _ right top _ < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+  read -r x y width < <(xwininfo -id "$1" |
+    awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } /Width:/ { print x, y, $NF }')
+  xdotool mousemove $((x + width + right - top / 2 - 1)) $((y - top / 2)) click 1
+}
