@@ -130,11 +130,15 @@ std::uint64_t libraryPictureBytes(const jpeg_decompress_struct& cinfo)
 {
     if (!cinfo.progressive_mode)
         return 0;
+    // Block counts rounded up to whole sampling units, in 64 bits.
+    const auto roundedUp = [](std::uint64_t blocks, std::uint64_t factor) {
+        return (blocks + factor - 1) / factor * factor;
+    };
     std::uint64_t bytes = 0;
     for (int i = 0; i < cinfo.num_components; ++i) {
         const jpeg_component_info& c = cinfo.comp_info[i];
-        const std::uint64_t across = (c.width_in_blocks + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
-        const std::uint64_t down = (c.height_in_blocks + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        const std::uint64_t across = roundedUp(c.width_in_blocks, c.h_samp_factor);
+        const std::uint64_t down = roundedUp(c.height_in_blocks, c.v_samp_factor);
         bytes += across * down * sizeof(JBLOCK);
     }
     return bytes;

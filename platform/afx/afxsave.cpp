@@ -61,7 +61,13 @@ bool resolveLinks(const std::string& path, std::string& target)
         if (n < 0)
             return false;
         link.resize(static_cast<std::size_t>(n));
-        target = link.front() == '/' ? link : folderOf(target) + "/" + link;
+        if (link.front() == '/') {
+            target = std::move(link);
+        } else {
+            target = folderOf(target);
+            target += '/';
+            target += link;
+        }
     }
     errno = ELOOP;
     return false;
@@ -196,7 +202,7 @@ std::string oldBytesPathOf(const std::string& target)
 // copy where it has one. Returns 0 or the error.
 int copyBytes(int from, int to, off_t length, const char* stepName)
 {
-    constexpr std::size_t kPiece = 128 * 1024;
+    constexpr std::size_t kPiece = std::size_t{128} * 1024;
     std::vector<char> buffer;
     bool kernelCopy = true;
     for (off_t at = 0; at < length;) {
