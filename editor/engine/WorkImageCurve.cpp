@@ -161,18 +161,8 @@ void WorkImage::MoveCurve(int x1, int y1, int x2, int y2, int x3, int y3, int x4
     }
 
     // The ring's triangles toward the moved vertices, around the chord.
-    DrawMesh(*this, {{0, 7, 8},
-                     {0, 8, 9},
-                     {0, 9, 1},
-                     {1, 9, 10},
-                     {1, 10, 11},
-                     {1, 2, 11},
-                     {2, 3, 11},
-                     {3, 4, 11},
-                     {4, 10, 11},
-                     {4, 9, 10},
-                     {4, 5, 9},
-                     {5, 8, 9},
-                     {5, 6, 8},
-                     {6, 7, 8}});
+    // clang-format off
+    DrawMesh(*this, {{0, 7, 8}, {0, 8, 9}, {0, 9, 1}, {1, 9, 10}, {1, 10, 11}, {1, 2, 11}, {2, 3, 11},
+                     {3, 4, 11}, {4, 10, 11}, {4, 9, 10}, {4, 5, 9}, {5, 8, 9}, {5, 6, 8}, {6, 7, 8}});
+    // clang-format on
 }

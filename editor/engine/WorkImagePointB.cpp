@@ -39,7 +39,8 @@ void WorkImage::MovePointB(int x1, int y1, int x2, int y2)
     w[8] = Moved(RoundClamp(*this, cx, cy), RoundClamp(*this, p + n));
 
     // The back half of the rectangle, then the front half.
-    DrawMesh(
-        *this,
-        {{0, 4, 6}, {0, 6, 7}, {0, 7, 1}, {1, 7, 8}, {1, 8, 5}, {3, 4, 6}, {3, 6, 7}, {3, 7, 2}, {2, 7, 8}, {2, 8, 5}});
+    // clang-format off
+    DrawMesh(*this, {{0, 4, 6}, {0, 6, 7}, {0, 7, 1}, {1, 7, 8}, {1, 8, 5},
+                     {3, 4, 6}, {3, 6, 7}, {3, 7, 2}, {2, 7, 8}, {2, 8, 5}});
+    // clang-format on
 }

@@ -119,16 +119,10 @@ TEST(MovePointB, WorkedExamples)
         image->Reset(9);
         image->MovePointB(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
-        expectTriangleOrder(*image, {{0, 4, 6},
-                                     {0, 6, 7},
-                                     {0, 7, 1},
-                                     {1, 7, 8},
-                                     {1, 8, 5},
-                                     {3, 4, 6},
-                                     {3, 6, 7},
-                                     {3, 7, 2},
-                                     {2, 7, 8},
-                                     {2, 8, 5}});
+        // clang-format off
+        expectTriangleOrder(*image, {{0, 4, 6}, {0, 6, 7}, {0, 7, 1}, {1, 7, 8}, {1, 8, 5},
+                                     {3, 4, 6}, {3, 6, 7}, {3, 7, 2}, {2, 7, 8}, {2, 8, 5}});
+        // clang-format on
         EXPECT_EQ(image->vertices, nullptr);
     }
 
@@ -169,20 +163,10 @@ TEST(MoveCurve, WorkedExamples)
         image->Reset(12);
         image->MoveCurve(c.ax, c.ay, c.bx, c.by, c.qx, c.qy, c.tx, c.ty);
         EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
-        expectTriangleOrder(*image, {{0, 7, 8},
-                                     {0, 8, 9},
-                                     {0, 9, 1},
-                                     {1, 9, 10},
-                                     {1, 10, 11},
-                                     {1, 2, 11},
-                                     {2, 3, 11},
-                                     {3, 4, 11},
-                                     {4, 10, 11},
-                                     {4, 9, 10},
-                                     {4, 5, 9},
-                                     {5, 8, 9},
-                                     {5, 6, 8},
-                                     {6, 7, 8}});
+        // clang-format off
+        expectTriangleOrder(*image, {{0, 7, 8}, {0, 8, 9}, {0, 9, 1}, {1, 9, 10}, {1, 10, 11}, {1, 2, 11}, {2, 3, 11},
+                                     {3, 4, 11}, {4, 10, 11}, {4, 9, 10}, {4, 5, 9}, {5, 8, 9}, {5, 6, 8}, {6, 7, 8}});
+        // clang-format on
         EXPECT_EQ(image->vertices, nullptr);
     }
 
@@ -245,22 +229,11 @@ TEST(ScaleRegion, WorkedExamples)
         image->Reset(13);
         image->ScaleRegion(c.x1, c.y1, c.x2, c.y2, c.factor);
         EXPECT_EQ(meshOf(*image), c.mesh) << c.what;
-        expectTriangleOrder(*image, {{0, 1, 12},
-                                     {1, 3, 12},
-                                     {3, 2, 12},
-                                     {2, 0, 12},
-                                     {0, 5, 6},
-                                     {0, 1, 6},
-                                     {1, 6, 7},
-                                     {1, 7, 8},
-                                     {1, 3, 8},
-                                     {3, 8, 9},
-                                     {3, 9, 10},
-                                     {2, 3, 10},
-                                     {2, 10, 11},
-                                     {2, 4, 11},
-                                     {2, 0, 4},
-                                     {0, 4, 5}});
+        // clang-format off
+        expectTriangleOrder(*image, {{0, 1, 12}, {1, 3, 12}, {3, 2, 12}, {2, 0, 12}, {0, 5, 6}, {0, 1, 6},
+                                     {1, 6, 7}, {1, 7, 8}, {1, 3, 8}, {3, 8, 9}, {3, 9, 10}, {2, 3, 10},
+                                     {2, 10, 11}, {2, 4, 11}, {2, 0, 4}, {0, 4, 5}});
+        // clang-format on
         EXPECT_EQ(image->vertices, nullptr);
     }
 
