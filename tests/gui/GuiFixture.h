@@ -56,6 +56,28 @@ public:
     std::vector<UINT> topics;
 };
 
+// A view drawn onto an 850 × 1100 page the way printing draws it, with the
+// mapping mode the view chose for the page.
+struct PrintedPage {
+    QImage page;
+    int mapMode;
+};
+
+inline PrintedPage PrintToPage(CView* view)
+{
+    PrintedPage printed{QImage(850, 1100, QImage::Format_RGB32), 0};
+    printed.page.fill(Qt::white);
+    QPainter painter(&printed.page);
+    CDC dc;
+    dc.AttachPainter(&painter, &printed.page, true);
+    CPrintInfo info;
+    view->OnPrepareDC(&dc, &info);
+    printed.mapMode = dc.GetMapMode();
+    view->OnDraw(&dc);
+    painter.end();
+    return printed;
+}
+
 struct GuiFixture : ::testing::Test {
     TempDir dir;
     ScriptedMessageBoxes boxes;

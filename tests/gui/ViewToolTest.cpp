@@ -356,19 +356,9 @@ TEST_F(ViewToolTest, PrintingScalesToThePageWithoutFeedback)
     frame()->SendCommand(ID_TOOL_SCALE);
     QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(20, 30));
     QTest::mouseMove(viewport, QPoint(60, 50));
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(dir.file("x.pdf")));
-    QImage page(850, 1100, QImage::Format_RGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    CDC dc;
-    dc.AttachPainter(&painter, &page, true);
-    CPrintInfo info;
-    view->OnPrepareDC(&dc, &info);
-    EXPECT_EQ(dc.GetMapMode(), MM_ISOTROPIC);
-    view->OnDraw(&dc);
-    painter.end();
+    const PrintedPage printed = PrintToPage(view);
+    EXPECT_EQ(printed.mapMode, MM_ISOTROPIC);
+    const QImage& page = printed.page;
     // Landscape picture on a portrait page: the width fills, aspect kept.
     const WorkImage& w = *view->GetDocument()->GetWorkImage();
     const double scale = 850.0 / W;

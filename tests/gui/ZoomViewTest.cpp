@@ -310,21 +310,10 @@ TEST_F(ZoomViewTest, CommandsKeysPaneAndWindows)
 TEST_F(ZoomViewTest, ThePageIgnoresTheZoom)
 {
     open("bild.tga", QSize(500, 400));
-    auto printPage = [&] {
-        QImage page(850, 1100, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        CDC dc;
-        dc.AttachPainter(&painter, &page, true);
-        CPrintInfo info;
-        view->OnPrepareDC(&dc, &info);
-        view->OnDraw(&dc);
-        return page;
-    };
-    const QImage atOne = printPage();
+    const QImage atOne = PrintToPage(view).page;
     for (const ZoomFactor z : {ZoomFactor{1, 4}, ZoomFactor{2, 3}, ZoomFactor{3, 1}}) {
         zoomTo(z);
-        EXPECT_EQ(printPage(), atOne) << z.num << "/" << z.den;
+        EXPECT_EQ(PrintToPage(view).page, atOne) << z.num << "/" << z.den;
     }
 }
 
