@@ -45,6 +45,8 @@ void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entri
 {
     // Rows are packed: no alignment beyond the byte.
     const AfxPictureSize size = AfxPictureBytes(w, h, static_cast<unsigned>(depth), 1);
+    if (progress && bits)
+        progress->RowsMoving();
     Clear();
     palette = entries ? AfxAllocZeroed(4 * static_cast<std::uint64_t>(entries)) : ByteBuffer();
     bits = cleared ? AfxAllocZeroed(size.bytes) : AfxAllocBytes(size.bytes);
@@ -53,6 +55,8 @@ void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entri
     bitsPerPixel = depth;
     paletteSize = entries;
     rowBytes = static_cast<std::int64_t>(size.rowBytes);
+    // The size is known before the first row is.
+    ReportRows(0, true);
 }
 
 void Image::Create1(std::uint32_t w, std::uint32_t h)

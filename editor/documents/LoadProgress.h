@@ -24,10 +24,17 @@ public:
     // final pixels in image's rows (bottom row first, in the file's depth,
     // with its palette). The band only grows: from the top for files that
     // store the top row first, from the bottom for the others, and it ends
-    // as the whole picture.
+    // as the whole picture. The first call, once the picture's rows exist,
+    // may report no rows at all: it tells the size.
     using RowsRead = std::function<void(const Image& image, std::uint32_t top, std::uint32_t bottom)>;
+    // Called on the reading thread just before the rows reported so far
+    // move or are freed (the open has read them all, has failed or was
+    // cancelled): whoever looks at them from another thread stops here.
+    using MovingRows = std::function<void()>;
 
-    explicit LoadProgress(RowsRead rowsRead = {}) : m_rowsRead(std::move(rowsRead)) {}
+    explicit LoadProgress(RowsRead rowsRead = {}, MovingRows rowsMoving = {})
+        : m_rowsRead(std::move(rowsRead)), m_rowsMoving(std::move(rowsMoving))
+    {}
     LoadProgress(const LoadProgress&) = delete;
     LoadProgress& operator=(const LoadProgress&) = delete;
 
@@ -42,8 +49,15 @@ public:
     // For readers: the first rows of the file are finished, counted in the
     // file's order (topFirst: the top row comes first in the file).
     void RowsDone(const Image& image, std::uint32_t rows, bool topFirst);
+    // For the document's open: the rows are about to move or go.
+    void RowsMoving() const
+    {
+        if (m_rowsMoving)
+            m_rowsMoving();
+    }
 
 private:
     RowsRead m_rowsRead;
+    MovingRows m_rowsMoving;
     std::atomic<bool> m_cancelled{false};
 };

@@ -3,6 +3,7 @@
 #include "DocumentTypes.h"
 #include "EditorText.h"
 #include "ImageException.h"
+#include "PictureLoad.h"
 #include "afxmsgbox.h"
 
 #include <cstring>
@@ -12,10 +13,16 @@ IMPLEMENT_DYNCREATE(CMorvaneDocBmp, CMorvaneDoc)
 IMPLEMENT_DYNCREATE(CMorvaneDocJpg, CMorvaneDoc)
 IMPLEMENT_DYNCREATE(CMorvaneDocPng, CMorvaneDoc)
 
-CMorvaneDoc::~CMorvaneDoc() = default;
+CMorvaneDoc::~CMorvaneDoc()
+{
+    if (m_pPictureLoad)
+        m_pPictureLoad->Cancel();
+}
 
 void CMorvaneDoc::DeleteContents()
 {
+    if (m_pPictureLoad)
+        m_pPictureLoad->Cancel();
     m_pWorkImage.reset();
     m_strLoadWarning.clear();
     CDocument::DeleteContents();
@@ -38,6 +45,57 @@ void CMorvaneDoc::TakePictureFrom(CMorvaneDoc& other)
     m_stepRecord = std::move(other.m_stepRecord);
     other.m_stepRecord = StepRecord();
     other.m_size = CSize();
+}
+
+void CMorvaneDoc::BeginLoading(PictureLoad& load)
+{
+    m_pPictureLoad = &load;
+    UpdateLoadingSize();
+}
+
+bool CMorvaneDoc::UpdateLoadingSize()
+{
+    if (!m_pPictureLoad)
+        return false;
+    CSize size;
+    m_pPictureLoad->WithRows([&size](const PictureLoad::Rows& rows) { size = CSize(rows.width, rows.height); });
+    if (size == m_size)
+        return false;
+    m_size = size;
+    return true;
+}
+
+void CMorvaneDoc::TakeLoadedPicture(CMorvaneDoc& loader)
+{
+    m_pPictureLoad = nullptr;
+    m_pWorkImage = std::move(loader.m_pWorkImage);
+    m_size = loader.m_size;
+    m_nXPelsPerMeter = loader.m_nXPelsPerMeter;
+    m_nYPelsPerMeter = loader.m_nYPelsPerMeter;
+    m_strLoadWarning = loader.m_strLoadWarning;
+    loader.m_size = CSize();
+}
+
+namespace {
+
+CMorvaneDoc::OpeningFinisher& openingFinisher()
+{
+    static CMorvaneDoc::OpeningFinisher finisher;
+    return finisher;
+}
+
+}  // namespace
+
+void CMorvaneDoc::SetOpeningFinisher(OpeningFinisher finisher)
+{
+    openingFinisher() = std::move(finisher);
+}
+
+BOOL CMorvaneDoc::FinishOpening()
+{
+    if (!m_pPictureLoad)
+        return TRUE;
+    return openingFinisher() ? openingFinisher()(*this) : FALSE;
 }
 
 BOOL CMorvaneDoc::MoveContentsTo(CDocument& other)
@@ -97,6 +155,16 @@ void readPicture(Image& image, CArchive& ar, const LoadProgress* progress)
 
 void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
 {
+    // Whoever watches the rows stops before they move into the work image
+    // or go with the image, on every way out.
+    struct RowsWatched {
+        const LoadProgress* progress;
+        ~RowsWatched()
+        {
+            if (progress)
+                progress->RowsMoving();
+        }
+    } watched{m_pLoadProgress};
     if (m_pLoadProgress) {
         m_pLoadProgress->ThrowIfCancelled();
         image->SetProgress(m_pLoadProgress);
@@ -111,6 +179,8 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
     m_strLoadWarning = image->GetWarning();
     // The image is deleted next; its rows become the work image's.
+    if (m_pLoadProgress)
+        m_pLoadProgress->RowsMoving();
     m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->ReleaseBits());
     // A new picture: the steps recorded on the old one no longer apply.
     m_stepRecord.Clear();

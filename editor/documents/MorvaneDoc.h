@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class PictureLoad;
+
 class CMorvaneDoc : public CDocument {
     DECLARE_DYNCREATE(CMorvaneDoc)
 public:
@@ -28,6 +30,24 @@ public:
     // The next opens report their rows to progress and end when it is
     // cancelled; null (as it starts) for an open that reports nothing.
     void SetLoadProgress(LoadProgress* progress) { m_pLoadProgress = progress; }
+
+    // A document whose window stands while its file is read in the
+    // background into another document: the read, until the picture is
+    // taken over; null for every other document. Closing the document
+    // cancels the read.
+    PictureLoad* GetPictureLoad() const { return m_pPictureLoad; }
+    bool IsLoading() const { return m_pPictureLoad != nullptr; }
+    void BeginLoading(PictureLoad& load);
+    // The picture's size as far as the read knows it; true when it changed.
+    bool UpdateLoadingSize();
+    // The read has ended well: its picture, resolution and warning become
+    // this document's; the recorded steps (and whoever listens to them) stay.
+    void TakeLoadedPicture(CMorvaneDoc& loader);
+    // Waits for a read in the background through the handler the windowed
+    // editor installs.
+    BOOL FinishOpening() override;
+    using OpeningFinisher = std::function<BOOL(CMorvaneDoc& doc)>;
+    static void SetOpeningFinisher(OpeningFinisher finisher);
 
     // Loads and saves through the format image of the document's type.
     void Serialize(CArchive& ar) override;
@@ -61,6 +81,7 @@ protected:
     int m_nYPelsPerMeter = 0;
     std::string m_strLoadWarning;
     LoadProgress* m_pLoadProgress = nullptr;
+    PictureLoad* m_pPictureLoad = nullptr;
 };
 
 class CMorvaneDocBmp : public CMorvaneDoc {

@@ -1,6 +1,7 @@
 #include "MorvaneApp.h"
 
 #include "AboutDlg.h"
+#include "BackgroundOpen.h"
 #include "DocumentTypes.h"
 #include "EditorText.h"
 #include "JpegSettingsDlg.h"
@@ -11,6 +12,7 @@
 #include "StepRecordFile.h"
 #include "afxmsgbox.h"
 
+#include <algorithm>
 #include <filesystem>
 
 BEGIN_MESSAGE_MAP(CMorvaneApp, CWinApp)
@@ -35,8 +37,10 @@ BOOL CMorvaneApp::InitInstance()
     LoadStdProfileSettings(4);
 
     for (const DocumentType& type : DocumentTypes())
-        AddDocTemplate(new CMultiDocTemplate(type.resourceId, type.documentClass, RUNTIME_CLASS(CChildFrame),
-                                             RUNTIME_CLASS(CMorvaneView)));
+        AddDocTemplate(new CMorvaneDocTemplate(type.resourceId, type.documentClass, RUNTIME_CLASS(CChildFrame),
+                                               RUNTIME_CLASS(CMorvaneView)));
+    CMorvaneDoc::SetOpeningFinisher(BackgroundOpen::Finish);
+    BackgroundOpen::SetEndHandler([this](CMorvaneDoc* doc, bool opened) { StartupOpenEnded(doc, opened); });
 
     auto* pMainFrame = new CMainFrame;
     if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
@@ -50,6 +54,13 @@ BOOL CMorvaneApp::InitInstance()
     ParseCommandLine(cmdInfo);
     if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew && !ProcessShellCommand(cmdInfo))
         return FALSE;
+    for (CDocument* open : GetOpenDocuments()) {
+        auto* doc = dynamic_cast<CMorvaneDoc*>(open);
+        if (doc && doc->IsLoading())
+            m_startupLoads.push_back(doc);
+        else
+            m_bStartupOpened = true;
+    }
     if (!m_strRecordPath.empty()) {
         CMorvaneDoc* doc = nullptr;
         for (CDocument* open : GetOpenDocuments()) {
@@ -64,6 +75,23 @@ BOOL CMorvaneApp::InitInstance()
     pMainFrame->ShowWindow(m_nCmdShow);
     pMainFrame->UpdateWindow();
     return TRUE;
+}
+
+int CMorvaneApp::ExitInstance()
+{
+    BackgroundOpen::CancelAll();
+    return CWinApp::ExitInstance();
+}
+
+void CMorvaneApp::StartupOpenEnded(CMorvaneDoc* doc, bool opened)
+{
+    const auto it = std::find(m_startupLoads.begin(), m_startupLoads.end(), doc);
+    if (it == m_startupLoads.end())
+        return;
+    m_startupLoads.erase(it);
+    m_bStartupOpened = m_bStartupOpened || opened;
+    if (m_startupLoads.empty() && !m_bStartupOpened && GetOpenDocuments().empty())
+        OnAppExit();
 }
 
 std::vector<std::string> CMorvaneApp::GetOpenFilters() const

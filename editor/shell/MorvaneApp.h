@@ -16,6 +16,8 @@ public:
     ~CMorvaneApp() override;
 
     BOOL InitInstance() override;
+    // Ends the reads still going before the documents go.
+    int ExitInstance() override;
     // Every picture first, so that a folder of any type shows its pictures.
     std::vector<std::string> GetOpenFilters() const override;
     void OnAppAbout();
@@ -30,5 +32,12 @@ private:
     // false, after saying why, when the file cannot be written.
     bool StartRecording(CMorvaneDoc& doc);
 
+    // The command line's pictures still being read: once none of them has
+    // opened and nothing else is open, the program ends, as it does when
+    // they cannot be opened at once.
+    void StartupOpenEnded(CMorvaneDoc* doc, bool opened);
+
     std::unique_ptr<StepRecordFile> m_pRecordFile;
+    std::vector<CMorvaneDoc*> m_startupLoads;
+    bool m_bStartupOpened = false;
 };

@@ -36,6 +36,12 @@ inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
 // The view's message when it has no drawing handle.
 inline constexpr const char* CannotOpenVideoForWindows = "Konnte Video für Windows nicht öffnen";
 
+// The status bar while a picture is read in the background.
+inline std::string LoadingPercent(int percent)
+{
+    return "Bild wird geladen … " + std::to_string(percent) + " %";
+}
+
 // Why the steps cannot be recorded into path: a pipe, a device or a folder.
 inline std::string NotARegularFile(const std::string& path)
 {

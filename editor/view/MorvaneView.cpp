@@ -2,6 +2,7 @@
 
 #include "EditorText.h"
 #include "MorvaneDoc.h"
+#include "PictureLoad.h"
 #include "Resource.h"
 
 #include <QAbstractScrollArea>
@@ -28,6 +29,17 @@ BEGIN_MESSAGE_MAP(CMorvaneView, CScrollView)
     ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_IN, OnUpdateViewZoomIn)
     ON_UPDATE_COMMAND_UI(ID_VIEW_ZOOM_OUT, OnUpdateViewZoomOut)
     ON_UPDATE_COMMAND_UI(ID_INDICATOR_ZOOM, OnUpdateIndicatorZoom)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_POINT_A, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_SCALE, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_POINT_B, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_TOOL_CURVE, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_AS, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_DIRECT, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_FILE_PRINT_PREVIEW, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_WINDOW_NEW, OnUpdateNeedsPicture)
     ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_DIRECT, OnFilePrint)
     ON_COMMAND(ID_FILE_PRINT_PREVIEW, OnFilePrintPreview)
@@ -69,6 +81,20 @@ void CMorvaneView::OnInitialUpdate()
 
 void CMorvaneView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
+    if (lHint == kHintRowsRead) {
+        ShowRowsRead();
+        return;
+    }
+    if (lHint == kHintLoaded) {
+        // The rows shown so far are the picture's: only the rest is new,
+        // but one whole paint from the work image is simplest.
+        m_cache.Clear();
+        m_nShownTop = m_nShownBottom = m_nCacheTop = m_nCacheBottom = m_nCacheFirst = m_nCacheLast = 0;
+        m_bSurfaceValid = false;
+        if (QWidget* viewport = GetViewport())
+            viewport->update();
+        return;
+    }
     if (lHint == kHintWritten) {
         const CRect& written = static_cast<const WrittenHint*>(pHint)->rect;
         m_outdated.UnionRect(&m_outdated, &written);
@@ -101,7 +127,9 @@ void CMorvaneView::OnDraw(CDC* pDC)
     CMorvaneDoc* doc = GetDocument();
     // The page has its own scale: the zoom is the screen's only.
     const ZoomFactor z = pDC->IsPrinting() ? ZoomFactor{1, 1} : GetZoom();
-    if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
+    if (doc && doc->IsLoading() && !pDC->IsPrinting()) {
+        DrawRowsRead(pDC);
+    } else if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
         BITMAPINFOHEADER header;
         std::uint8_t* bits;
         image->GetDib(&header, &bits);
@@ -128,6 +156,132 @@ void CMorvaneView::OnDraw(CDC* pDC)
             m_outdated = CRect();
         m_shownPath = std::move(path);
     }
+}
+
+bool CMorvaneView::IsLoading() const
+{
+    const CMorvaneDoc* doc = GetDocument();
+    return doc && doc->IsLoading();
+}
+
+void CMorvaneView::DrawRowsRead(CDC* pDC)
+{
+    const ZoomFactor z = GetZoom();
+    GetDocument()->GetPictureLoad()->WithRows([&](const PictureLoad::Rows& rows) {
+        if (!rows.bits || rows.top >= rows.bottom)
+            return;
+        BITMAPINFOHEADER header{};
+        header.biSize = 40;
+        header.biWidth = rows.width;
+        header.biHeight = rows.height;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        if (!z.Below1()) {
+            const int top = ZoomedLength(rows.top, z);
+            AfxDrawDibRows(m_hDrawDib, pDC, 0, top, ZoomedLength(rows.width, z), ZoomedLength(rows.bottom, z) - top,
+                           &header, rows.bits, rows.stride, 0, rows.top, rows.width, rows.bottom - rows.top);
+            return;
+        }
+        if (m_cache.IsEmpty() || m_cache.GetZoom() != z || m_cache.Width() != ZoomedLength(rows.width, z) ||
+            m_cache.Height() != ZoomedLength(rows.height, z)) {
+            m_cache.Prepare(rows.width, rows.height, z);
+            m_nCacheTop = m_nCacheBottom = m_nCacheFirst = m_nCacheLast = 0;
+        }
+        // Only the rows read since the last paint are averaged, with a
+        // margin for the zoomed row that straddled the band's old edge.
+        const ZoomCache::Source source{rows.width, rows.height, rows.stride, rows.bits};
+        const int reach = z.den / z.num + 2;
+        const auto compute = [&](int from, int to) {
+            int first, last;
+            m_cache.ComputeWithin(source, std::max(from, rows.top), std::min(to, rows.bottom), first, last);
+            if (first >= last)
+                return;
+            const bool none = m_nCacheFirst >= m_nCacheLast;
+            m_nCacheFirst = none ? first : std::min(m_nCacheFirst, first);
+            m_nCacheLast = none ? last : std::max(m_nCacheLast, last);
+        };
+        if (m_nCacheTop >= m_nCacheBottom) {
+            compute(rows.top, rows.bottom);
+        } else {
+            if (rows.top < m_nCacheTop)
+                compute(rows.top, m_nCacheTop + reach);
+            if (rows.bottom > m_nCacheBottom)
+                compute(m_nCacheBottom - reach, rows.bottom);
+        }
+        m_nCacheTop = rows.top;
+        m_nCacheBottom = rows.bottom;
+        if (m_nCacheFirst >= m_nCacheLast)
+            return;
+        const BITMAPINFOHEADER cached = m_cache.Header();
+        DrawDibDraw(m_hDrawDib, pDC, 0, m_nCacheFirst, cached.biWidth, m_nCacheLast - m_nCacheFirst, &cached,
+                    m_cache.Bits(), 0, m_nCacheFirst, cached.biWidth, m_nCacheLast - m_nCacheFirst, DDF_NORMAL);
+    });
+}
+
+void CMorvaneView::ShowRowsRead()
+{
+    CMorvaneDoc* doc = GetDocument();
+    PictureLoad* load = doc ? doc->GetPictureLoad() : nullptr;
+    if (!load)
+        return;
+    const ZoomFactor z = GetZoom();
+    const CSize size = doc->GetImageSize();
+    if (GetTotalSize() != CSize(ZoomedLength(size.cx, z), ZoomedLength(size.cy, z))) {
+        // The size is known now: the window fits the picture as it would
+        // have, had it been known at once.
+        OnUpdate(nullptr, 0, nullptr);
+        ResizeParentToFit();
+        if (m_pFrame)
+            m_pFrame->PlaceFittingView();
+        m_bSurfaceValid = false;
+    }
+    int top = 0, bottom = 0;
+    load->WithRows([&](const PictureLoad::Rows& rows) {
+        if (rows.bits) {
+            top = rows.top;
+            bottom = rows.bottom;
+        }
+    });
+    if (top >= bottom || (top == m_nShownTop && bottom == m_nShownBottom))
+        return;
+    // The band grows from one edge: what is new lies above or below the rows shown.
+    int from = top, to = bottom;
+    if (m_nShownTop < m_nShownBottom) {
+        from = top < m_nShownTop ? top : m_nShownBottom;
+        to = top < m_nShownTop ? m_nShownTop : bottom;
+    }
+    m_nShownTop = top;
+    m_nShownBottom = bottom;
+    if (!IsSurfaceValid()) {
+        if (QWidget* viewport = GetViewport())
+            viewport->update();
+        return;
+    }
+    // Drawn onto the surface and shown at once, as a step is.
+    CClientDC dc(this);
+    OnPrepareDC(&dc, nullptr);
+    int zoomedTop, zoomedBottom;
+    ZoomedSpan(from, to, z, zoomedTop, zoomedBottom);
+    // Below 1:1 a zoomed row at the band's old edge is only now complete.
+    if (z.Below1())
+        zoomedTop = std::max(0, zoomedTop - 1);
+    if (dc.IntersectClipRect(0, zoomedTop, ZoomedLength(size.cx, z), zoomedBottom + 1))
+        OnDraw(&dc);
+}
+
+BOOL CMorvaneView::OnKeyDown(UINT nChar)
+{
+    if (nChar != VK_ESCAPE || !IsLoading())
+        return FALSE;
+    // Nothing has changed yet: the document closes without a question,
+    // and this view with it.
+    GetDocument()->OnCloseDocument();
+    return TRUE;
+}
+
+void CMorvaneView::OnUpdateNeedsPicture(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!IsLoading());
 }
 
 void CMorvaneView::DrawFeedback(CDC* pDC, const std::vector<CPoint>& path)
@@ -177,6 +331,8 @@ std::vector<CPoint> CMorvaneView::ZoomedFeedbackPath() const
 
 void CMorvaneView::OnLButtonDown(UINT nFlags, CPoint point)
 {
+    if (IsLoading())
+        return;
     m_gestures.LButtonDown(nFlags, PreparePoint(point));
 }
 
@@ -221,12 +377,12 @@ void CMorvaneView::OnScaleShrink()
 
 void CMorvaneView::OnUpdateScaleGrow(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_gestures.CanScale());
+    pCmdUI->Enable(m_gestures.CanScale() && !IsLoading());
 }
 
 void CMorvaneView::OnUpdateScaleShrink(CCmdUI* pCmdUI)
 {
-    pCmdUI->Enable(m_gestures.CanScale());
+    pCmdUI->Enable(m_gestures.CanScale() && !IsLoading());
 }
 
 void CMorvaneView::OnEditUndo()

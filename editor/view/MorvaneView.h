@@ -22,6 +22,10 @@ public:
     public:
         CRect rect;
     };
+    // The hints of a picture read in the background: more rows (or its
+    // size) are known, and the document holds the whole picture.
+    static constexpr LPARAM kHintRowsRead = 2;
+    static constexpr LPARAM kHintLoaded = 3;
 
     CMorvaneView();
     ~CMorvaneView() override;
@@ -40,6 +44,8 @@ public:
     void OnLButtonDown(UINT nFlags, CPoint point) override;
     void OnMouseMove(UINT nFlags, CPoint point) override;
     void OnLButtonUp(UINT nFlags, CPoint point) override;
+    // Escape while the picture is read closes the window and the read.
+    BOOL OnKeyDown(UINT nChar) override;
 
     void OnToolPointA();
     void OnToolScale();
@@ -57,6 +63,8 @@ public:
     void OnUpdateViewZoomIn(CCmdUI* pCmdUI);
     void OnUpdateViewZoomOut(CCmdUI* pCmdUI);
     void OnUpdateIndicatorZoom(CCmdUI* pCmdUI);
+    // Tools, undo, saving, printing and a new window wait for the whole picture.
+    void OnUpdateNeedsPicture(CCmdUI* pCmdUI);
     // Strg + wheel zooms around the point under the pointer.
     BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point) override;
 
@@ -97,6 +105,11 @@ private:
     void UpdateCache(const WorkImage& image);
     // The client area with no scroll bars shown.
     CSize FullClientSize() const;
+    bool IsLoading() const;
+    // The rows of a picture still being read, as far as they are read.
+    void DrawRowsRead(CDC* pDC);
+    // Shows what the read has added since the last call.
+    void ShowRowsRead();
 
     HDRAWDIB m_hDrawDib = nullptr;
     ToolGestures m_gestures;
@@ -108,4 +121,9 @@ private:
     ZoomCache m_cache;
     CRect m_cacheOutdated;  // picture pixels the cache shows older
     int m_nWheelDelta = 0;  // wheel turns short of one notch
+    // While the picture is read: the picture rows (from the top) shown so
+    // far, and those the cache holds, as zoomed rows.
+    int m_nShownTop = 0, m_nShownBottom = 0;
+    int m_nCacheTop = 0, m_nCacheBottom = 0;
+    int m_nCacheFirst = 0, m_nCacheLast = 0;
 };

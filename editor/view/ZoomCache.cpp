@@ -51,17 +51,31 @@ void ZoomCache::Clear()
     m_zoom = {1, 1};
 }
 
-void ZoomCache::Rebuild(const WorkImage& image, ZoomFactor z, unsigned threads)
+ZoomCache::Source ZoomCache::SourceOf(const WorkImage& image)
+{
+    return Source{image.width, image.height, image.stride, image.Bits()};
+}
+
+void ZoomCache::Prepare(int width, int height, ZoomFactor z)
 {
     m_zoom = z;
-    m_width = ZoomedLength(image.width, z);
-    m_height = ZoomedLength(image.height, z);
+    m_width = ZoomedLength(width, z);
+    m_height = ZoomedLength(height, z);
     m_stride = WorkImage::StrideOf(m_width);
     m_bits.assign(static_cast<std::size_t>(m_stride) * static_cast<std::size_t>(m_height), 0);
-    Covers(image.width, m_width, z, m_columns, m_columnWeights);
-    Covers(image.height, m_height, z, m_rows, m_rowWeights);
+    Covers(width, m_width, z, m_columns, m_columnWeights);
+    Covers(height, m_height, z, m_rows, m_rowWeights);
     m_bUnitWeights = z.num == 1;
+}
 
+void ZoomCache::Rebuild(const WorkImage& image, ZoomFactor z, unsigned threads)
+{
+    Rebuild(SourceOf(image), z, threads);
+}
+
+void ZoomCache::Rebuild(const Source& image, ZoomFactor z, unsigned threads)
+{
+    Prepare(image.width, image.height, z);
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
     threads = std::min<unsigned>(threads, static_cast<unsigned>(std::max(1, m_height / 8)));
@@ -88,12 +102,26 @@ void ZoomCache::Refresh(const WorkImage& image, int left, int top, int right, in
     col1 = std::min(col1, m_width);
     row1 = std::min(row1, m_height);
     if (col0 < col1 && row0 < row1)
-        Compute(image, row0, row1, col0, col1);
+        Compute(SourceOf(image), row0, row1, col0, col1);
 }
 
-void ZoomCache::Compute(const WorkImage& image, int row0, int row1, int col0, int col1)
+void ZoomCache::ComputeWithin(const Source& source, int top, int bottom, int& first, int& last)
 {
-    const std::uint8_t* bits = image.Bits();
+    // The covers run down the picture: the rows inside the band are one run.
+    const auto inside = [&](const Cover& c) { return c.first >= top && c.first + c.count <= bottom; };
+    first = 0;
+    while (first < m_height && !inside(m_rows[static_cast<std::size_t>(first)]))
+        ++first;
+    last = first;
+    while (last < m_height && inside(m_rows[static_cast<std::size_t>(last)]))
+        ++last;
+    if (first < last)
+        Compute(source, first, last, 0, m_width);
+}
+
+void ZoomCache::Compute(const Source& image, int row0, int row1, int col0, int col1)
+{
+    const std::uint8_t* bits = image.bits;
     const int columns = col1 - col0;
     std::vector<std::uint32_t> sums(3 * static_cast<std::size_t>(columns));
     for (int r = row0; r < row1; ++r) {

@@ -15,12 +15,29 @@ class WorkImage;
 
 class ZoomCache {
 public:
+    // 24-bit rows a cache is computed from, bottom row first.
+    struct Source {
+        int width = 0;
+        int height = 0;
+        std::int64_t stride = 0;
+        const std::uint8_t* bits = nullptr;
+    };
+    static Source SourceOf(const WorkImage& image);
+
     // The whole cache from the working pixels, at zoom z (below 1), the
     // rows split over up to `threads` threads (0: one per core).
     void Rebuild(const WorkImage& image, ZoomFactor z, unsigned threads = 0);
+    void Rebuild(const Source& source, ZoomFactor z, unsigned threads = 0);
     // The zoomed pixels that show picture pixels [left, right) × [top, bottom)
     // (rows from the top), computed again from the working pixels.
     void Refresh(const WorkImage& image, int left, int top, int right, int bottom);
+    // A picture still being read: the cache of a width × height picture at
+    // zoom z, black until its rows are computed.
+    void Prepare(int width, int height, ZoomFactor z);
+    // Computes the zoomed rows whose picture rows all lie in [top, bottom)
+    // (from the top) of source, the only rows it may read, and gives them
+    // as [first, last).
+    void ComputeWithin(const Source& source, int top, int bottom, int& first, int& last);
     void Clear();
 
     bool IsEmpty() const { return m_bits.empty(); }
@@ -43,7 +60,7 @@ private:
     static void Covers(int pictureLength, int zoomedLength, ZoomFactor z, std::vector<Cover>& covers,
                        std::vector<std::uint32_t>& weights);
     // Zoomed rows [row0, row1), columns [col0, col1), from the top.
-    void Compute(const WorkImage& image, int row0, int row1, int col0, int col1);
+    void Compute(const Source& image, int row0, int row1, int col0, int col1);
 
     ZoomFactor m_zoom{1, 1};
     int m_width = 0;

@@ -27,6 +27,10 @@ public:
     // the file is empty. Every failure is reported and returns FALSE; the
     // caller then discards the document.
     virtual BOOL OnOpenDocument(const char* lpszPathName);
+    // A document whose file is still being read in the background waits
+    // here until it is; FALSE when the read failed or was cancelled, and the
+    // document is gone then. Every other document is open already.
+    virtual BOOL FinishOpening() { return TRUE; }
     // Serialize on a storing archive through SaveThroughTemporaryFile.
     virtual BOOL OnSaveDocument(const char* lpszPathName);
 

@@ -11,6 +11,12 @@ std::string& appTitle()
     return title;
 }
 
+AfxMessageBoxRelay& threadRelay()
+{
+    thread_local AfxMessageBoxRelay relay;
+    return relay;
+}
+
 }  // namespace
 
 void AfxSetAppTitle(const std::string& title)
@@ -33,7 +39,15 @@ int AfxDefaultButton(UINT style)
     }
 }
 
+void AfxSetThreadMessageBoxRelay(AfxMessageBoxRelay relay)
+{
+    threadRelay() = std::move(relay);
+}
+
 int AfxMessageBox(const std::string& text, UINT nType, UINT nIDHelp)
 {
-    return AfxGetServices().ShowMessageBox(MessageBoxRequest{text, appTitle(), nType, nIDHelp});
+    MessageBoxRequest request{text, appTitle(), nType, nIDHelp};
+    if (const AfxMessageBoxRelay& relay = threadRelay())
+        return relay([&request] { return AfxGetServices().ShowMessageBox(request); });
+    return AfxGetServices().ShowMessageBox(request);
 }

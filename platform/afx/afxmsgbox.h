@@ -4,6 +4,7 @@
 
 #include "afxtypes.h"
 
+#include <functional>
 #include <string>
 
 struct MessageBoxRequest {
@@ -21,6 +22,13 @@ void AfxSetAppTitle(const std::string& title);
 const std::string& AfxGetAppTitle();
 
 int AfxMessageBox(const std::string& text, UINT nType = MB_OK, UINT nIDHelp = 0);
+
+// Work on a thread of its own cannot show a window: it sets a relay for
+// that thread, and its boxes are shown by show() run on the program's main
+// thread while the worker waits for the answer. Null (as threads start)
+// shows them where they are asked for.
+using AfxMessageBoxRelay = std::function<int(const std::function<int()>& show)>;
+void AfxSetThreadMessageBoxRelay(AfxMessageBoxRelay relay);
 
 // The answer a box gives when nobody is there to press a button.
 int AfxDefaultButton(UINT style);

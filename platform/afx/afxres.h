@@ -26,7 +26,8 @@ struct MenuItemResource {
     }
 };
 
-// Virtual-key codes the accelerator tables use.
+// Virtual-key codes the accelerator tables and the views use.
+constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F6 = 0x75;
 constexpr UINT VK_ADD = 0x6B;        // keypad plus

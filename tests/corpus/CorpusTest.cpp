@@ -324,12 +324,17 @@ TEST_P(CorpusFile, OpensTheSameReportingRows)
     const auto height = static_cast<std::uint32_t>(image->height);
     ASSERT_FALSE(reported.bands.empty());
     EXPECT_EQ(reported.bands.back(), std::make_pair(0u, height));
-    const bool fromTop = reported.bands.front().first == 0 && reported.bands.front().second != height;
-    for (std::size_t i = 0; i < reported.bands.size(); ++i) {
+    // The first report may only tell the size.
+    const auto firstRows = std::find_if(reported.bands.begin(), reported.bands.end(),
+                                        [](const auto& band) { return band.first != band.second; });
+    ASSERT_NE(firstRows, reported.bands.end());
+    const bool fromTop = firstRows->first == 0 && firstRows->second != height;
+    const auto first = static_cast<std::size_t>(firstRows - reported.bands.begin());
+    for (std::size_t i = first; i < reported.bands.size(); ++i) {
         const auto [top, bottom] = reported.bands[i];
         EXPECT_LE(top, bottom);
         EXPECT_EQ(fromTop ? top : bottom, fromTop ? 0u : height) << "band " << i << " grows from both edges";
-        if (i > 0) {
+        if (i > first) {
             EXPECT_LE(top, reported.bands[i - 1].first) << "band " << i << " shrinks";
             EXPECT_GE(bottom, reported.bands[i - 1].second) << "band " << i << " shrinks";
         }

@@ -270,16 +270,18 @@ TEST_F(DocumentLoadSaveTest, AFailureAfterACancelIsNoError)
         SCOPED_TRACE(cancelled ? "cancelled" : "not cancelled");
         boxes.shown.clear();
         int reports = 0;
-        LoadProgress reporting([&](const Image&, std::uint32_t, std::uint32_t) {
+        // The size first, then the rows before the file ends; the cancel
+        // comes with those rows.
+        LoadProgress reporting([&](const Image&, std::uint32_t top, std::uint32_t bottom) {
             ++reports;
-            if (cancelled)
+            if (cancelled && top != bottom)
                 reporting.Cancel();
         });
         CMorvaneDoc doc;
         doc.SetLoadProgress(&reporting);
         EXPECT_FALSE(doc.OnOpenDocument(dir.file(name).c_str()));
         EXPECT_EQ(doc.GetWorkImage(), nullptr);
-        EXPECT_EQ(reports, 1);
+        EXPECT_EQ(reports, 2);
         EXPECT_EQ(boxes.texts(), cancelled
                                      ? std::vector<std::string>{}
                                      : std::vector<std::string>{"Unerwartetes Dateiende in " + dir.file(name) + "."});

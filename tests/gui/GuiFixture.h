@@ -4,6 +4,7 @@
 // test.
 #pragma once
 
+#include "BackgroundOpen.h"
 #include "MainFrm.h"
 #include "MorvaneApp.h"
 #include "MorvaneDoc.h"
@@ -94,6 +95,9 @@ struct GuiFixture : ::testing::Test {
         // The profile file with the recent-file list lies in the Windows directory.
         Win32OverrideLocation(Win32Location::WindowsDirectory, dir.path().string());
         AfxInitQt(argc, argv);
+        // Every picture opens whole before OpenDocumentFile returns, unless
+        // a test asks otherwise.
+        BackgroundOpen::SetWait(std::chrono::hours(1));
         app = std::make_unique<CMorvaneApp>();
         AfxSetAppTitle("Morvane");
         ASSERT_TRUE(app->InitInstance());
@@ -112,6 +116,7 @@ struct GuiFixture : ::testing::Test {
 
     void TearDown() override
     {
+        BackgroundOpen::CancelAll();
         if (auto* main = frame()) {
             for (CDocument* doc : app->GetOpenDocuments())
                 doc->SetModifiedFlag(FALSE);

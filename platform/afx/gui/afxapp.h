@@ -33,6 +33,11 @@ public:
     std::string GetDefaultExtension() const;
 
     virtual CDocument* OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible = TRUE);
+    // A new document of the template's class on its list, with a frame
+    // and view not yet shown; null when either cannot be made.
+    CDocument* CreateDocumentWithFrame(CMDIChildWnd*& pFrame);
+    // Takes back what CreateDocumentWithFrame made: frame, view and document go.
+    void DiscardDocument(CDocument* pDoc, CMDIChildWnd* pFrame);
     CMDIChildWnd* CreateNewFrame(CDocument* pDoc);
     void InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument* pDoc, BOOL bMakeVisible = TRUE);
     void RemoveDocument(CDocument* pDoc);
@@ -86,6 +91,10 @@ public:
 private:
     int m_nPrintToArgs = 0;
 };
+
+// The full path of a file, with links resolved where they exist: the name
+// an open document goes by.
+std::string AfxCanonicalPath(const std::string& path);
 
 class CWinApp : public CCmdTarget {
     DECLARE_DYNAMIC(CWinApp)

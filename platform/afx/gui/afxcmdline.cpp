@@ -68,7 +68,7 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     case CCommandLineInfo::FilePrint:
     case CCommandLineInfo::FilePrintTo: {
         CDocument* doc = OpenDocumentFile(rCmdInfo.m_strFileName.c_str());
-        if (!doc)
+        if (!doc || !doc->FinishOpening())
             return FALSE;
         if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FilePrintTo && !rCmdInfo.m_strPrinterName.empty())
             GetPrinter().setPrinterName(AfxQt(rCmdInfo.m_strPrinterName));

@@ -77,25 +77,40 @@ void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument*, BOOL bMa
     pFrame->PlaceFittingView();
 }
 
-CDocument* CDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible)
+CDocument* CDocTemplate::CreateDocumentWithFrame(CMDIChildWnd*& pFrame)
 {
+    pFrame = nullptr;
     auto* doc = dynamic_cast<CDocument*>(m_pDocClass->CreateObject());
     if (!doc)
         return nullptr;
     doc->m_pDocTemplate = this;
     m_docList.push_back(doc);
-    CMDIChildWnd* frame = CreateNewFrame(doc);
-    if (!frame) {
+    pFrame = CreateNewFrame(doc);
+    if (!pFrame) {
         RemoveDocument(doc);
         delete doc;
         return nullptr;
     }
+    return doc;
+}
+
+void CDocTemplate::DiscardDocument(CDocument* pDoc, CMDIChildWnd* pFrame)
+{
+    pFrame->DestroyWindow();
+    RemoveDocument(pDoc);
+    delete pDoc;
+}
+
+CDocument* CDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible)
+{
+    CMDIChildWnd* frame = nullptr;
+    CDocument* doc = CreateDocumentWithFrame(frame);
+    if (!doc)
+        return nullptr;
     const bool opened = lpszPathName ? doc->OnOpenDocument(lpszPathName) : doc->OnNewDocument();
     if (!opened) {
-        // The document has reported why; frame, view and document go.
-        frame->DestroyWindow();
-        RemoveDocument(doc);
-        delete doc;
+        // The document has reported why.
+        DiscardDocument(doc, frame);
         return nullptr;
     }
     if (lpszPathName)

@@ -54,11 +54,19 @@ BOOL DrawDibClose(HDRAWDIB hdd)
 BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
                  const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT)
 {
+    if (!header || header->biWidth <= 0)
+        return FALSE;
+    const auto stride = static_cast<std::int64_t>(AfxPictureBytes(header->biWidth, 1, 24, 4, false).rowBytes);
+    return AfxDrawDibRows(hdd, pDC, xDst, yDst, dxDst, dyDst, header, bits, stride, xSrc, ySrc, dxSrc, dySrc);
+}
+
+BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
+                    const void* bits, std::int64_t stride, int xSrc, int ySrc, int dxSrc, int dySrc)
+{
     if (!hdd || !pDC || !header || !bits || header->biBitCount != 24 || header->biHeight <= 0 || header->biWidth <= 0)
         return FALSE;
     const int width = header->biWidth;
     const int height = header->biHeight;
-    const auto stride = static_cast<std::int64_t>(AfxPictureBytes(width, height, 24, 4, false).rowBytes);
     const auto* rows = static_cast<const std::uint8_t*>(bits);
     if (dxDst < 0)
         dxDst = dxSrc;

@@ -16,6 +16,10 @@ BOOL DrawDibClose(HDRAWDIB hdd);
 // handle.
 BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
                  const void* bits, int xSrc, int ySrc, int dxSrc, int dySrc, UINT flags);
+// The same for rows laid out stride bytes apart rather than on the DIB's
+// own 4-byte rows. Only the source rows ySrc to ySrc + dySrc - 1 are read.
+BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
+                    const void* bits, std::int64_t stride, int xSrc, int ySrc, int dxSrc, int dySrc);
 
 // Makes DrawDibOpen fail, as on a system without the library.
 void AfxSetDrawDibAvailable(bool available);

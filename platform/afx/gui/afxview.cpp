@@ -1,6 +1,9 @@
 #include "afxwidgets.h"
 
+#include "afxres.h"
+
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -91,6 +94,11 @@ void CView::OnLButtonDown(UINT, CPoint) {}
 void CView::OnLButtonUp(UINT, CPoint) {}
 void CView::OnMouseMove(UINT, CPoint) {}
 BOOL CView::OnMouseWheel(UINT, short, CPoint)
+{
+    return FALSE;
+}
+
+BOOL CView::OnKeyDown(UINT)
 {
     return FALSE;
 }
@@ -260,6 +268,17 @@ void CViewWidget::wheelEvent(QWheelEvent* event)
         event->accept();
     else
         QAbstractScrollArea::wheelEvent(event);
+}
+
+void CViewWidget::keyPressEvent(QKeyEvent* event)
+{
+    BOOL handled = FALSE;
+    if (m_view && event->key() == Qt::Key_Escape)
+        AfxCallReporting([&] { handled = m_view->OnKeyDown(VK_ESCAPE); });
+    if (handled)
+        event->accept();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
 }
 
 bool CViewWidget::viewportEvent(QEvent* event)

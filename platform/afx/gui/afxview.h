@@ -52,6 +52,8 @@ public:
     virtual void OnMouseMove(UINT nFlags, CPoint point);
     // point is in client coordinates; FALSE leaves the wheel to the scroll bars.
     virtual BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
+    // A key pressed in the view (a VK_ code); FALSE leaves it to the scroll bars.
+    virtual BOOL OnKeyDown(UINT nChar);
 
     BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe = false) override;
 

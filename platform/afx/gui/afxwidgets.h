@@ -29,6 +29,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 
@@ -73,8 +74,6 @@ std::string AfxStd(const QString& text);
 
 // A text in capitals, for comparing extensions and switches without case.
 std::string AfxUpperCase(std::string s);
-// The full path of a file, with links resolved where they exist.
-std::string AfxCanonicalPath(const std::string& path);
 
 // The icon of a resource id; empty when the program has none.
 QIcon AfxIconOf(UINT nID);

@@ -1,0 +1,40 @@
+// Opening a picture without waiting for all of it. The file is read on a
+// worker thread; a picture read within a moment opens exactly as it always
+// has, a longer one gets its window at once and shows its rows as they are
+// read, with its progress in the status bar. Escape or closing the window
+// cancels; the tools, undo, saving, printing and "Neues Fenster" wait for the
+// whole picture. The reader's messages come as they would, and the window
+// then closes.
+#pragma once
+
+#include "afxwin.h"
+
+#include <chrono>
+#include <functional>
+
+class CMorvaneDoc;
+
+class CMorvaneDocTemplate : public CMultiDocTemplate {
+public:
+    using CMultiDocTemplate::CMultiDocTemplate;
+    CDocument* OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible = TRUE) override;
+};
+
+namespace BackgroundOpen {
+
+// How long an open waits for its picture before its window stands with
+// the rows read so far (0: at once).
+void SetWait(std::chrono::milliseconds wait);
+// Reads whose windows stand.
+int Running();
+// Called once a read whose window stands has ended, after the document has
+// taken the picture (opened) or has closed (and doc, gone, is only a name).
+void SetEndHandler(std::function<void(CMorvaneDoc* doc, bool opened)> handler);
+// Waits for the read of doc on the main thread, its messages shown; the
+// document holds its picture (TRUE) or is gone.
+BOOL Finish(CMorvaneDoc& doc);
+// Cancels every read and waits for the workers, showing no message: the
+// program ends.
+void CancelAll();
+
+}  // namespace BackgroundOpen
