@@ -5,6 +5,7 @@
 #include "afxservices.h"
 
 #include <deque>
+#include <thread>
 #include <vector>
 
 // While alive, every AfxMessageBox is recorded and answered from a queue of
@@ -14,6 +15,7 @@ public:
     int ShowMessageBox(const MessageBoxRequest& request) override
     {
         shown.push_back(request);
+        threads.push_back(std::this_thread::get_id());
         if (answers.empty())
             return AfxDefaultButton(request.style);
         const int answer = answers.front();
@@ -30,5 +32,6 @@ public:
     }
 
     std::vector<MessageBoxRequest> shown;
+    std::vector<std::thread::id> threads;  // where each was shown
     std::deque<int> answers;
 };

@@ -4,6 +4,7 @@
 #include "DocumentTypes.h"
 #include "LoadProgress.h"
 #include "MorvaneDoc.h"
+#include "PictureLoad.h"
 #include "ReferencePictures.h"
 #include "TempDir.h"
 #include "afxtesting.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstring>
@@ -376,6 +378,40 @@ struct CancelAt {
     }
 };
 
+
+// Read on a worker thread, as the editor opens a picture, a file gives the
+// same picture, warning and messages as read in place; the messages are
+// shown on the thread that waits.
+TEST_P(CorpusFile, OpensTheSameOnAWorkerThread)
+{
+    ASSERT_TRUE(corpusPresent());
+    const CorpusEntry& entry = GetParam();
+    const std::string path = (corpusRoot / entry.file).string();
+
+    ScriptedMessageBoxes plainBoxes;
+    const std::unique_ptr<CMorvaneDoc> plain = documentFor(entry.file);
+    ASSERT_TRUE(plain);
+    const BOOL plainOpened = plain->OnOpenDocument(path.c_str());
+    const std::vector<std::string> plainShown = plainBoxes.texts();
+
+    ScriptedMessageBoxes boxes;
+    PictureLoad load(documentFor(entry.file), path, [] {});
+    load.Start();
+    load.Wait();
+    EXPECT_EQ(load.Succeeded(), plainOpened);
+    EXPECT_EQ(boxes.texts(), plainShown);
+    for (const std::thread::id thread : boxes.threads)
+        EXPECT_EQ(thread, std::this_thread::get_id());
+    const WorkImage* expected = plain->GetWorkImage();
+    const WorkImage* image = load.Document().GetWorkImage();
+    ASSERT_EQ(image == nullptr, expected == nullptr);
+    if (!image)
+        return;
+    EXPECT_EQ(load.Document().GetImageSize(), plain->GetImageSize());
+    EXPECT_EQ(load.Document().GetLoadWarning(), plain->GetLoadWarning());
+    ASSERT_EQ(image->stride, expected->stride);
+    EXPECT_EQ(std::memcmp(image->Bits(), expected->Bits(), static_cast<std::size_t>(image->stride) * image->height), 0);
+}
 // Cancelled from another thread before it starts, at its first row report,
 // halfway and after its last, the open ends without a message, without a
 // picture and without another report; the sanitizer build finds anything
@@ -420,6 +456,37 @@ TEST_P(LoadedCorpusFile, CancelledOpenLeavesNothing)
         EXPECT_EQ(doc->GetWorkImage(), nullptr);
         EXPECT_EQ(cancel.reports, stopAt);
         EXPECT_EQ(cancel.reportsAfterCancel, 0);
+        EXPECT_TRUE(boxes.shown.empty()) << "shown:" << shownTexts(boxes);
+    }
+}
+
+// A read on a worker thread cancelled once it knows the size, or at its
+// first rows, ends without a picture and without a message, and its thread
+// with it; the sanitizer build finds anything left allocated.
+TEST_P(LoadedCorpusFile, ABackgroundReadCancelledAnywhereLeavesNothing)
+{
+    ASSERT_TRUE(corpusPresent());
+    const CorpusEntry& entry = GetParam();
+    const std::string path = (corpusRoot / entry.file).string();
+    for (const int stopAt : {1, 2}) {
+        SCOPED_TRACE("cancelled at report " + std::to_string(stopAt));
+        ScriptedMessageBoxes boxes;
+        std::atomic<int> reports{0};
+        PictureLoad* reading = nullptr;
+        PictureLoad::SetRowsReadHook([&](const PictureLoad::Rows&) {
+            if (++reports == stopAt)
+                reading->Cancel();
+        });
+        {
+            PictureLoad load(documentFor(entry.file), path, [] {});
+            reading = &load;
+            load.Start();
+            load.Wait();
+            const bool cancelled = reports.load() >= stopAt;
+            EXPECT_EQ(load.Succeeded() != FALSE, !cancelled);
+            EXPECT_EQ(load.Document().GetWorkImage() == nullptr, cancelled);
+        }
+        PictureLoad::SetRowsReadHook(nullptr);
         EXPECT_TRUE(boxes.shown.empty()) << "shown:" << shownTexts(boxes);
     }
 }
