@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A 100-megapixel JPEG in the built editor under a real X server and openbox:
+# its first rows must be on the screen while the rest is still being read,
+# Escape must then cancel the read, and the editor must be left idle, with
+# no document and the picture's memory given back. Alt+F4 then ends it with 0.
+# Usage: background-open.sh EDITOR MAKE_SAMPLE
+set -euo pipefail
+editor=$1 make_sample=$2
+source "$(dirname "$0")/../support/x-server.sh"
+morvane_require_tools Xvfb xdotool openbox xprop xwininfo import convert
+morvane_scratch
+
+"$make_sample" "$work/gross.jpg" 11547 8660 >/dev/null
+
+morvane_start_x_server 1600x1200x24 openbox
+export QT_QPA_PLATFORM=xcb
+mkdir -m 700 "$work/config" "$work/runtime"
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+
+"$editor" "$work/gross.jpg" &
+editor_pid=$!
+# Not --sync, which looks only twice a second.
+main=
+for _ in $(seq 1000); do
+  main=$(xdotool search --onlyvisible --name '^Morvane - gross.jpg$' 2>/dev/null | head -1) && [ -n "$main" ] && break
+  sleep 0.02
+done
+[ -n "$main" ] || { echo "no editor window"; exit 1; }
+read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { print x, $NF }')
+
+# The sample picture is blue: a piece of the document window's top left
+# shows it once the first rows are drawn.
+picture_shown() {
+  import -window root -crop "200x100+$((x + 40))+$((y + 140))" "$work/piece.png" 2>/dev/null || return 1
+  local blue
+  blue=$(convert "$work/piece.png" -depth 8 txt:- |
+    awk -F'[(),]+' 'NR > 1 && $3 < 140 && $5 > 170 { n++ } END { print n + 0 }')
+  [ "$blue" -gt 15000 ]
+}
+shown=no
+for _ in $(seq 400); do
+  if picture_shown; then shown=yes; break; fi
+  sleep 0.02
+done
+[ "$shown" = yes ] || { echo "no rows of the picture on the screen"; exit 1; }
+echo "the first rows are on the screen"
+
+# A window whose picture were complete would ignore Escape: its closing
+# shows that the read was still going.
+xdotool key Escape
+closed=no
+for _ in $(seq 200); do
+  if ! xdotool search --name 'gross.jpg' >/dev/null 2>&1; then closed=yes; break; fi
+  sleep 0.05
+done
+[ "$closed" = yes ] || { echo "Escape did not cancel the read: the window still stands"; exit 1; }
+title=$(xdotool getwindowname "$main")
+[ "$title" = Morvane ] || { echo "main window titled \"$title\""; exit 1; }
+
+# Idle: no CPU time over a second, and the 300 MB picture given back.
+ticks() { awk '{ print $14 + $15 }' "/proc/$editor_pid/stat"; }
+sleep 0.5
+before=$(ticks)
+sleep 1
+after=$(ticks)
+[ $((after - before)) -le 5 ] || { echo "the editor used $((after - before)) ticks in an idle second"; exit 1; }
+rss=$(awk '/VmRSS/ { print $2 }' "/proc/$editor_pid/status")
+[ "$rss" -lt 200000 ] || { echo "the editor still holds $rss kB"; exit 1; }
+echo "idle with no document: $((after - before)) ticks in a second, $rss kB resident"
+
+xdotool windowactivate --sync "$main" key alt+F4
+status=0
+wait "$editor_pid" || status=$?
+editor_pid=
+[ "$status" -eq 0 ] || { echo "the editor ended with $status"; exit 1; }
+echo "ended with 0"
