@@ -19,6 +19,7 @@ Image::Image(std::uint32_t width, std::uint32_t height, int bitsPerPixel)
 
 void Image::Clear()
 {
+    prefetch.Stop();
     bits.reset();
     palette.reset();
     width = height = 0;
@@ -55,6 +56,10 @@ void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entri
     bitsPerPixel = depth;
     paletteSize = entries;
     rowBytes = static_cast<std::int64_t>(size.rowBytes);
+    // An open that shows its rows as they come wants the rest of the
+    // pages ready before the reader gets there.
+    if (progress)
+        prefetch.Start(bits.get(), size.bytes);
     // The size is known before the first row is.
     ReportRows(0, true);
 }
@@ -153,6 +158,7 @@ void Image::ConvertTo24()
                 ++in;  // the last byte held only the high nibble
         }
     }
+    prefetch.Stop();
     bits = std::move(out);
     palette.reset();
     paletteSize = 0;

@@ -59,7 +59,11 @@ public:
     int GetBitsPerPixel() const { return bitsPerPixel; }
     std::uint8_t* GetBits() const { return bits.get(); }
     // Hands the pixel rows over; the image is left without them.
-    ByteBuffer ReleaseBits() { return std::move(bits); }
+    ByteBuffer ReleaseBits()
+    {
+        prefetch.Stop();
+        return std::move(bits);
+    }
     // Saving: a 24-bit picture of w × h pixels whose rows are not copied
     // into bits but written from where they lie, row i (bottom row first)
     // at rows + i · stride; stride is at least 3 · w, the rest of each row
@@ -111,6 +115,8 @@ protected:
     const std::uint8_t* borrowedRows = nullptr;
     std::int64_t borrowedStride = 0;
     LoadProgress* progress = nullptr;
+    // After bits, so that it stops before they go.
+    AfxPagePrefetch prefetch;
 };
 
 // Reads exactly count bytes or throws the end-of-file archive exception.

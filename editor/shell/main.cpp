@@ -51,10 +51,6 @@ int main(int argc, char** argv)
         return 2;
     case EditorOptions::run: break;
     }
-    // A picture is opened to be shown at once: small pages paint a big one
-    // in about half the time (morvane-batch, loading frame after frame,
-    // keeps huge pages).
-    AfxSetHugePictureBuffers(false);
     theApp.m_strRecordPath = options.recordPath;
     return AfxWinMain(static_cast<int>(options.rest.size()) - 1, options.rest.data());
 }

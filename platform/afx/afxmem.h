@@ -5,9 +5,11 @@
 // cannot hold must become the framework's memory exception up front.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 struct AfxFreeDeleter {
     void operator()(void* p) const noexcept { std::free(p); }
@@ -52,10 +54,10 @@ private:
 };
 
 // Whether whole-picture buffers ask for transparent huge pages (the default)
-// or for small ones. Huge pages make loads faster back to back, one fault per
-// 2 MB; but a process that has just started waits longer for its first huge
-// pages than the rows take to decode, so one that opens a picture to show it
-// at once asks for small pages. Set once at start, before any picture is read.
+// or for small ones. Huge pages make loads faster, one fault per 2 MB; small
+// ones give a process that has just started its first pages sooner, for a
+// program that must hold a whole picture before it can show any of it. Set
+// once at start, before any picture is read.
 void AfxSetHugePictureBuffers(bool huge);
 bool AfxHugePictureBuffers();
 
@@ -69,3 +71,25 @@ ByteBuffer AfxAllocZeroed(std::uint64_t bytes);
 // it (a large one is laid out for huge pages, which makes it cheaper to fill
 // than a zero-filled one); throws CMemoryException*.
 ByteBuffer AfxAllocBytes(std::uint64_t bytes);
+
+// Has the system provide the pages of a large buffer on a thread of its own,
+// from its end backwards, while its owner fills it: the kernel's clearing of
+// fresh pages then runs beside the filling instead of inside it. The pages'
+// contents are never touched, so the owner may write anywhere meanwhile.
+// Nothing happens for a small buffer or where the system cannot do it.
+// Stop (or the destructor) waits for the thread; call it before the buffer
+// is freed or moved.
+class AfxPagePrefetch {
+public:
+    AfxPagePrefetch() = default;
+    ~AfxPagePrefetch() { Stop(); }
+    AfxPagePrefetch(const AfxPagePrefetch&) = delete;
+    AfxPagePrefetch& operator=(const AfxPagePrefetch&) = delete;
+
+    void Start(void* data, std::uint64_t bytes);
+    void Stop();
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

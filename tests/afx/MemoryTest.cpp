@@ -8,14 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -181,6 +185,39 @@ TEST(MemoryTest, BigBuffersAskForThePageSizeTheProgramChose)
         }
     }
     EXPECT_TRUE(before) << "huge pages are the default";
+}
+
+// The prefetch readies every page of a big buffer while its owner writes
+// into it, and changes nothing: what the owner wrote stays, the rest stays
+// zero.
+TEST(MemoryTest, PagePrefetchReadiesThePagesWithoutTouchingWhatTheyHold)
+{
+    constexpr std::uint64_t bytes = 96 * kMiB;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    ByteBuffer buffer = AfxAllocZeroed(bytes);
+    const auto resident = [&] {
+        const auto begin = reinterpret_cast<std::uintptr_t>(buffer.get()) & ~(page - 1);
+        const std::uint64_t length = reinterpret_cast<std::uintptr_t>(buffer.get()) + bytes - begin;
+        std::vector<unsigned char> pages((length + page - 1) / page);
+        if (::mincore(reinterpret_cast<void*>(begin), length, pages.data()) != 0)
+            return std::uint64_t{0};
+        std::uint64_t count = 0;
+        for (const unsigned char p : pages)
+            count += p & 1;
+        return count * page;
+    };
+    AfxPagePrefetch prefetch;
+    prefetch.Start(buffer.get(), bytes);
+    for (std::uint64_t i = 0; i < bytes / 2; i += 1000)
+        buffer[i] = static_cast<std::uint8_t>(1 + i % 251);
+    for (int i = 0; i < 400 && resident() < bytes; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    prefetch.Stop();
+    EXPECT_GE(resident(), bytes);
+    for (std::uint64_t i = 0; i < bytes; ++i) {
+        const std::uint8_t expected = i < bytes / 2 && i % 1000 == 0 ? static_cast<std::uint8_t>(1 + i % 251) : 0;
+        ASSERT_EQ(buffer[i], expected) << "byte " << i;
+    }
 }
 
 }  // namespace
