@@ -1,5 +1,6 @@
 // The editor started as "morvane --record FILE PICTURE", in process on Qt's
 // offscreen platform.
+#include "BackgroundOpen.h"
 #include "MainFrm.h"
 #include "MorvaneApp.h"
 #include "MorvaneView.h"
@@ -32,6 +33,8 @@ struct RecordOptionTest : ::testing::Test {
         static char* argv[] = {name, nullptr};
         Win32OverrideLocation(Win32Location::WindowsDirectory, dir.path().string());
         AfxInitQt(argc, argv);
+        // Each picture opens whole before the program goes on.
+        BackgroundOpen::SetWait(std::chrono::hours(1));
         writeFile(picture, tgaHeader(2, 200, 150).raw(patternRows(200, 150)));
     }
 
