@@ -3,9 +3,11 @@
 #include "BackgroundOpen.h"
 #include "MainFrm.h"
 #include "MorvaneApp.h"
+#include "MorvaneDoc.h"
 #include "MorvaneView.h"
 #include "PictureFiles.h"
 #include "Resource.h"
+#include "RowGate.h"
 #include "afxtesting.h"
 #include "winlocations.h"
 
@@ -105,6 +107,25 @@ TEST_F(RecordOptionTest, StepsInEveryWindowOnThePictureReachTheFileAtOnce)
     ASSERT_TRUE(app->OpenDocumentFile(other.c_str()));
     drag(QPoint(10, 10), QPoint(20, 20));
     EXPECT_EQ(recorded(), "a:40,30,60,50\nb:100,80,90,120\nundo\n");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A picture read in the background is recorded too: the recording starts
+// while its window stands, and the steps after the picture is whole reach
+// the file.
+TEST_F(RecordOptionTest, APictureReadInTheBackgroundIsRecordedOnceItIsWhole)
+{
+    writeFile(picture, tgaHeader(2, 700, 1000).raw(patternRows(700, 1000)));
+    BackgroundOpen::SetWait(std::chrono::milliseconds(0));
+    RowGate gate(1);
+    ASSERT_TRUE(start(record));
+    ASSERT_TRUE(gate.WaitUntilHeld());
+    auto* doc = dynamic_cast<CMorvaneDoc*>(frame()->GetActiveDocument());
+    ASSERT_TRUE(doc && doc->IsLoading());
+    gate.Release();
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return !doc->IsLoading(); }, 20000));
+    drag(QPoint(40, 30), QPoint(60, 50));
+    EXPECT_EQ(recorded(), "a:40,30,60,50\n");
     EXPECT_TRUE(boxes.shown.empty());
 }
 
