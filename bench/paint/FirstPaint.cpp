@@ -77,20 +77,25 @@ bool shows(const XImage* image, const Patch& patch)
     const auto row = [&](int y) {
         return reinterpret_cast<const unsigned*>(image->data + std::size_t(y) * image->bytes_per_line);
     };
-    const int needed = patch.width * patch.height * 3 / 4;
+    // Three in four must match: a place is given up once more than a quarter
+    // have not. A screen full of the first pixel's colour (a window's grey
+    // panels) then takes hardly longer to search than an empty one, and the
+    // polls, whose length is how late a paint may be seen, stay short
+    // whatever a program shows around its picture.
+    const int allowed = patch.width * patch.height - patch.width * patch.height * 3 / 4;
     for (int y = 0; y + patch.height <= image->height; ++y) {
         const unsigned* line = row(y);
         for (int x = 0; x + patch.width <= image->width; ++x) {
             if (!near(line[x], patch.rgb.data()))
                 continue;
-            int matching = 0;
-            for (int py = 0; py < patch.height; ++py) {
+            int missing = 0;
+            for (int py = 0; py < patch.height && missing <= allowed; ++py) {
                 const unsigned* screen = row(y + py) + x;
                 const unsigned char* want = patch.rgb.data() + std::size_t(py) * patch.width * 3;
                 for (int px = 0; px < patch.width; ++px)
-                    matching += near(screen[px], want + px * 3);
+                    missing += !near(screen[px], want + px * 3);
             }
-            if (matching >= needed)
+            if (missing <= allowed)
                 return true;
         }
     }
