@@ -124,8 +124,14 @@ main=$(wait_window '^Morvane - ')
 echo "editor window: $(xdotool getwindowname "$main")"
 xdotool getwindowname "$main" | grep -qF 'zwei.png' || fail "the last file is not the active window"
 profile=$HOME/.config/morvane.ini
+# The editor writes its recent-file list on a thread of its own, a moment
+# after the window shows.
+in_profile() {
+  for _ in $(seq 50); do grep -qF "$1" "$profile" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
 for picture in "Bild eins.png" zwei.png; do
-  grep -qF "$work/$picture" "$profile" || fail "$picture did not open (recent files: $(cat "$profile"))"
+  in_profile "$work/$picture" || fail "$picture did not open (recent files: $(cat "$profile"))"
 done
 echo "both files of %F opened"
 
@@ -146,7 +152,7 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 xdotool getwindowname "$main" | grep -qF 'Test.jpg' || fail "the open dialog did not start where Test.jpg lies"
-grep -qF "$root/usr/share/morvane/Test.jpg" "$profile" || fail "Test.jpg not from /usr/share/morvane"
+in_profile "$root/usr/share/morvane/Test.jpg" || fail "Test.jpg not from /usr/share/morvane"
 echo "the open dialog starts in /usr/share/morvane and opens the sample"
 
 kill "$editor_pid"

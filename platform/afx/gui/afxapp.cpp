@@ -88,6 +88,8 @@ CWinApp::CWinApp(const char* lpszAppName) : m_pPreviousApp(theApp())
 
 CWinApp::~CWinApp()
 {
+    // The recent-file list on its way to the profile.
+    AfxWaitForProfileWrites();
     if (theApp() == this)
         theApp() = m_pPreviousApp;
     // The GUI's services work on the application; without one, the
@@ -104,6 +106,7 @@ BOOL CWinApp::InitInstance()
 int CWinApp::ExitInstance()
 {
     SaveRecentFiles();
+    AfxWaitForProfileWrites();
     return 0;
 }
 

@@ -157,10 +157,11 @@ public:
     DECLARE_MESSAGE_MAP()
 protected:
     void LoadRecentFiles();
-    void SaveRecentFiles() const;
+    void SaveRecentFiles();
 
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     std::vector<std::string> m_recentFiles;
+    std::vector<std::string> m_savedRecentFiles;  // what the profile holds, as last read or written
     UINT m_nMaxMRU = 0;
     int m_nWaitCursor = 0;
     std::unique_ptr<QPrinter> m_pPrinter;
@@ -170,6 +171,11 @@ protected:
 // Bitmaps and icons of the program, by resource id.
 std::map<UINT, std::function<QImage()>>& AfxBitmaps();
 std::map<UINT, std::function<QImage()>>& AfxIcons();
+
+// The recent-file list is written to the profile on a thread of its own
+// (see afxrecent.cpp); this waits until what was handed to it is written.
+// Reading the list waits too.
+void AfxWaitForProfileWrites();
 
 // The help file's topics: the framework opens the topic of a command id (or
 // of 0, the contents) through its services, in the GUI its help viewer.

@@ -99,9 +99,9 @@ public:
     void OnIdleUpdateCmdUI();
     // The menu bar for the active document's template (or the frame's own).
     void OnUpdateFrameMenu();
-    // Builds the menu bar again although the same menu is shown, as when the
-    // recent-file list has changed.
-    void RebuildFrameMenu();
+    // Puts the recent-file list's names into the menu bar in place of the
+    // ones it shows, when the list has changed.
+    void UpdateRecentFileMenu();
     // Menu, title and command states follow a child frame that became
     // active or went away.
     void OnActiveChildChanged();
@@ -137,6 +137,9 @@ protected:
     void BuildMenuBar(UINT nIDResource);
     void AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>& items);
     void AddWindowList(QMenu* menu);
+    // The recent-file list's names, or its greyed placeholder while it is
+    // empty, before the action given (at the end when null).
+    void AddRecentFileItems(QMenu* menu, const QString& placeholder, QAction* before);
     void StyleMenu(QMenu* menu);
     void ApplyAccelerators(UINT nIDResource);
     void RegisterStatusTips(QAction* action, UINT nID);

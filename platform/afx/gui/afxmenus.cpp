@@ -86,21 +86,7 @@ void CMDIFrameWnd::AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>
             StyleMenu(sub);
             AddMenuItems(sub, item.items);
         } else if (item.id == ID_FILE_MRU_FILE1) {
-            // The recent-file list replaces its placeholder.
-            const std::vector<std::string> files = AfxGetApp() ? AfxGetApp()->GetRecentFiles()
-                                                               : std::vector<std::string>{};
-            if (files.empty()) {
-                auto* placeholder = menu->addAction(AfxQt(item.text));
-                placeholder->setEnabled(false);
-            }
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(AfxQt(AfxAbbreviatePath(files[i]))), menu);
-                const UINT id = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
-                action->setData(id);
-                action->setStatusTip(AfxQt(AfxPromptOf(id)));
-                QObject::connect(action, &QAction::triggered, menu, [this, id]() { SendCommand(id); });
-                menu->addAction(action);
-            }
+            AddRecentFileItems(menu, AfxQt(item.text), nullptr);
         } else {
             QAction* action = ActionFor(item.id, item.text);
             action->setText(AfxQt(item.text));
@@ -108,6 +94,64 @@ void CMDIFrameWnd::AddMenuItems(QMenu* menu, const std::vector<MenuItemResource>
         }
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [this, menu]() { UpdateMenuState(menu); });
+}
+
+namespace {
+
+// Marks the recent-file list's items with the placeholder's text.
+const char* const kRecentFileItem = "afxRecentFile";
+
+}  // namespace
+
+void CMDIFrameWnd::AddRecentFileItems(QMenu* menu, const QString& placeholder, QAction* before)
+{
+    // The recent-file list replaces its placeholder.
+    const std::vector<std::string> files = AfxGetApp() ? AfxGetApp()->GetRecentFiles() : std::vector<std::string>{};
+    if (files.empty()) {
+        auto* item = new QAction(placeholder, menu);
+        item->setEnabled(false);
+        item->setProperty(kRecentFileItem, placeholder);
+        menu->insertAction(before, item);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(AfxQt(AfxAbbreviatePath(files[i]))), menu);
+        const UINT id = ID_FILE_MRU_FILE1 + static_cast<UINT>(i);
+        action->setData(id);
+        action->setStatusTip(AfxQt(AfxPromptOf(id)));
+        action->setProperty(kRecentFileItem, placeholder);
+        QObject::connect(action, &QAction::triggered, menu, [this, id]() { SendCommand(id); });
+        menu->insertAction(before, action);
+    }
+}
+
+void CMDIFrameWnd::UpdateRecentFileMenu()
+{
+    QMenuBar* bar = GetMenuBar();
+    if (!bar)
+        return;
+    std::vector<QMenu*> menus;
+    for (QAction* top : bar->actions())
+        if (top->menu())
+            menus.push_back(top->menu());
+    for (std::size_t m = 0; m < menus.size(); ++m) {
+        const QList<QAction*> actions = menus[m]->actions();
+        std::vector<QAction*> old;
+        QAction* after = nullptr;
+        for (QAction* action : actions) {
+            if (action->menu())
+                menus.push_back(action->menu());
+            if (action->property(kRecentFileItem).isValid())
+                old.push_back(action);
+            else if (!old.empty() && !after)
+                after = action;
+        }
+        if (old.empty())
+            continue;
+        const QString placeholder = old.front()->property(kRecentFileItem).toString();
+        for (QAction* action : old)
+            delete action;
+        AddRecentFileItems(menus[m], placeholder, after);
+    }
 }
 
 void CMDIFrameWnd::UpdateMenuState(QMenu* menu)
@@ -273,10 +317,4 @@ void CMDIFrameWnd::OnUpdateFrameMenu()
     const UINT wanted = active ? active->GetMenuResourceId() : m_nIDResource;
     if (wanted != m_nMenuShown)
         BuildMenuBar(wanted);
-}
-
-void CMDIFrameWnd::RebuildFrameMenu()
-{
-    m_nMenuShown = 0;
-    OnUpdateFrameMenu();
 }

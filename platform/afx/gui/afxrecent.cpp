@@ -5,6 +5,68 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <future>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+void writeRecentFiles(const std::string& profile, const std::vector<std::string>& files)
+{
+    QSettings settings(AfxQt(profile), QSettings::IniFormat);
+    settings.remove("Recent File List");
+    settings.beginWriteArray("Recent File List", static_cast<int>(files.size()));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        settings.setArrayIndex(static_cast<int>(i));
+        settings.setValue("File", AfxQt(files[i]));
+    }
+    settings.endArray();
+    settings.sync();
+}
+
+// The profile is written under a lock file into a new file that replaces
+// it, each flushed to disk: waits that would hold up what the program does
+// next (at start, the window's first paint). So it is written on a thread of
+// its own, one write at a time and in order; reading it waits for them.
+class ProfileWrites {
+public:
+    ~ProfileWrites() { Wait(); }
+
+    void Write(const std::string& profile, const std::vector<std::string>& files)
+    {
+        Wait();
+        try {
+            m_write = std::async(std::launch::async, writeRecentFiles, profile, files);
+        } catch (const std::system_error&) {
+            writeRecentFiles(profile, files);  // no thread to be had
+        }
+    }
+
+    // A write that failed leaves the profile as it was, unreported, as
+    // QSettings leaves it.
+    void Wait()
+    {
+        if (m_write.valid())
+            m_write.wait();
+        m_write = {};
+    }
+
+private:
+    std::future<void> m_write;
+};
+
+ProfileWrites& profileWrites()
+{
+    static ProfileWrites writes;
+    return writes;
+}
+
+}  // namespace
+
+void AfxWaitForProfileWrites()
+{
+    profileWrites().Wait();
+}
 
 std::string CWinApp::GetProfilePath() const
 {
@@ -24,7 +86,9 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
 
 void CWinApp::LoadRecentFiles()
 {
+    AfxWaitForProfileWrites();
     m_recentFiles.clear();
+    m_savedRecentFiles.clear();
     const std::string profile = GetProfilePath();
     if (profile.empty())
         return;
@@ -37,22 +101,18 @@ void CWinApp::LoadRecentFiles()
             m_recentFiles.push_back(file);
     }
     settings.endArray();
+    m_savedRecentFiles = m_recentFiles;
 }
 
-void CWinApp::SaveRecentFiles() const
+void CWinApp::SaveRecentFiles()
 {
+    // A list the profile already holds (the first file opened again, the
+    // list at exit) is not written again.
     const std::string profile = GetProfilePath();
-    if (m_nMaxMRU == 0 || profile.empty())
+    if (m_nMaxMRU == 0 || profile.empty() || m_recentFiles == m_savedRecentFiles)
         return;
-    QSettings settings(AfxQt(profile), QSettings::IniFormat);
-    settings.remove("Recent File List");
-    settings.beginWriteArray("Recent File List", static_cast<int>(m_recentFiles.size()));
-    for (std::size_t i = 0; i < m_recentFiles.size(); ++i) {
-        settings.setArrayIndex(static_cast<int>(i));
-        settings.setValue("File", AfxQt(m_recentFiles[i]));
-    }
-    settings.endArray();
-    settings.sync();
+    profileWrites().Write(profile, m_recentFiles);
+    m_savedRecentFiles = m_recentFiles;
 }
 
 void CWinApp::AddToRecentFileList(const std::string& path)
@@ -64,9 +124,8 @@ void CWinApp::AddToRecentFileList(const std::string& path)
     if (m_recentFiles.size() > m_nMaxMRU)
         m_recentFiles.resize(m_nMaxMRU);
     SaveRecentFiles();
-    if (auto* main = AfxGetMDIFrame()) {
-        main->RebuildFrameMenu();
-    }
+    if (auto* main = AfxGetMDIFrame())
+        main->UpdateRecentFileMenu();
 }
 
 void CWinApp::OnOpenRecentFile(UINT nID)
@@ -79,9 +138,8 @@ void CWinApp::OnOpenRecentFile(UINT nID)
         // A file that no longer opens leaves the list.
         std::erase(m_recentFiles, path);
         SaveRecentFiles();
-        if (auto* main = AfxGetMDIFrame()) {
-            main->RebuildFrameMenu();
-        }
+        if (auto* main = AfxGetMDIFrame())
+            main->UpdateRecentFileMenu();
     }
 }
 
