@@ -7,6 +7,7 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 // clang-format off
 #include <jpeglib.h>
@@ -161,6 +162,20 @@ private:
     JpegReader& m_r;
 };
 
+// The most that is read after the last row.
+constexpr std::int64_t kTailRead = std::int64_t{1} << 20;
+
+// The bytes of the file the library has not yet seen; 0 for a pipe or a
+// device, whose end is unknown.
+std::int64_t bytesLeft(JpegReader& r)
+{
+    struct stat st {};
+    const long at = std::ftell(r.file);
+    if (::fstat(::fileno(r.file), &st) != 0 || !S_ISREG(st.st_mode) || at < 0)
+        return 0;
+    return static_cast<std::int64_t>(st.st_size) - at + static_cast<std::int64_t>(r.cinfo.src->bytes_in_buffer);
+}
+
 // How many rows the library is handed at once.
 constexpr JDIMENSION kRowsPerCall = 16;
 
@@ -182,7 +197,13 @@ bool readRows(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_
         // the decompression object.
         image.ReportRows(r.cinfo.output_scanline, true);
     }
-    jpeg_finish_decompress(&r.cinfo);
+    // The picture is whole. In a sound file only the end marker follows;
+    // a long tail before it (a file padded by a gigabyte) is not read
+    // through, a short one is, with what the library says of it.
+    if (bytesLeft(r) > kTailRead)
+        jpeg_abort_decompress(&r.cinfo);
+    else
+        jpeg_finish_decompress(&r.cinfo);
     return true;
 }
 

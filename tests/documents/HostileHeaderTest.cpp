@@ -3,6 +3,7 @@
 // exception before anything of that size is reserved, and a picture that
 // fits still opens however little of it the file holds.
 #include "DocFixture.h"
+#include "EditorText.h"
 #include "JpgImage.h"
 #include "afxmem.h"
 
@@ -308,6 +309,9 @@ std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& rows, int fl
     return out;
 }
 
+// What the JPEG reader reads at most after the last row.
+constexpr std::uint64_t kTailBound = std::uint64_t{1} << 20;
+
 // Bytes this process has read from files so far.
 std::uint64_t bytesRead()
 {
@@ -482,6 +486,47 @@ TEST_F(HostileHeaderTest, WhatFollowsTheLastRowIsNotRead)
         ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
         EXPECT_EQ(packedRows(*doc), openedRows(c.width, c.height));
         EXPECT_LT(read, 1u << 20) << "bytes read";
+        std::filesystem::remove(path);
+    }
+}
+
+// A JPEG padded before its end marker: a short padding is read through as
+// before (the picture opens with the damage warning); a gigabyte is not read
+// at all once the last row is decoded.
+TEST_F(HostileHeaderTest, AJpegsLongTailAfterItsLastRowIsNotRead)
+{
+    writeFile(dir.file("a.tga"), tgaHeader(2, 200, 150).raw(patternRows(200, 150)));
+    CMorvaneDoc tga;
+    ASSERT_TRUE(tga.OnOpenDocument(dir.file("a.tga").c_str()));
+    CMorvaneDocJpg jpeg;
+    jpeg.TakePictureFrom(tga);
+    const std::string plain = dir.file("plain.jpg");
+    ASSERT_TRUE(jpeg.SaveJpeg(plain.c_str(), {90, FALSE}));
+    const std::unique_ptr<CMorvaneDocJpg> expected = openCheaply<CMorvaneDocJpg>("plain", plain);
+    ASSERT_TRUE(expected);
+    const std::vector<std::uint8_t> bytes = readFile(plain);
+    ASSERT_EQ(bytes.size() >= 2 ? bytes[bytes.size() - 2] : 0, 0xFF);
+
+    for (const std::uint64_t padding : {std::uint64_t{100} << 10, std::uint64_t{1} << 30}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes before the end marker");
+        const std::string path = dir.file("padded.jpg");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size() - 2));
+            out.seekp(static_cast<std::streamoff>(padding), std::ios::cur);  // a hole of zeros
+            out.write("\xFF\xD9", 2);
+        }
+        const std::uint64_t before = bytesRead();
+        const auto doc = openCheaply<CMorvaneDocJpg>("padded", path);
+        const std::uint64_t read = bytesRead() - before;
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), packedRows(*expected));
+        if (padding < kTailBound) {
+            EXPECT_GT(read, padding) << "bytes read";
+            EXPECT_EQ(doc->GetLoadWarning(), EditorText::JpegDamaged);
+        } else {
+            EXPECT_LT(read, 2 * kTailBound) << "bytes read";
+        }
         std::filesystem::remove(path);
     }
 }
