@@ -30,7 +30,11 @@ void writeRecentFiles(const std::string& profile, const std::vector<std::string>
 // its own, one write at a time and in order; reading it waits for them.
 class ProfileWrites {
 public:
-    ~ProfileWrites() { Wait(); }
+    ~ProfileWrites()
+    {
+        Wait();
+        s_ended = true;
+    }
 
     void Write(const std::string& profile, const std::vector<std::string>& files)
     {
@@ -51,6 +55,10 @@ public:
         m_write = {};
     }
 
+    // Set once the program's statics are being destroyed past this one (a
+    // static application object's destructor still asks).
+    static inline bool s_ended = false;
+
 private:
     std::future<void> m_write;
 };
@@ -65,7 +73,8 @@ ProfileWrites& profileWrites()
 
 void AfxWaitForProfileWrites()
 {
-    profileWrites().Wait();
+    if (!ProfileWrites::s_ended)
+        profileWrites().Wait();
 }
 
 std::string CWinApp::GetProfilePath() const
