@@ -378,7 +378,6 @@ struct CancelAt {
     }
 };
 
-
 // Read on a worker thread, as the editor opens a picture, a file gives the
 // same picture, warning and messages as read in place; the messages are
 // shown on the thread that waits.

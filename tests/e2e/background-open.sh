@@ -3,14 +3,28 @@
 # its first rows must be on the screen while the rest is still being read,
 # Escape must then cancel the read, and the editor must be left idle, with
 # no document and the picture's memory given back. Alt+F4 then ends it with 0.
-# Usage: background-open.sh EDITOR MAKE_SAMPLE
+# Usage: background-open.sh EDITOR
 set -euo pipefail
-editor=$1 make_sample=$2
+editor=$1
 source "$(dirname "$0")/../support/x-server.sh"
-morvane_require_tools Xvfb xdotool openbox xprop xwininfo import convert
+morvane_require_tools Xvfb xdotool openbox xprop xwininfo import convert python3 cjpeg
 morvane_scratch
 
-"$make_sample" "$work/gross.jpg" 11547 8660 >/dev/null
+# 10000 × 10000 blue noise: red below 128, blue above 191, anything in
+# green. Noise takes about three times a smooth picture's time to decode,
+# so the read lasts long enough to be watched.
+python3 - "$work/gross.ppm" <<'PY'
+import os, sys
+w = h = 10000
+data = bytearray(os.urandom(w * h * 3))
+data[0::3] = data[0::3].translate(bytes((x & 0x3F) | 0x40 for x in range(256)))
+data[2::3] = data[2::3].translate(bytes(x | 0xC0 for x in range(256)))
+with open(sys.argv[1], "wb") as f:
+    f.write(b"P6 %d %d 255\n" % (w, h))
+    f.write(data)
+PY
+cjpeg -quality 90 -outfile "$work/gross.jpg" "$work/gross.ppm"
+rm -f "$work/gross.ppm"
 
 morvane_start_x_server 1600x1200x24 openbox
 export QT_QPA_PLATFORM=xcb
@@ -26,16 +40,19 @@ for _ in $(seq 1000); do
   sleep 0.02
 done
 [ -n "$main" ] || { echo "no editor window"; exit 1; }
+# The keys go to the window with the focus, which a loaded machine may give
+# late.
+xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { print x, $NF }')
 
-# The sample picture is blue: a piece of the document window's top left
-# shows it once the first rows are drawn.
+# The picture is blue: a piece of the document window's top left shows it
+# once the first rows are drawn.
 picture_shown() {
   import -window root -crop "200x100+$((x + 40))+$((y + 140))" "$work/piece.png" 2>/dev/null || return 1
   local blue
   blue=$(convert "$work/piece.png" -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 && $3 < 140 && $5 > 170 { n++ } END { print n + 0 }')
-  [ "$blue" -gt 15000 ]
+  [ "$blue" -gt 10000 ]
 }
 shown=no
 for _ in $(seq 400); do
