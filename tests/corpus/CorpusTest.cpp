@@ -288,6 +288,36 @@ std::unique_ptr<Image> formatImageOf(const CMorvaneDoc& doc, const std::string& 
     return image;
 }
 
+// The file opened in place, as every other way of opening it must end.
+struct PlainOpen {
+    std::unique_ptr<CMorvaneDoc> doc;
+    BOOL opened = FALSE;
+    std::vector<std::string> shown;  // the messages
+
+    explicit PlainOpen(const std::string& file) : doc(documentFor(file))
+    {
+        ScriptedMessageBoxes boxes;
+        opened = doc && doc->OnOpenDocument((corpusRoot / file).string().c_str());
+        shown = boxes.texts();
+    }
+
+    // Whether other holds the same picture and warning, byte for byte; null
+    // pictures on both sides are the same.
+    void ExpectSamePicture(const CMorvaneDoc& other) const
+    {
+        const WorkImage* expected = doc->GetWorkImage();
+        const WorkImage* image = other.GetWorkImage();
+        ASSERT_EQ(image == nullptr, expected == nullptr);
+        if (!image)
+            return;
+        EXPECT_EQ(other.GetImageSize(), doc->GetImageSize());
+        EXPECT_EQ(other.GetLoadWarning(), doc->GetLoadWarning());
+        ASSERT_EQ(image->stride, expected->stride);
+        EXPECT_EQ(std::memcmp(image->Bits(), expected->Bits(), static_cast<std::size_t>(image->stride) * image->height),
+                  0);
+    }
+};
+
 // An open that reports its rows ends as the one that does not: the same
 // picture byte for byte, the same warning, the same messages; the rows grow
 // from one edge, each holding its final pixels when it is reported, and end
@@ -298,11 +328,8 @@ TEST_P(CorpusFile, OpensTheSameReportingRows)
     const CorpusEntry& entry = GetParam();
     const std::string path = (corpusRoot / entry.file).string();
 
-    ScriptedMessageBoxes plainBoxes;
-    const std::unique_ptr<CMorvaneDoc> plain = documentFor(entry.file);
-    ASSERT_TRUE(plain);
-    const BOOL plainOpened = plain->OnOpenDocument(path.c_str());
-    const std::vector<std::string> plainShown = plainBoxes.texts();
+    const PlainOpen plain(entry.file);
+    ASSERT_TRUE(plain.doc);
 
     ScriptedMessageBoxes boxes;
     ReportedRows reported;
@@ -310,18 +337,12 @@ TEST_P(CorpusFile, OpensTheSameReportingRows)
         [&](const Image& image, std::uint32_t top, std::uint32_t bottom) { reported.Add(image, top, bottom); });
     const std::unique_ptr<CMorvaneDoc> doc = documentFor(entry.file);
     doc->SetLoadProgress(&progress);
-    EXPECT_EQ(doc->OnOpenDocument(path.c_str()), plainOpened);
-    EXPECT_EQ(boxes.texts(), plainShown);
-    const WorkImage* expected = plain->GetWorkImage();
+    EXPECT_EQ(doc->OnOpenDocument(path.c_str()), plain.opened);
+    EXPECT_EQ(boxes.texts(), plain.shown);
+    plain.ExpectSamePicture(*doc);
     const WorkImage* image = doc->GetWorkImage();
-    ASSERT_EQ(image == nullptr, expected == nullptr);
-    if (!image)
+    if (!image || !plain.doc->GetWorkImage())
         return;
-
-    EXPECT_EQ(doc->GetImageSize(), plain->GetImageSize());
-    EXPECT_EQ(doc->GetLoadWarning(), plain->GetLoadWarning());
-    ASSERT_EQ(image->stride, expected->stride);
-    EXPECT_EQ(std::memcmp(image->Bits(), expected->Bits(), static_cast<std::size_t>(image->stride) * image->height), 0);
 
     const auto height = static_cast<std::uint32_t>(image->height);
     ASSERT_FALSE(reported.bands.empty());
@@ -387,29 +408,18 @@ TEST_P(CorpusFile, OpensTheSameOnAWorkerThread)
     const CorpusEntry& entry = GetParam();
     const std::string path = (corpusRoot / entry.file).string();
 
-    ScriptedMessageBoxes plainBoxes;
-    const std::unique_ptr<CMorvaneDoc> plain = documentFor(entry.file);
-    ASSERT_TRUE(plain);
-    const BOOL plainOpened = plain->OnOpenDocument(path.c_str());
-    const std::vector<std::string> plainShown = plainBoxes.texts();
+    const PlainOpen plain(entry.file);
+    ASSERT_TRUE(plain.doc);
 
     ScriptedMessageBoxes boxes;
     PictureLoad load(documentFor(entry.file), path, [] {});
     load.Start();
     load.Wait();
-    EXPECT_EQ(load.Succeeded(), plainOpened);
-    EXPECT_EQ(boxes.texts(), plainShown);
+    EXPECT_EQ(load.Succeeded(), plain.opened);
+    EXPECT_EQ(boxes.texts(), plain.shown);
     for (const std::thread::id thread : boxes.threads)
         EXPECT_EQ(thread, std::this_thread::get_id());
-    const WorkImage* expected = plain->GetWorkImage();
-    const WorkImage* image = load.Document().GetWorkImage();
-    ASSERT_EQ(image == nullptr, expected == nullptr);
-    if (!image)
-        return;
-    EXPECT_EQ(load.Document().GetImageSize(), plain->GetImageSize());
-    EXPECT_EQ(load.Document().GetLoadWarning(), plain->GetLoadWarning());
-    ASSERT_EQ(image->stride, expected->stride);
-    EXPECT_EQ(std::memcmp(image->Bits(), expected->Bits(), static_cast<std::size_t>(image->stride) * image->height), 0);
+    plain.ExpectSamePicture(load.Document());
 }
 // Cancelled from another thread before it starts, at its first row report,
 // halfway and after its last, the open ends without a message, without a

@@ -284,12 +284,7 @@ TEST_F(EditorWindowTest, JpegSettingsHelpGoesToTheFramesHelp)
 
 TEST_F(EditorWindowTest, TruncatedJpegSaysSoInTheStatusBar)
 {
-    CMorvaneDoc tga;
-    ASSERT_TRUE(tga.OnOpenDocument(writeTga("a.tga", 64, 64).c_str()));
-    CMorvaneDocJpg jpeg;
-    jpeg.TakePictureFrom(tga);
-    const std::string whole = dir.file("ganz.jpg");
-    ASSERT_TRUE(jpeg.SaveJpeg(whole.c_str(), {90, FALSE}));
+    const std::string whole = writeJpeg("ganz.jpg", 64, 64);
     ASSERT_TRUE(app->OpenDocumentFile(whole.c_str()));
     EXPECT_EQ(frame()->GetStatusBarControl().GetPaneText(0), "Drücken Sie F1, um Hilfe zu erhalten");
     // Cut a little way into the scan.

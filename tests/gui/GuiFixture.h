@@ -135,6 +135,17 @@ struct GuiFixture : ::testing::Test {
         return dir.file(name);
     }
 
+    // The TARGA picture above saved as a JPEG.
+    std::string writeJpeg(const std::string& name, int width, int height)
+    {
+        CMorvaneDoc tga;
+        EXPECT_TRUE(tga.OnOpenDocument(writeTga(name + ".tga", width, height).c_str()));
+        CMorvaneDocJpg jpeg;
+        jpeg.TakePictureFrom(tga);
+        EXPECT_TRUE(jpeg.SaveJpeg(dir.file(name).c_str(), {90, FALSE}));
+        return dir.file(name);
+    }
+
     CMorvaneView* activeView() const { return dynamic_cast<CMorvaneView*>(frame()->GetActiveView()); }
 
     // Top-level menu titles of the menu bar.
