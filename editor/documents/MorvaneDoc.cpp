@@ -37,13 +37,18 @@ BOOL CMorvaneDoc::OnNewDocument()
 void CMorvaneDoc::TakePictureFrom(CMorvaneDoc& other)
 {
     DeleteContents();
+    MovePicture(other);
+    // The steps belong to the picture, and so does whoever listens to them.
+    m_stepRecord = std::move(other.m_stepRecord);
+    other.m_stepRecord = StepRecord();
+}
+
+void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
+{
     m_pWorkImage = std::move(other.m_pWorkImage);
     m_size = other.m_size;
     m_nXPelsPerMeter = other.m_nXPelsPerMeter;
     m_nYPelsPerMeter = other.m_nYPelsPerMeter;
-    // The steps belong to the picture, and so does whoever listens to them.
-    m_stepRecord = std::move(other.m_stepRecord);
-    other.m_stepRecord = StepRecord();
     other.m_size = CSize();
 }
 
@@ -68,12 +73,8 @@ bool CMorvaneDoc::UpdateLoadingSize()
 void CMorvaneDoc::TakeLoadedPicture(CMorvaneDoc& loader)
 {
     m_pPictureLoad = nullptr;
-    m_pWorkImage = std::move(loader.m_pWorkImage);
-    m_size = loader.m_size;
-    m_nXPelsPerMeter = loader.m_nXPelsPerMeter;
-    m_nYPelsPerMeter = loader.m_nYPelsPerMeter;
+    MovePicture(loader);
     m_strLoadWarning = loader.m_strLoadWarning;
-    loader.m_size = CSize();
 }
 
 namespace {

@@ -67,6 +67,8 @@ protected:
     // The load procedure of every type: the format image reads the file, the
     // type's own step runs on it, and it becomes the WorkImage.
     void LoadPicture(CArchive& ar, std::unique_ptr<Image> image);
+    // The work image, its size and resolution move here from other.
+    void MovePicture(CMorvaneDoc& other);
     // The document type's step between reading and building the WorkImage.
     virtual void PrepareLoadedImage(Image& image);
     // The save procedure: the WorkImage's rows written through a 24-bit

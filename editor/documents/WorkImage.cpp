@@ -42,13 +42,7 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
     // packed rows, held already, grow only by their fill.
     AfxCheckMemory(packed ? bytes : bytes + packedBytes);
 
-    header.biSize = 40;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    header.biCompression = BI_RGB;
-    header.biSizeImage = static_cast<DWORD>(BufferSize());
+    header = HeaderFor(width, height);
 
     if (!packed) {
         m_bits = AfxAllocZeroed(bytes);
@@ -162,6 +156,20 @@ void WorkImage::SetSource(const std::uint8_t* rows)
 }
 
 WorkImage::~WorkImage() = default;
+
+BITMAPINFOHEADER WorkImage::HeaderFor(int width, int height)
+{
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(
+        BytesFor(static_cast<std::uint64_t>(std::max(width, 0)), static_cast<std::uint64_t>(std::max(height, 0))));
+    return header;
+}
 
 void WorkImage::GetDib(BITMAPINFOHEADER* out, std::uint8_t** outBits) const
 {

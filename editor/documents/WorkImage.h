@@ -45,6 +45,8 @@ public:
     {
         return AfxPictureBytes(width, height, 24, 4, false).bytes;
     }
+    // The header of a 24-bit bottom-up DIB of that size on rows of StrideOf.
+    static BITMAPINFOHEADER HeaderFor(int width, int height);
 
     // --- engine (editor/engine) ---
     // x into 0 … width − 1, then y into 0 … height − 1.

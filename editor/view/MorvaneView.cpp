@@ -170,12 +170,8 @@ void CMorvaneView::DrawRowsRead(CDC* pDC)
     GetDocument()->GetPictureLoad()->WithRows([&](const PictureLoad::Rows& rows) {
         if (!rows.bits || rows.top >= rows.bottom)
             return;
-        BITMAPINFOHEADER header{};
-        header.biSize = 40;
-        header.biWidth = rows.width;
-        header.biHeight = rows.height;
-        header.biPlanes = 1;
-        header.biBitCount = 24;
+        // The picture's size; the rows lie as the reader packs them.
+        const BITMAPINFOHEADER header = WorkImage::HeaderFor(rows.width, rows.height);
         if (!z.Below1()) {
             const int top = ZoomedLength(rows.top, z);
             AfxDrawDibRows(m_hDrawDib, pDC, 0, top, ZoomedLength(rows.width, z), ZoomedLength(rows.bottom, z) - top,

@@ -29,14 +29,7 @@ void ZoomCache::Covers(int pictureLength, int zoomedLength, ZoomFactor z, std::v
 
 BITMAPINFOHEADER ZoomCache::Header() const
 {
-    BITMAPINFOHEADER h{};
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = m_width;
-    h.biHeight = m_height;
-    h.biPlanes = 1;
-    h.biBitCount = 24;
-    h.biSizeImage = static_cast<DWORD>(m_bits.size());
-    return h;
+    return WorkImage::HeaderFor(m_width, m_height);
 }
 
 void ZoomCache::Clear()
