@@ -58,16 +58,10 @@ void CMorvaneDoc::BeginLoading(PictureLoad& load)
     UpdateLoadingSize();
 }
 
-bool CMorvaneDoc::UpdateLoadingSize()
+void CMorvaneDoc::UpdateLoadingSize()
 {
-    if (!m_pPictureLoad)
-        return false;
-    CSize size;
-    m_pPictureLoad->WithRows([&size](const PictureLoad::Rows& rows) { size = CSize(rows.width, rows.height); });
-    if (size == m_size)
-        return false;
-    m_size = size;
-    return true;
+    if (m_pPictureLoad)
+        m_pPictureLoad->WithRows([this](const PictureLoad::Rows& rows) { m_size = CSize(rows.width, rows.height); });
 }
 
 void CMorvaneDoc::TakeLoadedPicture(CMorvaneDoc& loader)

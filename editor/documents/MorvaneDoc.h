@@ -38,8 +38,8 @@ public:
     PictureLoad* GetPictureLoad() const { return m_pPictureLoad; }
     bool IsLoading() const { return m_pPictureLoad != nullptr; }
     void BeginLoading(PictureLoad& load);
-    // The picture's size as far as the read knows it; true when it changed.
-    bool UpdateLoadingSize();
+    // The picture's size as far as the read knows it.
+    void UpdateLoadingSize();
     // The read has ended well: its picture, resolution and warning become
     // this document's; the recorded steps (and whoever listens to them) stay.
     void TakeLoadedPicture(CMorvaneDoc& loader);
