@@ -9,6 +9,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen taskset -c 2 build/bench/view/view_move_bench
 //       --benchmark_repetitions=7 --benchmark_report_aggregates_only=true
+#include "BackgroundOpen.h"
 #include "MainFrm.h"
 #include "MorvaneApp.h"
 #include "MorvaneDoc.h"
@@ -22,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +79,9 @@ struct Editor {
         if (!app->InitInstance())
             std::abort();
         picture = writePicture(folder);
+        // Each move is timed on the whole picture: the open returns once
+        // it is read, not when its window would stand.
+        BackgroundOpen::SetWait(std::chrono::hours(1));
         if (!app->OpenDocumentFile(picture.c_str()))
             std::abort();
         auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);

@@ -1,5 +1,8 @@
 #include "afxcmd.h"
 
+#include <functional>
+#include <unordered_map>
+
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
 namespace {
@@ -26,28 +29,60 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
     return &CCmdTarget::messageMap;
 }
 
+namespace {
+
+// The first entry along a map chain that handles nID for nCode, or null.
+const AFX_MSGMAP_ENTRY* searchChain(const AFX_MSGMAP* chain, UINT nID, int nCode)
+{
+    for (const AFX_MSGMAP* map = chain; map; map = map->pBaseMap)
+        for (const AFX_MSGMAP_ENTRY* e = map->pfnEntries(); e->nID != 0; ++e)
+            if (nID >= e->nID && nID <= e->nLastID &&
+                (nCode == CN_COMMAND ? e->pfnCommand != nullptr : nCode == CN_UPDATE_COMMAND_UI && e->pfnUpdate))
+                return e;
+    return nullptr;
+}
+
+// The maps are fixed tables, so each chain is searched once per command and
+// code; the idle update asks the same questions after every event.
+const AFX_MSGMAP_ENTRY* findEntry(const AFX_MSGMAP* chain, UINT nID, int nCode)
+{
+    struct Key {
+        const AFX_MSGMAP* chain;
+        UINT id;
+        int code;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            return std::hash<const void*>()(k.chain) ^ (std::hash<UINT>()(k.id) * 2 + (k.code == CN_COMMAND));
+        }
+    };
+    thread_local std::unordered_map<Key, const AFX_MSGMAP_ENTRY*, KeyHash> found;
+    const Key key{chain, nID, nCode};
+    if (const auto it = found.find(key); it != found.end())
+        return it->second;
+    return found.emplace(key, searchChain(chain, nID, nCode)).first->second;
+}
+
+}  // namespace
+
 BOOL CCmdTarget::DispatchOwnMap(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)
 {
-    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pBaseMap) {
-        for (const AFX_MSGMAP_ENTRY* e = map->pfnEntries(); e->nID != 0; ++e) {
-            if (nID < e->nID || nID > e->nLastID)
-                continue;
-            if (nCode == CN_COMMAND && e->pfnCommand) {
-                if (!bProbe) {
-                    const UINT outer = currentCommand;
-                    currentCommand = nID;
-                    e->pfnCommand(this, nID);
-                    currentCommand = outer;
-                }
-                return TRUE;
-            }
-            if (nCode == CN_UPDATE_COMMAND_UI && e->pfnUpdate) {
-                e->pfnUpdate(this, pCmdUI);
-                return TRUE;
-            }
+    const AFX_MSGMAP_ENTRY* e = findEntry(GetMessageMap(), nID, nCode);
+    if (!e)
+        return FALSE;
+    if (nCode == CN_COMMAND) {
+        if (!bProbe) {
+            const UINT outer = currentCommand;
+            currentCommand = nID;
+            e->pfnCommand(this, nID);
+            currentCommand = outer;
         }
+        return TRUE;
     }
-    return FALSE;
+    e->pfnUpdate(this, pCmdUI);
+    return TRUE;
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe)

@@ -413,3 +413,67 @@ TEST(DcMappingTest, LogicalAndDevicePointsMapBothWays)
 }
 
 }  // namespace
+
+namespace {
+
+// Picture rows onto a surface, unscaled: every surface pixel is the picture
+// pixel under it, opaque, or is left as it was where the destination, the
+// clip or the picture ends. The rows are packed without padding, so that a
+// read past a row's last pixel runs off the buffer under the sanitizers.
+TEST(DrawDibTest, UnscaledRowsLandPixelForPixelWhereThePictureAndTheClipAllow)
+{
+    const struct Case {
+        int width, height;
+        int xDst, yDst, xSrc, ySrc, dx, dy;
+        QRect clip;  // empty: none
+    } cases[] = {
+        {1, 1, 0, 0, 0, 0, 1, 1, {}},
+        {5, 3, 0, 0, 0, 0, 5, 3, {}},
+        {7, 4, 2, 1, 0, 0, 7, 4, {}},
+        {7, 4, 0, 0, 3, 1, 4, 3, {}},
+        {7, 4, 1, 0, -2, 0, 9, 4, {}},  // columns left and right of the picture
+        {7, 4, 0, 0, 0, -1, 7, 6, {}},  // rows above and below it
+        {9, 5, 0, 0, 0, 0, 9, 5, QRect(3, 1, 4, 3)},
+        {9, 5, -3, -2, 0, 0, 9, 5, {}},  // partly off the surface
+        {9, 5, 6, 4, 0, 0, 9, 5, {}},
+    };
+    for (const Case& c : cases) {
+        const std::int64_t stride = 3 * c.width;
+        std::vector<std::uint8_t> rows(static_cast<std::size_t>(stride * c.height));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biWidth = c.width;
+        header.biHeight = c.height;
+        header.biPlanes = 1;
+        header.biBitCount = 24;
+        constexpr QRgb untouched = 0xFF345678u;
+        QImage surface(12, 8, QImage::Format_RGB32);
+        surface.fill(untouched);
+        CDC dc;
+        dc.AttachImage(&surface);
+        if (!c.clip.isEmpty())
+            dc.IntersectClipRect(c.clip.left(), c.clip.top(), c.clip.right() + 1, c.clip.bottom() + 1);
+        HDRAWDIB hdd = DrawDibOpen();
+        ASSERT_TRUE(AfxDrawDibRows(hdd, &dc, c.xDst, c.yDst, c.dx, c.dy, &header, rows.data(), stride, c.xSrc, c.ySrc,
+                                   c.dx, c.dy));
+        DrawDibClose(hdd);
+        const QRect shown = QRect(c.xDst, c.yDst, c.dx, c.dy) & (c.clip.isEmpty() ? surface.rect() : c.clip);
+        for (int y = 0; y < surface.height(); ++y)
+            for (int x = 0; x < surface.width(); ++x) {
+                const int column = c.xSrc + (x - c.xDst);
+                const int fromTop = c.ySrc + (y - c.yDst);
+                QRgb expected = untouched;
+                if (shown.contains(x, y) && column >= 0 && column < c.width && fromTop >= 0 && fromTop < c.height) {
+                    const std::uint8_t* p = rows.data() + (c.height - 1 - fromTop) * stride + 3 * column;
+                    expected = qRgb(p[2], p[1], p[0]);
+                }
+                ASSERT_EQ(reinterpret_cast<const QRgb*>(surface.constScanLine(y))[x], expected)
+                    << "picture " << c.width << "x" << c.height << " at " << c.xDst << "," << c.yDst << " from "
+                    << c.xSrc << "," << c.ySrc << ": pixel " << x << "," << y;
+            }
+    }
+}
+
+}  // namespace

@@ -5,6 +5,8 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 struct DrawDibContext {
@@ -30,6 +32,26 @@ void convertRow(const std::uint8_t* in, int width, QRgb* out, int x0, int x1, So
             continue;
         const std::uint8_t* p = in + 3 * column;
         out[x] = 0xFF000000u | (static_cast<QRgb>(p[2]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[0];
+    }
+}
+
+// count pixels of a 24-bit row, blue first, onto 32-bit surface pixels. A
+// surface pixel is the row's three bytes with an opaque fourth above them,
+// so on a little-endian machine each is one unaligned load and an or; the
+// last pixel is read byte by byte so that nothing past the row is touched.
+void convertSpan(const std::uint8_t* in, QRgb* out, int count)
+{
+    int i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 1 < count; ++i) {
+            std::uint32_t pixel;
+            std::memcpy(&pixel, in + 3 * static_cast<std::ptrdiff_t>(i), sizeof pixel);
+            out[i] = pixel | 0xFF000000u;
+        }
+    }
+    for (; i < count; ++i) {
+        const std::uint8_t* p = in + 3 * static_cast<std::ptrdiff_t>(i);
+        out[i] = 0xFF000000u | (static_cast<QRgb>(p[2]) << 16) | (static_cast<QRgb>(p[1]) << 8) | p[0];
     }
 }
 
@@ -103,9 +125,14 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
                 continue;
             const std::uint8_t* in = rows + static_cast<std::int64_t>(height - 1 - fromTop) * stride;
             auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
-            if (unscaled)
-                convertRow(in, width, out, x0, x1, [&](int x) { return xSrc + (x - left); });
-            else
+            if (unscaled) {
+                // The columns inside the picture, as one run.
+                const int first = std::max(x0, left - xSrc);
+                const int end = static_cast<int>(
+                    std::min<std::int64_t>(x1, static_cast<std::int64_t>(left) - xSrc + width));
+                if (first < end)
+                    convertSpan(in + 3 * static_cast<std::int64_t>(xSrc + (first - left)), out + first, end - first);
+            } else
                 convertRow(in, width, out, x0, x1, [&](int x) { return columns[static_cast<std::size_t>(x - x0)]; });
         }
         pDC->AddDrawn(QRect(x0, y0, x1 - x0, y1 - y0));
