@@ -1,7 +1,7 @@
 #include "afxcmd.h"
 
-#include <functional>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 
@@ -43,26 +43,67 @@ const AFX_MSGMAP_ENTRY* searchChain(const AFX_MSGMAP* chain, UINT nID, int nCode
 }
 
 // The maps are fixed tables, so each chain is searched once per command and
-// code; the idle update asks the same questions after every event.
-const AFX_MSGMAP_ENTRY* findEntry(const AFX_MSGMAP* chain, UINT nID, int nCode)
-{
-    struct Key {
+// code; the idle update asks the same questions after every event, well
+// over a hundred of them, so the answers are kept in an open-addressed
+// table of their own (a slot with no chain is free).
+class EntryCache {
+public:
+    const AFX_MSGMAP_ENTRY* Find(const AFX_MSGMAP* chain, UINT nID, int nCode)
+    {
+        for (std::size_t i = Home(chain, nID, nCode);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Answer& slot = m_slots[i];
+            if (!slot.chain)
+                break;
+            if (slot.chain == chain && slot.id == nID && slot.code == nCode)
+                return slot.entry;
+        }
+        const AFX_MSGMAP_ENTRY* entry = searchChain(chain, nID, nCode);
+        if (2 * (m_used + 1) > m_slots.size())
+            Grow();
+        Insert({chain, nID, nCode, entry});
+        return entry;
+    }
+
+private:
+    struct Answer {
         const AFX_MSGMAP* chain;
         UINT id;
         int code;
-        bool operator==(const Key&) const = default;
+        const AFX_MSGMAP_ENTRY* entry;
     };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const
-        {
-            return std::hash<const void*>()(k.chain) ^ (std::hash<UINT>()(k.id) * 2 + (k.code == CN_COMMAND));
-        }
-    };
-    thread_local std::unordered_map<Key, const AFX_MSGMAP_ENTRY*, KeyHash> found;
-    const Key key{chain, nID, nCode};
-    if (const auto it = found.find(key); it != found.end())
-        return it->second;
-    return found.emplace(key, searchChain(chain, nID, nCode)).first->second;
+
+    std::size_t Home(const AFX_MSGMAP* chain, UINT nID, int nCode) const
+    {
+        const std::uint64_t key = reinterpret_cast<std::uintptr_t>(chain) ^ (std::uint64_t{nID} << 8) ^
+                                  static_cast<std::uint8_t>(nCode);
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (m_slots.size() - 1);
+    }
+    void Insert(const Answer& entry)
+    {
+        std::size_t i = Home(entry.chain, entry.id, entry.code);
+        while (m_slots[i].chain)
+            i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i] = entry;
+        ++m_used;
+    }
+    void Grow()
+    {
+        std::vector<Answer> old(2 * m_slots.size());
+        old.swap(m_slots);
+        m_used = 0;
+        for (const Answer& entry : old)
+            if (entry.chain)
+                Insert(entry);
+    }
+
+    std::vector<Answer> m_slots = std::vector<Answer>(256);
+    std::size_t m_used = 0;
+};
+
+const AFX_MSGMAP_ENTRY* findEntry(const AFX_MSGMAP* chain, UINT nID, int nCode)
+{
+    thread_local EntryCache cache;
+    return cache.Find(chain, nID, nCode);
 }
 
 }  // namespace
