@@ -41,6 +41,20 @@ void PictureLoad::Start()
     m_worker = std::thread([this] { Run(); });
 }
 
+void PictureLoad::SetWake(std::function<void()> wake)
+{
+    const std::lock_guard<std::mutex> lock(m_wakeMutex);
+    m_wake = std::move(wake);
+}
+
+void PictureLoad::Wake()
+{
+    // wake only posts: holding the lock while it does cannot block for long.
+    const std::lock_guard<std::mutex> lock(m_wakeMutex);
+    if (m_wake)
+        m_wake();
+}
+
 void PictureLoad::Run()
 {
     AfxSetThreadMessageBoxRelay([this](const std::function<int()>& show) { return ShowOnMainThread(show); });
@@ -53,7 +67,7 @@ void PictureLoad::Run()
         m_bDone = true;
     }
     m_changed.notify_all();
-    m_wake();
+    Wake();
 }
 
 int PictureLoad::ShowOnMainThread(const std::function<int()>& show)
@@ -65,7 +79,7 @@ int PictureLoad::ShowOnMainThread(const std::function<int()>& show)
     m_bShown = false;
     lock.unlock();
     m_changed.notify_all();
-    m_wake();
+    Wake();
     lock.lock();
     m_changed.wait(lock, [this] { return m_bShown; });
     m_pPendingShow = nullptr;
@@ -141,7 +155,7 @@ void PictureLoad::RowsRead(const Image& image, std::uint32_t top, std::uint32_t 
             m_rows.bottom = static_cast<int>(bottom);
         }
     }
-    m_wake();
+    Wake();
     if (rowsReadHook()) {
         Rows rows;
         WithRows([&rows](const Rows& now) { rows = now; });

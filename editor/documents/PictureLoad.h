@@ -44,6 +44,10 @@ public:
     PictureLoad& operator=(const PictureLoad&) = delete;
 
     void Start();
+    // Main thread: wake is called from now on in place of the one before
+    // (empty: nothing is called). What was done meanwhile is not told again;
+    // WaitFor and IsDone find it.
+    void SetWake(std::function<void()> wake);
 
     // Main thread. Shows the message box the worker waits for, if any.
     void RunPendingCalls();
@@ -82,9 +86,11 @@ private:
     int ShowOnMainThread(const std::function<int()>& show);
     void RowsRead(const Image& image, std::uint32_t top, std::uint32_t bottom);
     void RowsMoving();
+    void Wake();
 
     std::unique_ptr<CMorvaneDoc> m_pLoader;
     std::string m_strPath;
+    std::mutex m_wakeMutex;
     std::function<void()> m_wake;
     LoadProgress m_progress;
     std::thread m_worker;

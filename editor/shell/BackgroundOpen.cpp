@@ -49,6 +49,29 @@ std::function<void(CMorvaneDoc*, bool)>& endHandler()
 
 std::uint64_t progressShownFor = 0;  // whose progress the status bar shows
 
+// A read started before its open, with whose template and file.
+struct ReadAheadLoad {
+    const CDocTemplate* by = nullptr;
+    std::string path;
+    std::unique_ptr<PictureLoad> load;
+};
+
+ReadAheadLoad& readAhead()
+{
+    static ReadAheadLoad ahead;
+    return ahead;
+}
+
+std::unique_ptr<PictureLoad> takeReadAhead(const CDocTemplate* by, const std::string& path)
+{
+    ReadAheadLoad& ahead = readAhead();
+    if (!ahead.load || ahead.by != by || ahead.path != path)
+        return nullptr;
+    ahead.by = nullptr;
+    ahead.path.clear();
+    return std::move(ahead.load);
+}
+
 Opening* find(std::uint64_t id)
 {
     for (const auto& opening : openings())
@@ -175,11 +198,12 @@ CDocument* CMorvaneDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL 
 {
     if (!lpszPathName)
         return CMultiDocTemplate::OpenDocumentFile(lpszPathName, bMakeVisible);
+    std::unique_ptr<PictureLoad> ahead = takeReadAhead(this, lpszPathName);
     CMDIChildWnd* frame = nullptr;
     CDocument* created = CreateDocumentWithFrame(frame);
     auto* doc = dynamic_cast<CMorvaneDoc*>(created);
-    std::unique_ptr<CMorvaneDoc> loader(dynamic_cast<CMorvaneDoc*>(m_pDocClass->CreateObject()));
-    if (!doc || !loader) {
+    std::unique_ptr<CMorvaneDoc> loader(ahead ? nullptr : dynamic_cast<CMorvaneDoc*>(m_pDocClass->CreateObject()));
+    if (!doc || (!ahead && !loader)) {
         if (created)
             DiscardDocument(created, frame);
         return nullptr;
@@ -190,8 +214,13 @@ CDocument* CMorvaneDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL 
     const std::uint64_t id = ++lastId;
     o->id = id;
     o->path = AfxCanonicalPath(lpszPathName);
-    o->load = std::make_unique<PictureLoad>(std::move(loader), lpszPathName, [o, id] { wake(*o, id); });
-    o->load->Start();
+    if (ahead) {
+        o->load = std::move(ahead);
+        o->load->SetWake([o, id] { wake(*o, id); });
+    } else {
+        o->load = std::make_unique<PictureLoad>(std::move(loader), lpszPathName, [o, id] { wake(*o, id); });
+        o->load->Start();
+    }
 
     if (o->load->WaitFor(openWait)) {
         const bool opened = o->load->Succeeded() != FALSE;
@@ -218,6 +247,21 @@ CDocument* CMorvaneDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL 
     o->lastShown = Clock::now();
     showProgress(*o);
     return doc;
+}
+
+void CMorvaneDocTemplate::ReadAhead(const std::string& path)
+{
+    std::unique_ptr<CMorvaneDoc> loader(dynamic_cast<CMorvaneDoc*>(m_pDocClass->CreateObject()));
+    if (!loader)
+        return;
+    BackgroundOpen::DropReadAhead();
+    ReadAheadLoad& ahead = readAhead();
+    // Nothing to wake until an open has taken the read over: that open's
+    // wait finds whatever happened before.
+    ahead.load = std::make_unique<PictureLoad>(std::move(loader), path, std::function<void()>());
+    ahead.by = this;
+    ahead.path = path;
+    ahead.load->Start();
 }
 
 namespace BackgroundOpen {
@@ -252,8 +296,15 @@ BOOL Finish(CMorvaneDoc& doc)
     return opened;
 }
 
+void DropReadAhead()
+{
+    // Its destructor cancels the read and waits for the worker.
+    readAhead() = ReadAheadLoad();
+}
+
 void CancelAll()
 {
+    DropReadAhead();
     std::vector<std::unique_ptr<Opening>> list = std::move(openings());
     openings().clear();
     for (const auto& opening : list) {

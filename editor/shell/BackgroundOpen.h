@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 
 class CMorvaneDoc;
 
@@ -18,6 +19,10 @@ class CMorvaneDocTemplate : public CMultiDocTemplate {
 public:
     using CMultiDocTemplate::CMultiDocTemplate;
     CDocument* OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible = TRUE) override;
+    // Starts reading the file (a canonical path) now, before any window is
+    // made for it: the template's next open of that file takes the read
+    // over, and until then the reader's messages wait.
+    void ReadAhead(const std::string& path);
 };
 
 namespace BackgroundOpen {
@@ -33,6 +38,9 @@ void SetEndHandler(std::function<void(CMorvaneDoc* doc, bool opened)> handler);
 // Waits for the read of doc on the main thread, its messages shown; the
 // document holds its picture (TRUE) or is gone.
 BOOL Finish(CMorvaneDoc& doc);
+// Ends a read started ahead that no open has taken over, showing none of
+// its messages.
+void DropReadAhead();
 // Cancels every read and waits for the workers, showing no message: the
 // program ends.
 void CancelAll();

@@ -42,6 +42,18 @@ BOOL CMorvaneApp::InitInstance()
     CMorvaneDoc::SetOpeningFinisher(BackgroundOpen::Finish);
     BackgroundOpen::SetEndHandler([this](CMorvaneDoc* doc, bool opened) { StartupOpenEnded(doc, opened); });
 
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(cmdInfo);
+    // The command line's picture is read while the main window is made.
+    const auto command = cmdInfo.m_nShellCommand;
+    if ((command == CCommandLineInfo::FileOpen || command == CCommandLineInfo::FilePrint ||
+         command == CCommandLineInfo::FilePrintTo) &&
+        !cmdInfo.m_strFileName.empty()) {
+        const std::string path = AfxCanonicalPath(cmdInfo.m_strFileName);
+        if (auto* opener = dynamic_cast<CMorvaneDocTemplate*>(GetTemplateFor(path)))
+            opener->ReadAhead(path);
+    }
+
     auto* pMainFrame = new CMainFrame;
     if (!pMainFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         delete pMainFrame;
@@ -50,9 +62,10 @@ BOOL CMorvaneApp::InitInstance()
     m_pMainWnd = pMainFrame;
     m_pMainWnd->DragAcceptFiles(TRUE);
 
-    CCommandLineInfo cmdInfo;
-    ParseCommandLine(cmdInfo);
-    if (cmdInfo.m_nShellCommand != CCommandLineInfo::FileNew && !ProcessShellCommand(cmdInfo))
+    const bool processed = command == CCommandLineInfo::FileNew || ProcessShellCommand(cmdInfo);
+    // A read ahead that no open took over (the open did not get that far).
+    BackgroundOpen::DropReadAhead();
+    if (!processed)
         return FALSE;
     for (CDocument* open : GetOpenDocuments()) {
         auto* doc = dynamic_cast<CMorvaneDoc*>(open);

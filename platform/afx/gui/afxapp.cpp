@@ -171,13 +171,15 @@ CDocument* CWinApp::OpenDocumentFile(const char* lpszFileName)
             return doc;
         }
     }
-    CDocTemplate* chosen = m_templates.front().get();
+    return GetTemplateFor(path)->OpenDocumentFile(path.c_str());
+}
+
+CDocTemplate* CWinApp::GetTemplateFor(const std::string& path) const
+{
     for (const auto& t : m_templates)
-        if (t->MatchesExtension(path)) {
-            chosen = t.get();
-            break;
-        }
-    return chosen->OpenDocumentFile(path.c_str());
+        if (t->MatchesExtension(path))
+            return t.get();
+    return m_templates.empty() ? nullptr : m_templates.front().get();
 }
 
 BOOL CWinApp::SaveAllModified()

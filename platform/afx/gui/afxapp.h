@@ -114,6 +114,9 @@ public:
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
     virtual CDocument* OpenDocumentFile(const char* lpszFileName);
+    // The template that opens the file (canonical path): the first whose
+    // extensions match, else the first; null without templates.
+    CDocTemplate* GetTemplateFor(const std::string& path) const;
     std::vector<CDocument*> GetOpenDocuments() const;
     // Asks about every modified document; FALSE when the user cancels.
     BOOL SaveAllModified();
