@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <thread>
 
 #if MORVANE_HAVE_X11
 #include <X11/XKBlib.h>
@@ -47,10 +48,8 @@ SHORT fromIndicator(const char* name)
 #endif
 
 // What the keyboard says, asked of the display: a round trip each.
-SHORT askDisplay(int virtualKey)
+SHORT askDisplay([[maybe_unused]] int virtualKey)
 {
-    if (source())
-        return source()(virtualKey);
 #if MORVANE_HAVE_X11
     switch (virtualKey) {
     case VK_CAPITAL: return fromIndicator("Caps Lock");
@@ -63,15 +62,38 @@ SHORT askDisplay(int virtualKey)
 
 constexpr std::array<int, 3> kLockKeys = {VK_CAPITAL, VK_NUMLOCK, VK_SCROLL};
 
+SHORT ask(int virtualKey)
+{
+    return source() ? source()(virtualKey) : askDisplay(virtualKey);
+}
+
+std::array<SHORT, 3> askAll()
+{
+    std::array<SHORT, 3> states{};
+    for (std::size_t i = 0; i < kLockKeys.size(); ++i)
+        states[i] = ask(kLockKeys[i]);
+    return states;
+}
+
 // The lock keys' modes, asked of the display only when they may have
 // changed: when a window of the program gains the focus (the keys may have
 // been pressed elsewhere) and after a lock key's own press or release.
 // Asked on every idle pass, three round trips to the X server would follow
-// every mouse move.
+// every mouse move. The first answer needs a connection of its own, which
+// takes a while to open: it is asked on a thread while the first window is
+// made and shown, the modes read as off until it comes, and the window's
+// next idle pass (the answer wakes the event loop) shows them.
 class LockKeys : public QObject {
 public:
     LockKeys()
     {
+        m_stale = false;
+        m_firstAsked = true;
+        m_first = std::thread([this] {
+            m_firstStates = askAll();
+            QMetaObject::invokeMethod(
+                this, [this] { TakeFirstAnswer(); }, Qt::QueuedConnection);
+        });
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             app->installEventFilter(this);
             connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
@@ -83,12 +105,15 @@ public:
         }
     }
 
+    ~LockKeys() override { EndFirstQuestion(); }
+
     SHORT state(int virtualKey)
     {
         if (m_stale) {
+            // What the first question would say is out of date already.
+            EndFirstQuestion();
             m_stale = false;
-            for (std::size_t i = 0; i < kLockKeys.size(); ++i)
-                m_states[i] = askDisplay(kLockKeys[i]);
+            m_states = askAll();
         }
         for (std::size_t i = 0; i < kLockKeys.size(); ++i)
             if (kLockKeys[i] == virtualKey)
@@ -96,7 +121,12 @@ public:
         return 0;
     }
 
-    void forget() { m_stale = true; }
+    // Waits for the first question: the source may change after this.
+    void forget()
+    {
+        EndFirstQuestion();
+        m_stale = true;
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -110,15 +140,39 @@ protected:
     }
 
 private:
+    void TakeFirstAnswer()
+    {
+        if (!m_firstAsked)
+            return;  // asked again since, on the main thread
+        EndFirstQuestion();
+        m_states = m_firstStates;
+    }
+
+    void EndFirstQuestion()
+    {
+        if (m_first.joinable())
+            m_first.join();
+        m_firstAsked = false;
+    }
+
     std::array<SHORT, 3> m_states{};
     bool m_stale = true;
     bool m_focus = false;
+    std::thread m_first;
+    bool m_firstAsked = false;             // its answer is still to be taken
+    std::array<SHORT, 3> m_firstStates{};  // the thread's, until it is joined
 };
+
+QPointer<LockKeys>& madeLockKeys()
+{
+    static QPointer<LockKeys> keys;
+    return keys;
+}
 
 LockKeys* lockKeys()
 {
     // Made with the application and gone with it.
-    static QPointer<LockKeys> keys;
+    QPointer<LockKeys>& keys = madeLockKeys();
     if (!keys && QCoreApplication::instance()) {
         keys = new LockKeys;
         keys->setParent(QCoreApplication::instance());
@@ -130,14 +184,19 @@ LockKeys* lockKeys()
 
 void Win32SetKeyStateSource(std::function<SHORT(int)> s)
 {
-    source() = std::move(s);
-    if (LockKeys* keys = lockKeys())
+    if (LockKeys* keys = madeLockKeys())
         keys->forget();
+    source() = std::move(s);
+}
+
+void Win32RestartKeyStates()
+{
+    delete madeLockKeys().data();
 }
 
 SHORT GetKeyState(int virtualKey)
 {
     if (LockKeys* keys = lockKeys())
         return keys->state(virtualKey);
-    return askDisplay(virtualKey);
+    return ask(virtualKey);
 }

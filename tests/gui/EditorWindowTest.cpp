@@ -8,7 +8,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -703,6 +705,39 @@ TEST_F(EditorWindowTest, IndicatorsShowTheLockKeysThatAreOn)
     EXPECT_EQ(bar.GetPaneText(2), "NUM");
     EXPECT_EQ(bar.GetPaneText(3), "");
     EXPECT_LE(asked, 3) << "once for each lock key";
+    Win32SetKeyStateSource({});
+}
+
+// The first question goes to a thread of its own, which opens a connection
+// to the display: the window does not wait for it, and its answer shows
+// without any input.
+TEST_F(EditorWindowTest, TheFirstLockKeyAnswerComesWithoutHoldingTheWindowUp)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool answer = false;
+    Win32SetKeyStateSource([&](int key) -> SHORT {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(20), [&] { return answer; });
+        return key == VK_NUMLOCK ? 1 : 0;
+    });
+    Win32RestartKeyStates();
+    frame()->OnIdleUpdateCmdUI();
+    CStatusBar& bar = frame()->GetStatusBarControl();
+    EXPECT_EQ(bar.GetPaneText(2), "") << "not known yet";
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        answer = true;
+    }
+    changed.notify_all();
+    // Each wake of the event loop brings an idle pass.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            frame()->OnIdleUpdateCmdUI();
+            return bar.GetPaneText(2) == "NUM";
+        },
+        20000));
+    EXPECT_EQ(bar.GetPaneText(1), "");
     Win32SetKeyStateSource({});
 }
 
