@@ -3,7 +3,9 @@
 #include "winkeys.h"
 #include "winwindows.h"
 
+#include <QBackingStore>
 #include <QFileDialog>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -531,6 +533,33 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaOfAMaximisedMainWindow)
     QApplication::processEvents();
     for (QMdiSubWindow* sub : area->subWindowList())
         EXPECT_TRUE(inside.contains(sub->geometry()));
+}
+
+// A main window just shown has its backing store ready while it waits for
+// the window manager, and what it then shows is its first paint, not the
+// plain background the store was readied with.
+TEST_F(EditorWindowTest, AWindowJustShownHasItsStoreReadyAndShowsItsFirstPaint)
+{
+    auto second = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(second->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+    QMainWindow* window = second->GetMainWindow();
+    second->ShowWindow(SW_SHOW);
+    second->UpdateWindow();
+    if (!window->windowHandle()->isExposed()) {
+        ASSERT_TRUE(window->backingStore());
+        EXPECT_EQ(window->backingStore()->size(), window->size()) << "ready before the first expose";
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QImage shown;
+    const bool painted = QTest::qWaitFor(
+        [&] {
+            shown = window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            return shown == window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        },
+        20000);
+    EXPECT_TRUE(painted) << "the window shows what its widgets paint";
+    EXPECT_NE(shown.pixelColor(shown.width() / 2, shown.height() / 2), window->palette().window().color())
+        << "the window area, not the background";
 }
 
 // The prompt of what the mouse rests on in an open menu.

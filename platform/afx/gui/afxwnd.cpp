@@ -1,8 +1,11 @@
 #include "afxbars.h"
 #include "afxwidgets.h"
 
+#include <QBackingStore>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 
 QString AfxQt(const std::string& text)
 {
@@ -100,10 +103,36 @@ BOOL CWnd::ShowWindow(int nCmdShow)
     return wasVisible;
 }
 
+namespace {
+
+// A window just shown waits for the window manager before its first paint.
+// Its backing store is made and written once meanwhile, so that the first
+// paint does not also pay for the store's memory, page by page.
+void prepareBackingStore(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    QBackingStore* store = window->backingStore();
+    if (!handle || handle->isExposed() || !store)
+        return;
+    const QRect all(QPoint(), window->size());
+    store->resize(all.size());
+    store->beginPaint(all);
+    if (QPaintDevice* device = store->paintDevice()) {
+        QPainter painter(device);
+        painter.fillRect(all, window->palette().window());
+    }
+    store->endPaint();
+}
+
+}  // namespace
+
 void CWnd::UpdateWindow()
 {
-    if (m_pWidget)
-        m_pWidget->repaint();
+    if (!m_pWidget)
+        return;
+    m_pWidget->repaint();
+    if (m_pWidget->isWindow() && m_pWidget->isVisible())
+        prepareBackingStore(m_pWidget);
 }
 
 void CWnd::SetWindowText(const std::string& text)
