@@ -132,8 +132,9 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
                     std::min<std::int64_t>(x1, static_cast<std::int64_t>(left) - xSrc + width));
                 if (first < end)
                     convertSpan(in + 3 * static_cast<std::int64_t>(xSrc + (first - left)), out + first, end - first);
-            } else
+            } else {
                 convertRow(in, width, out, x0, x1, [&](int x) { return columns[static_cast<std::size_t>(x - x0)]; });
+            }
         }
         pDC->AddDrawn(QRect(x0, y0, x1 - x0, y1 - y0));
         return TRUE;
