@@ -5,16 +5,26 @@
 // verschieben, Typ A" drag repaints: the square the step rewrote (with the
 // one of the move before, which the step restored) and the line from the
 // start point; a move without a button repaints nothing, as in the editor.
+//
+// bare-window --bars FILE: the same picture in a main window with the least
+// a desktop program shows around it, a menu bar of five menus and a status
+// bar with one line of text, to tell what the first text costs any program
+// from what the editor itself does before its first paint.
 #include <QApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStatusBar>
 #include <QWidget>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -71,20 +81,34 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FILE\n", argv[0]);
+    const bool bars = argc == 3 && std::strcmp(argv[1], "--bars") == 0;
+    if (argc != 2 && !bars) {
+        std::fprintf(stderr, "usage: %s [--bars] FILE\n", argv[0]);
         return 2;
     }
+    const char* file = argv[argc - 1];
     QImageReader::setAllocationLimit(0);  // the big test pictures exceed Qt's default
-    QImage image(QString::fromLocal8Bit(argv[1]));
+    QImage image(QString::fromLocal8Bit(file));
     if (image.isNull()) {
-        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], file);
         return 1;
     }
     const QSize size = image.size().boundedTo(QApplication::primaryScreen()->availableSize() * 0.9);
-    PictureWidget widget(std::move(image));
-    widget.setWindowTitle(QStringLiteral("bare-window"));
-    widget.resize(size);
-    widget.show();
+    if (!bars) {
+        PictureWidget widget(std::move(image));
+        widget.setWindowTitle(QStringLiteral("bare-window"));
+        widget.resize(size);
+        widget.show();
+        return QApplication::exec();
+    }
+    QMainWindow main;
+    for (const char* title : {"&Datei", "&Bearbeiten", "&Ansicht", "&Fenster", "&Hilfe"})
+        main.menuBar()->addMenu(QString::fromUtf8(title))->addAction(QStringLiteral("Eintrag"));
+    main.statusBar()->addWidget(new QLabel(QString::fromUtf8("Drücken Sie F1, um Hilfe zu erhalten")), 1);
+    auto* widget = new PictureWidget(std::move(image));
+    widget->setMinimumSize(size);
+    main.setCentralWidget(widget);
+    main.setWindowTitle(QStringLiteral("bare-window"));
+    main.show();
     return QApplication::exec();
 }

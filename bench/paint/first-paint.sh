@@ -11,7 +11,8 @@
 #   X_CORE (the X server's, default 5), PROGRAMS (default "editor feh bare";
 #   also editor-without-huge-pages: the editor with transparent huge pages
 #   turned off for the process; other-editor: the editor at $OTHER_EDITOR,
-#   another build of it). Ratios are the first program's to each other's.
+#   another build of it; bare-bars: the bare window with a menu bar and a
+#   status bar). Ratios are the first program's to each other's.
 set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-11}
@@ -69,6 +70,7 @@ for picture in "${pictures[@]}"; do
         other-editor) first_paint "$program" "$work/corner.ppm,$work/centre.ppm" "$OTHER_EDITOR" "$file" ;;
         feh) first_paint feh "$work/corner.ppm,$work/centre.ppm" feh "$file" ;;
         bare) first_paint bare "$work/corner.ppm,$work/centre.ppm" "$build/bench/paint/bare-window" "$file" ;;
+        bare-bars) first_paint "$program" "$work/corner.ppm,$work/centre.ppm" "$build/bench/paint/bare-window" --bars "$file" ;;
         *) echo "unknown program $program" >&2; exit 2 ;;
       esac
     done
