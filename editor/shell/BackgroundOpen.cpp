@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -294,6 +295,17 @@ BOOL Finish(CMorvaneDoc& doc)
     const bool opened = opening && opening->load->Succeeded() != FALSE && alive(*opening);
     end(id);
     return opened;
+}
+
+bool WorthReadingAhead(const std::string& path)
+{
+    // About 16 megapixels of JPEG, or 1.3 of an uncompressed picture.
+    constexpr std::uintmax_t kMostBytes = std::uintmax_t{4} << 20;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return false;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    return !error && bytes <= kMostBytes;
 }
 
 void DropReadAhead()

@@ -38,6 +38,11 @@ void SetEndHandler(std::function<void(CMorvaneDoc* doc, bool opened)> handler);
 // Waits for the read of doc on the main thread, its messages shown; the
 // document holds its picture (TRUE) or is gone.
 BOOL Finish(CMorvaneDoc& doc);
+// Whether a file is worth reading ahead of its window: a regular file small
+// enough to be read while the windows are made. A longer read gains little
+// from starting early, and a big picture's memory being made meanwhile slows
+// the making of the windows down.
+bool WorthReadingAhead(const std::string& path);
 // Ends a read started ahead that no open has taken over, showing none of
 // its messages.
 void DropReadAhead();

@@ -50,7 +50,8 @@ BOOL CMorvaneApp::InitInstance()
          command == CCommandLineInfo::FilePrintTo) &&
         !cmdInfo.m_strFileName.empty()) {
         const std::string path = AfxCanonicalPath(cmdInfo.m_strFileName);
-        if (auto* opener = dynamic_cast<CMorvaneDocTemplate*>(GetTemplateFor(path)))
+        auto* opener = dynamic_cast<CMorvaneDocTemplate*>(GetTemplateFor(path));
+        if (opener && BackgroundOpen::WorthReadingAhead(path))
             opener->ReadAhead(path);
     }
 
