@@ -88,8 +88,8 @@ void CMorvaneView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     if (lHint == kHintLoaded) {
         // The rows shown so far are the picture's: only the rest is new,
         // but one whole paint from the work image is simplest.
-        m_cache.Clear();
-        m_nShownTop = m_nShownBottom = m_nCacheTop = m_nCacheBottom = m_nCacheFirst = m_nCacheLast = 0;
+        m_picture.Clear();
+        m_loading.Reset();
         m_bSurfaceValid = false;
         if (QWidget* viewport = GetViewport())
             viewport->update();
@@ -98,7 +98,7 @@ void CMorvaneView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
     if (lHint == kHintWritten) {
         const CRect& written = static_cast<const WrittenHint*>(pHint)->rect;
         m_outdated.UnionRect(&m_outdated, &written);
-        m_cacheOutdated.UnionRect(&m_cacheOutdated, &written);
+        m_picture.MarkOutdated(written);
         return;
     }
     CView::OnUpdate(pSender, lHint, pHint);
@@ -128,24 +128,13 @@ void CMorvaneView::OnDraw(CDC* pDC)
     // The page has its own scale: the zoom is the screen's only.
     const ZoomFactor z = pDC->IsPrinting() ? ZoomFactor{1, 1} : GetZoom();
     if (doc && doc->IsLoading() && !pDC->IsPrinting()) {
-        DrawRowsRead(pDC);
+        doc->GetPictureLoad()->WithRows(
+            [&](const PictureLoad::Rows& rows) { m_loading.Draw(m_hDrawDib, pDC, rows, z); });
     } else if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
-        BITMAPINFOHEADER header;
-        std::uint8_t* bits;
-        image->GetDib(&header, &bits);
-        if (z.IsOne()) {
-            DrawDibDraw(m_hDrawDib, pDC, 0, 0, -1, -1, &header, bits, 0, 0, header.biWidth, header.biHeight,
-                        DDF_NORMAL);
-        } else if (!z.Below1()) {
-            // Each picture pixel a square of zoomed pixels: the grid shows.
-            DrawDibDraw(m_hDrawDib, pDC, 0, 0, ZoomedLength(header.biWidth, z), ZoomedLength(header.biHeight, z),
-                        &header, bits, 0, 0, header.biWidth, header.biHeight, DDF_NORMAL);
-        } else {
-            UpdateCache(*image);
-            const BITMAPINFOHEADER cached = m_cache.Header();
-            DrawDibDraw(m_hDrawDib, pDC, 0, 0, -1, -1, &cached, m_cache.Bits(), 0, 0, cached.biWidth, cached.biHeight,
-                        DDF_NORMAL);
-        }
+        // The cache below 1:1 takes in what the steps wrote.
+        if (z.Below1())
+            CollectWritten();
+        m_picture.Draw(m_hDrawDib, pDC, *image, z);
     }
     if (pDC->IsPrinting())
         return;
@@ -162,56 +151,6 @@ bool CMorvaneView::IsLoading() const
 {
     const CMorvaneDoc* doc = GetDocument();
     return doc && doc->IsLoading();
-}
-
-void CMorvaneView::DrawRowsRead(CDC* pDC)
-{
-    const ZoomFactor z = GetZoom();
-    GetDocument()->GetPictureLoad()->WithRows([&](const PictureLoad::Rows& rows) {
-        if (!rows.bits || rows.top >= rows.bottom)
-            return;
-        // The picture's size; the rows lie as the reader packs them.
-        const BITMAPINFOHEADER header = WorkImage::HeaderFor(rows.width, rows.height);
-        if (!z.Below1()) {
-            const int top = ZoomedLength(rows.top, z);
-            AfxDrawDibRows(m_hDrawDib, pDC, 0, top, ZoomedLength(rows.width, z), ZoomedLength(rows.bottom, z) - top,
-                           &header, rows.bits, rows.stride, 0, rows.top, rows.width, rows.bottom - rows.top);
-            return;
-        }
-        if (m_cache.IsEmpty() || m_cache.GetZoom() != z || m_cache.Width() != ZoomedLength(rows.width, z) ||
-            m_cache.Height() != ZoomedLength(rows.height, z)) {
-            m_cache.Prepare(rows.width, rows.height, z);
-            m_nCacheTop = m_nCacheBottom = m_nCacheFirst = m_nCacheLast = 0;
-        }
-        // Only the rows read since the last paint are averaged, with a
-        // margin for the zoomed row that straddled the band's old edge.
-        const ZoomCache::Source source{rows.width, rows.height, rows.stride, rows.bits};
-        const int reach = z.den / z.num + 2;
-        const auto compute = [&](int from, int to) {
-            int first, last;
-            m_cache.ComputeWithin(source, std::max(from, rows.top), std::min(to, rows.bottom), first, last);
-            if (first >= last)
-                return;
-            const bool none = m_nCacheFirst >= m_nCacheLast;
-            m_nCacheFirst = none ? first : std::min(m_nCacheFirst, first);
-            m_nCacheLast = none ? last : std::max(m_nCacheLast, last);
-        };
-        if (m_nCacheTop >= m_nCacheBottom) {
-            compute(rows.top, rows.bottom);
-        } else {
-            if (rows.top < m_nCacheTop)
-                compute(rows.top, m_nCacheTop + reach);
-            if (rows.bottom > m_nCacheBottom)
-                compute(m_nCacheBottom - reach, rows.bottom);
-        }
-        m_nCacheTop = rows.top;
-        m_nCacheBottom = rows.bottom;
-        if (m_nCacheFirst >= m_nCacheLast)
-            return;
-        const BITMAPINFOHEADER cached = m_cache.Header();
-        DrawDibDraw(m_hDrawDib, pDC, 0, m_nCacheFirst, cached.biWidth, m_nCacheLast - m_nCacheFirst, &cached,
-                    m_cache.Bits(), 0, m_nCacheFirst, cached.biWidth, m_nCacheLast - m_nCacheFirst, DDF_NORMAL);
-    });
 }
 
 void CMorvaneView::ShowRowsRead()
@@ -231,23 +170,9 @@ void CMorvaneView::ShowRowsRead()
             m_pFrame->PlaceFittingView();
         m_bSurfaceValid = false;
     }
-    int top = 0, bottom = 0;
-    load->WithRows([&](const PictureLoad::Rows& rows) {
-        if (rows.bits) {
-            top = rows.top;
-            bottom = rows.bottom;
-        }
-    });
-    if (top >= bottom || (top == m_nShownTop && bottom == m_nShownBottom))
+    int from, to;
+    if (!m_loading.TakeNewRows(*load, from, to))
         return;
-    // The band grows from one edge: what is new lies above or below the rows shown.
-    int from = top, to = bottom;
-    if (m_nShownTop < m_nShownBottom) {
-        from = top < m_nShownTop ? top : m_nShownBottom;
-        to = top < m_nShownTop ? m_nShownTop : bottom;
-    }
-    m_nShownTop = top;
-    m_nShownBottom = bottom;
     if (!IsSurfaceValid()) {
         if (QWidget* viewport = GetViewport())
             viewport->update();
@@ -421,19 +346,6 @@ void CMorvaneView::CollectWritten()
     doc->UpdateAllViews(nullptr, kHintWritten, &hint);
 }
 
-void CMorvaneView::UpdateCache(const WorkImage& image)
-{
-    CollectWritten();
-    const ZoomFactor z = GetZoom();
-    if (m_cache.IsEmpty() || m_cache.GetZoom() != z || m_cache.Width() != ZoomedLength(image.width, z) ||
-        m_cache.Height() != ZoomedLength(image.height, z))
-        m_cache.Rebuild(image, z);
-    else if (!m_cacheOutdated.IsRectEmpty())
-        m_cache.Refresh(image, m_cacheOutdated.left, m_cacheOutdated.top, m_cacheOutdated.right,
-                        m_cacheOutdated.bottom);
-    m_cacheOutdated = CRect();
-}
-
 CRect CMorvaneView::TakeOutdated()
 {
     CollectWritten();
@@ -498,12 +410,9 @@ void CMorvaneView::SetZoomStep(int step, CPoint anchor)
     m_nZoomStep = step;
     CMorvaneDoc* doc = GetDocument();
     WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
-    m_cache.Clear();
-    if (image && to.Below1()) {
+    if (image && to.Below1())
         CollectWritten();
-        m_cache.Rebuild(*image, to);
-        m_cacheOutdated = CRect();
-    }
+    m_picture.Rezoom(image, to);
     OnUpdate(nullptr, 0, nullptr);
     ScrollToPosition(CPoint(static_cast<int>(std::lround(px * to.num / to.den - anchor.x - 0.5)),
                             static_cast<int>(std::lround(py * to.num / to.den - anchor.y - 0.5))));

@@ -3,9 +3,10 @@
 // the four mouse tools.
 #pragma once
 
+#include "LoadingRows.h"
 #include "ToolGestures.h"
 #include "ViewZoom.h"
-#include "ZoomCache.h"
+#include "ZoomedPicture.h"
 #include "afxdrawdib.h"
 #include "afxwin.h"
 
@@ -75,7 +76,7 @@ public:
     void SetZoomStep(int step, CPoint anchor);
     void SetZoomStep(int step);
     // The picture below 1:1 as it is shown; empty at 1:1 and above.
-    const ZoomCache& GetZoomCache() const { return m_cache; }
+    const ZoomCache& GetZoomCache() const { return m_picture.Cache(); }
 
     const ToolGestures& Gestures() const { return m_gestures; }
     HDRAWDIB GetDrawDib() const { return m_hDrawDib; }
@@ -101,13 +102,9 @@ private:
     // The picture rectangle (right and bottom excluded) whose pixels on this
     // view's surface are older than the work image.
     CRect TakeOutdated();
-    // The cache at the view's zoom, up to date with the work image.
-    void UpdateCache(const WorkImage& image);
     // The client area with no scroll bars shown.
     CSize FullClientSize() const;
     bool IsLoading() const;
-    // The rows of a picture still being read, as far as they are read.
-    void DrawRowsRead(CDC* pDC);
     // Shows what the read has added since the last call.
     void ShowRowsRead();
 
@@ -118,12 +115,7 @@ private:
     std::vector<CPoint> m_shownPath;
     CRect m_outdated;
     int m_nZoomStep = ZoomStepOne();
-    ZoomCache m_cache;
-    CRect m_cacheOutdated;  // picture pixels the cache shows older
+    ZoomedPicture m_picture;
+    LoadingRows m_loading;  // while the picture is read
     int m_nWheelDelta = 0;  // wheel turns short of one notch
-    // While the picture is read: the picture rows (from the top) shown so
-    // far, and those the cache holds, as zoomed rows.
-    int m_nShownTop = 0, m_nShownBottom = 0;
-    int m_nCacheTop = 0, m_nCacheBottom = 0;
-    int m_nCacheFirst = 0, m_nCacheLast = 0;
 };

@@ -82,8 +82,11 @@ header_names(view_headers editor/view)
 header_names(setup_headers setup)
 header_names(remover_headers remover)
 header_names(batch_headers batch)
-# The view window; the rest of editor/view is the gesture layer.
-set(view_window_headers MorvaneView.h)
+# The view window and what draws in it; the rest of editor/view is the
+# gesture layer.
+set(view_window_names MorvaneView ZoomedPicture LoadingRows)
+list(TRANSFORM view_window_names APPEND ".h" OUTPUT_VARIABLE view_window_headers)
+list(JOIN view_window_names "|" view_window_pattern)
 
 sources_of(platform_sources platform)
 check("platform/ uses no program" "${platform_sources}" "${program_headers}")
@@ -119,7 +122,7 @@ sources_of(view_sources editor/view)
 check("editor/view uses nothing of the shell" "${view_sources}" "${shell_headers}")
 set(gesture_sources "")
 foreach(f IN LISTS view_sources)
-  if(NOT f MATCHES "/MorvaneView\\.")
+  if(NOT f MATCHES "/(${view_window_pattern})\\.")
     list(APPEND gesture_sources "${f}")
   endif()
 endforeach()
