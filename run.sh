@@ -11,7 +11,9 @@ fi
 source scripts/packages.sh
 morvane_ensure_packages "${MORVANE_BUILD_PACKAGES[@]}"
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The default preset, in build/: warnings are no errors here (./test.sh builds
+# with them in build-ci/, so the two never share a cache).
+cmake --preset default >/dev/null
 cmake --build build -j "$(morvane_jobs)"
 [ -f build/Test.jpg ] || build/editor/resources/sample/morvane-make-sample build/Test.jpg
 exec build/editor/shell/morvane build/Test.jpg

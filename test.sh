@@ -8,10 +8,11 @@ cd "$(dirname "$0")"
 source scripts/packages.sh
 morvane_ensure_packages "${MORVANE_BUILD_PACKAGES[@]}" "${MORVANE_TEST_PACKAGES[@]}"
 
-# Warnings are errors here (CMakePresets.json, "ci"), not in ./run.sh.
+# Warnings are errors here (CMakePresets.json, "ci", in build-ci/), not in
+# ./run.sh, which builds build/.
 cmake --preset ci >/dev/null
-cmake --build build -j "$(morvane_jobs)"
-cd build
+cmake --build build-ci -j "$(morvane_jobs)"
+cd build-ci
 # The summary lines come last, after the failures' output.
 set +e
 run_tests() {
