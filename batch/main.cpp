@@ -34,7 +34,7 @@ int runBatch(const BatchArguments& arguments)
         [options](CMorvaneDocJpg& jpeg, const char* path) { return jpeg.SaveJpeg(path, options); });
 
     progress.SetPhase(EditorText::BatchLoading(arguments.input));
-    std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfPath(arguments.input));
+    std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfFile(arguments.input));
     if (!doc->OnOpenDocument(arguments.input.c_str()))
         return 1;
     // What the editor's status bar would say of a fault read past.

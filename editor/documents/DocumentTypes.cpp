@@ -11,6 +11,11 @@
 #include <cctype>
 #include <string_view>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 template <typename Format>
@@ -19,13 +24,22 @@ std::unique_ptr<Image> create()
     return std::make_unique<Format>();
 }
 
+using namespace std::string_view_literals;
+
+// clang-format off
 const std::array<DocumentType, 4> documentTypes{{
-    {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA, create<TgaImage>, true},
-    {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP, create<BmpImage>, true},
+    {".TGA", "TARGA Grafik (*.tga)", RUNTIME_CLASS(CMorvaneDoc), IDR_MORVATYPE_TGA, create<TgaImage>, true, ""sv},
+    {".BMP", "Bitmap Grafik (*.bmp)", RUNTIME_CLASS(CMorvaneDocBmp), IDR_MORVATYPE_BMP, create<BmpImage>, true,
+     "BM"sv},
     {".JPG;.JPEG;.JPE;.JFIF", "JPEG-Grafik (*.jpg;*.jpeg;*.jpe;*.jfif)", RUNTIME_CLASS(CMorvaneDocJpg),
-     IDR_MORVATYPE_JPG, create<JpgImage>, false},
-    {".PNG", "PNG-Grafik (*.png)", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG, create<PngImage>, true},
+     IDR_MORVATYPE_JPG, create<JpgImage>, false, "\xFF\xD8\xFF"sv},
+    {".PNG", "PNG-Grafik (*.png)", RUNTIME_CLASS(CMorvaneDocPng), IDR_MORVATYPE_PNG, create<PngImage>, true,
+     "\x89PNG\r\n\x1A\n"sv},
 }};
+// clang-format on
+
+// Enough for the longest signature.
+constexpr std::size_t kHeadBytes = 8;
 
 bool endsWithIgnoringCase(const std::string& text, std::string_view end)
 {
@@ -58,6 +72,39 @@ const DocumentType& DocumentTypeOfPath(const std::string& path)
         if (hasExtensionOf(path, type))
             return type;
     return documentTypes.front();
+}
+
+const DocumentType* DocumentTypeOfSignature(std::span<const std::uint8_t> head)
+{
+    for (const DocumentType& type : documentTypes) {
+        const std::string_view sig = type.signature;
+        if (!sig.empty() && head.size() >= sig.size() &&
+            std::equal(sig.begin(), sig.end(), head.begin(),
+                       [](char s, std::uint8_t b) { return static_cast<std::uint8_t>(s) == b; }))
+            return &type;
+    }
+    return nullptr;
+}
+
+const DocumentType& DocumentTypeOfFile(const std::string& path)
+{
+    // Not blocking in the open: a FIFO without a writer would wait for one.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return DocumentTypeOfPath(path);
+    std::array<std::uint8_t, kHeadBytes> head{};
+    ssize_t got = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        do
+            got = ::pread(fd, head.data(), head.size(), 0);
+        while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    if (got > 0)
+        if (const DocumentType* type = DocumentTypeOfSignature(std::span(head.data(), static_cast<std::size_t>(got))))
+            return *type;
+    return DocumentTypeOfPath(path);
 }
 
 const DocumentType& DocumentTypeOfClass(const CRuntimeClass* documentClass)

@@ -5,9 +5,11 @@
 
 #include "afxobject.h"
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 class CMorvaneDoc;
 class Image;
@@ -31,6 +33,9 @@ struct DocumentType {
     // False for a type whose document asks for its settings and saves itself:
     // the framework's save through the archive is refused.
     bool savedThroughArchive;
+    // The bytes every file of the type starts with; empty for TARGA, which
+    // has none.
+    std::string_view signature;
 };
 
 // Every type, in template order; the first one takes any unknown extension.
@@ -38,6 +43,14 @@ std::span<const DocumentType> DocumentTypes();
 
 // The type one of whose extensions the path ends with, else the first.
 const DocumentType& DocumentTypeOfPath(const std::string& path);
+
+// The type whose signature the file starts with, else the type of its name
+// (TARGA files have no signature). Only a regular file is looked into: a
+// FIFO or a device is not read before its document reads it.
+const DocumentType& DocumentTypeOfFile(const std::string& path);
+
+// The type whose signature the bytes start with, or null.
+const DocumentType* DocumentTypeOfSignature(std::span<const std::uint8_t> head);
 
 // The type of a document class, or of the nearest base class that has one.
 const DocumentType& DocumentTypeOfClass(const CRuntimeClass* documentClass);

@@ -115,6 +115,17 @@ std::vector<std::string> CMorvaneApp::GetOpenFilters() const
     return filters;
 }
 
+CDocTemplate* CMorvaneApp::GetTemplateFor(const std::string& path) const
+{
+    // A PNG named .jpg opens as the PNG it is; what has no signature goes by
+    // its name, as before.
+    const UINT resource = DocumentTypeOfFile(path).resourceId;
+    for (const auto& t : GetDocTemplates())
+        if (t->GetResourceId() == resource)
+            return t.get();
+    return CWinApp::GetTemplateFor(path);
+}
+
 void CMorvaneApp::OnAppAbout()
 {
     CAboutDlg aboutDlg;

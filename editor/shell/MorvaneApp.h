@@ -20,6 +20,8 @@ public:
     int ExitInstance() override;
     // Every picture first, so that a folder of any type shows its pictures.
     std::vector<std::string> GetOpenFilters() const override;
+    // The template of the file's type by its first bytes, else by its name.
+    CDocTemplate* GetTemplateFor(const std::string& path) const override;
     void OnAppAbout();
 
     // Where the steps on the picture of the command line are recorded

@@ -332,6 +332,16 @@ TEST_F(BatchTest, FormatsFollowTheExtensions)
     const std::string other = dir.file("out.gif");
     ASSERT_EQ(run({png, other, "undo"}), 0) << errors;
     EXPECT_EQ(readFile(other).size(), 18u + 3 * W * H) << "any other extension is TARGA";
+
+    // What is read follows the file's first bytes: a PNG named .jpg is read
+    // as the PNG it is; a file without a signature by its name.
+    const std::string pngAsJpeg = dir.file("png.jpg");
+    writeFile(pngAsJpeg, pngBytes);
+    ASSERT_EQ(run({pngAsJpeg, dir.file("from-png.tga"), "undo"}), 0) << errors;
+    ASSERT_EQ(run({png, dir.file("from-png-by-name.tga"), "undo"}), 0) << errors;
+    EXPECT_EQ(savedRows(dir.file("from-png.tga")), savedRows(dir.file("from-png-by-name.tga")));
+    ASSERT_EQ(run({other, dir.file("from-gif.tga"), "undo"}), 0) << errors;
+    EXPECT_EQ(savedRows(dir.file("from-gif.tga")), savedRows(other));
 }
 
 TEST_F(BatchTest, RefusedInputExitsOneAndWritesNothing)
@@ -673,7 +683,9 @@ TEST_F(BatchTest, DamagedFilesAreToldInGermanOnly)
     } cases[] = {
         {"truncated.jpg", truncated, 0, "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau\n"},
         {"restart.jpg", restart, 0, "Die JPEG-Datei ist beschädigt\n"},
-        {"not.jpg", pngBytes, 1, refused},
+        // A PNG named .jpg is read as PNG; what no signature claims goes by
+        // its name.
+        {"not.jpg", readFile(input), 1, refused},
         {"header.png", badHeader, 1, refused},
         {"text.png", badText, 0, ""},
         {"cut.png", {pngBytes.begin(), pngBytes.begin() + pngBytes.size() / 2}, 1, refused},

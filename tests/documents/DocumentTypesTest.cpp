@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using DocumentTypesTest = DocFixture;
@@ -65,6 +67,55 @@ TEST_F(DocumentTypesTest, ANamesExtensionSavesAndOpensItsFormat)
             picture.SetPicture(5, 3, patternRows(5, 3));
     }
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A file's first bytes choose its reader whatever its name: a PNG named .jpg
+// opens as PNG, and a picture saved under a name of no type (Speichern unter
+// keeps the document's own format then) opens again. What has no signature,
+// as TARGA, goes by the name, and so does what cannot be looked into.
+TEST_F(DocumentTypesTest, AFilesSignatureChoosesItsTypeBeforeItsName)
+{
+    PictureDoc picture(5, 3);
+    const std::vector<std::uint8_t> pixels = picture.Bits();
+    const struct Case {
+        const char* savedAs;  // the format written, by this name's type
+        const char* name;     // the name it is then opened under
+        Format opensAs;
+    } cases[] = {
+        {"a.png", "png-als.jpg", Format::png},   {"a.bmp", "bmp-als.png", Format::bmp},
+        {"a.jpg", "jpeg-als.bmp", Format::jpeg}, {"a.png", "bild.gif", Format::png},
+        {"a.bmp", "BILD", Format::bmp},          {"a.tga", "tga.gif", Format::tga},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CMorvaneDoc> saving = CreateDocumentOfType(DocumentTypeOfPath(c.savedAs));
+        saving->TakePictureFrom(picture);
+        const std::string path = dir.file(c.name);
+        ASSERT_TRUE(saving->OnSaveDocument(path.c_str()));
+        const DocumentType& type = DocumentTypeOfFile(path);
+        EXPECT_EQ(&type, &DocumentTypeOfPath(c.savedAs));
+        std::unique_ptr<CMorvaneDoc> opening = CreateDocumentOfType(type);
+        ASSERT_TRUE(opening->OnOpenDocument(path.c_str()));
+        if (c.opensAs != Format::jpeg) {
+            const WorkImage* w = opening->GetWorkImage();
+            EXPECT_EQ(std::vector<std::uint8_t>(w->Bits(), w->Bits() + w->BufferSize()), pixels);
+        }
+        EXPECT_EQ(formatOf(readFile(path)), c.opensAs);
+        picture.TakePictureFrom(*opening);
+        picture.SetPicture(5, 3, patternRows(5, 3));
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+
+    // No signature, too short for one, or nothing to read: the name decides.
+    writeFile(dir.file("kaputt.png"), {'B'});
+    EXPECT_EQ(DocumentTypeOfFile(dir.file("kaputt.png")).resourceId, IDR_MORVATYPE_PNG);
+    writeFile(dir.file("leer.bmp"), {});
+    EXPECT_EQ(DocumentTypeOfFile(dir.file("leer.bmp")).resourceId, IDR_MORVATYPE_BMP);
+    EXPECT_EQ(DocumentTypeOfFile(dir.file("fehlt.jpg")).resourceId, IDR_MORVATYPE_JPG);
+    // A FIFO without a writer is not waited for.
+    const std::string fifo = dir.file("rohr.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(DocumentTypeOfFile(fifo).resourceId, IDR_MORVATYPE_PNG);
 }
 
 }  // namespace

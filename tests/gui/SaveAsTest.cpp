@@ -160,4 +160,47 @@ TEST_F(SaveAsTest, ANameOfAnotherTypeSavesInThatTypeAndTheWindowsFollow)
               std::vector<std::uint8_t>(before.begin() + 18, before.end()));
 }
 
+// A picture opens by its content: a PNG named .jpg is a PNG document with
+// the PNG menu. "Speichern unter" under a name of no type keeps the
+// document's type, and that file opens again as that type.
+TEST_F(SaveAsTest, ThePictureOpensByItsContentAndAnUnknownNameKeepsTheType)
+{
+    std::unique_ptr<CMorvaneDoc> png = CreateDocumentOfType(DocumentTypeOfPath("a.png"));
+    CMorvaneDoc tga;
+    ASSERT_TRUE(tga.OnOpenDocument(writeTga("a.tga", 6, 4).c_str()));
+    png->TakePictureFrom(tga);
+    const std::string named = dir.file("foto.jpg");
+    ASSERT_TRUE(png->OnSaveDocument(named.c_str()));
+    const std::vector<std::uint8_t> pixels = picturePixels(dir.file("a.tga"));
+
+    ASSERT_TRUE(app->OpenDocumentFile(named.c_str()));
+    CMorvaneDoc* doc = activeView()->GetDocument();
+    EXPECT_EQ(doc->GetRuntimeClass(), RUNTIME_CLASS(CMorvaneDocPng));
+    EXPECT_EQ(frame()->MDIGetActive()->GetMenuResourceId(), IDR_MORVATYPE_PNG);
+    ASSERT_TRUE(doc->GetWorkImage());
+    EXPECT_EQ(std::vector<std::uint8_t>(doc->GetWorkImage()->Bits(),
+                                        doc->GetWorkImage()->Bits() + doc->GetWorkImage()->BufferSize()),
+              pixels);
+
+    const std::string unknown = dir.file("bild.gif");
+    modals.answers.push_back({true, unknown, IDOK, {}});
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    doc = activeView()->GetDocument();
+    EXPECT_EQ(doc->GetRuntimeClass(), RUNTIME_CLASS(CMorvaneDocPng));
+    EXPECT_EQ(doc->GetPathName(), unknown);
+    const auto bytes = readFile(unknown);
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "\x89PNG");
+    frame()->SendCommand(ID_FILE_CLOSE);
+    ASSERT_TRUE(frame()->GetChildFrames().empty());
+
+    ASSERT_TRUE(app->OpenDocumentFile(unknown.c_str()));
+    doc = activeView()->GetDocument();
+    EXPECT_EQ(doc->GetRuntimeClass(), RUNTIME_CLASS(CMorvaneDocPng));
+    ASSERT_TRUE(doc->GetWorkImage());
+    EXPECT_EQ(std::vector<std::uint8_t>(doc->GetWorkImage()->Bits(),
+                                        doc->GetWorkImage()->Bits() + doc->GetWorkImage()->BufferSize()),
+              pixels);
+}
+
 }  // namespace

@@ -115,8 +115,9 @@ public:
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
     virtual CDocument* OpenDocumentFile(const char* lpszFileName);
     // The template that opens the file (canonical path): the first whose
-    // extensions match, else the first; null without templates.
-    CDocTemplate* GetTemplateFor(const std::string& path) const;
+    // extensions match, else the first; null without templates. A program
+    // whose files say what they are overrides it to look into them.
+    virtual CDocTemplate* GetTemplateFor(const std::string& path) const;
     std::vector<CDocument*> GetOpenDocuments() const;
     // Asks about every modified document; FALSE when the user cancels.
     BOOL SaveAllModified();
