@@ -102,9 +102,33 @@ void CMorvaneView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
         return;
     }
     CView::OnUpdate(pSender, lHint, pHint);
+    UpdateScrollSizes();
+}
+
+void CMorvaneView::UpdateScrollSizes()
+{
     const CSize size = GetDocument() ? GetDocument()->GetImageSize() : CSize();
     const ZoomFactor z = GetZoom();
-    SetScrollSizes(MM_TEXT, CSize(ZoomedLength(size.cx, z), ZoomedLength(size.cy, z)));
+    const CSize total(ZoomedLength(size.cx, z), ZoomedLength(size.cy, z));
+    if (z.IsOne()) {
+        // A page a tenth of the picture, a line a tenth of a page.
+        SetScrollSizes(MM_TEXT, total);
+        return;
+    }
+    // Zoomed, the picture's size says nothing of what the window shows: a
+    // page is what it shows less a line, so that paging skips no row at
+    // 1600 % and shows a new part at 1/64.
+    const QWidget* viewport = GetViewport();
+    const CSize client = viewport ? CSize(viewport->width(), viewport->height()) : CSize();
+    const CSize line(std::max(1, client.cx / 10), std::max(1, client.cy / 10));
+    const CSize page(std::max(1, client.cx - line.cx), std::max(1, client.cy - line.cy));
+    SetScrollSizes(MM_TEXT, total, page, line);
+}
+
+void CMorvaneView::OnSize(UINT, int, int)
+{
+    if (!GetZoom().IsOne())
+        UpdateScrollSizes();
 }
 
 void CMorvaneView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)

@@ -47,6 +47,8 @@ public:
     void OnLButtonUp(UINT nFlags, CPoint point) override;
     // Escape while the picture is read closes the window and the read.
     BOOL OnKeyDown(UINT nChar) override;
+    // Away from 1:1 a page and a line follow the client area.
+    void OnSize(UINT nType, int cx, int cy) override;
 
     void OnToolPointA();
     void OnToolScale();
@@ -104,6 +106,8 @@ private:
     CRect TakeOutdated();
     // The client area with no scroll bars shown.
     CSize FullClientSize() const;
+    // The zoomed picture's size, and a page and a line of it.
+    void UpdateScrollSizes();
     bool IsLoading() const;
     // Shows what the read has added since the last call.
     void ShowRowsRead();

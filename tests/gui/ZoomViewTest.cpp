@@ -307,6 +307,58 @@ TEST_F(ZoomViewTest, CommandsKeysPaneAndWindows)
     EXPECT_EQ(statusPane(), "100 %");
 }
 
+TEST_F(ZoomViewTest, PagesAndLinesAreScreenPixelsAwayFromOneToOne)
+{
+    // 400 × 4000 in a small window: taller than the view at every zoom of the table.
+    const std::string tall = writeTga("hoch.tga", 400, 4000);
+    ASSERT_TRUE(app->OpenDocumentFile(tall.c_str()));
+    view = activeView();
+    viewport = view->GetViewport();
+    QMdiSubWindow* sub = frame()->MDIGetActive()->GetSubWindow();
+    QApplication::processEvents();
+    sub->resize(420, 300);
+    QApplication::processEvents();
+    auto* area = static_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto moves = [&](auto act) {
+        bar->setValue(bar->maximum() / 2);
+        const int before = bar->value();
+        act();
+        QApplication::processEvents();
+        return bar->value() - before;
+    };
+    const auto key = [&](Qt::Key k) { return moves([&] { QTest::keyClick(area, k); }); };
+    const auto notch = [&] {
+        return moves([&] {
+            const QPoint at(20, 20);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &event);
+        });
+    };
+    for (const ZoomFactor z : {ZoomFactor{16, 1}, ZoomFactor{4, 1}, ZoomFactor{2, 3}, ZoomFactor{1, 4}}) {
+        zoomTo(z);
+        ASSERT_GE(bar->maximum(), 2 * viewport->height()) << z.num << "/" << z.den;
+        // A page is what the view shows less a line, a line a tenth of the
+        // view, a wheel notch three lines: nothing is skipped.
+        const int line = viewport->height() / 10;
+        EXPECT_EQ(key(Qt::Key_PageDown), viewport->height() - line) << z.num << "/" << z.den;
+        EXPECT_EQ(key(Qt::Key_PageUp), line - viewport->height()) << z.num << "/" << z.den;
+        EXPECT_EQ(key(Qt::Key_Down), line) << z.num << "/" << z.den;
+        EXPECT_EQ(notch(), 3 * line) << z.num << "/" << z.den;
+    }
+    // A new size of the window is a new page.
+    zoomTo({4, 1});
+    sub->resize(sub->size() - QSize(0, 100));
+    QApplication::processEvents();
+    EXPECT_EQ(key(Qt::Key_PageDown), viewport->height() - viewport->height() / 10);
+    // At 1:1 a page is a tenth of the picture and a line a tenth of a page.
+    zoomTo({1, 1});
+    EXPECT_EQ(key(Qt::Key_PageDown), 400);
+    EXPECT_EQ(key(Qt::Key_Down), 40);
+    EXPECT_EQ(notch(), 120);
+}
+
 TEST_F(ZoomViewTest, ThePageIgnoresTheZoom)
 {
     open("bild.tga", QSize(500, 400));

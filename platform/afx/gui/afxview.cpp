@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -102,6 +103,8 @@ BOOL CView::OnKeyDown(UINT)
 {
     return FALSE;
 }
+
+void CView::OnSize(UINT, int, int) {}
 
 QWidget* CView::GetViewport() const
 {
@@ -286,6 +289,11 @@ bool CViewWidget::viewportEvent(QEvent* event)
     if (!m_view)
         return QAbstractScrollArea::viewportEvent(event);
     switch (event->type()) {
+    case QEvent::Resize: {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        AfxCallReporting([&] { m_view->OnSize(SIZE_RESTORED, size.width(), size.height()); });
+        break;
+    }
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

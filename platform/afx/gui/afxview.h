@@ -54,6 +54,8 @@ public:
     virtual BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint point);
     // A key pressed in the view (a VK_ code); FALSE leaves it to the scroll bars.
     virtual BOOL OnKeyDown(UINT nChar);
+    // The client area is cx × cy now (the scroll bars that show taken off).
+    virtual void OnSize(UINT nType, int cx, int cy);
 
     BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe = false) override;
 
