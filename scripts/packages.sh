@@ -9,7 +9,7 @@ MORVANE_BUILD_PACKAGES=(
 )
 MORVANE_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format clang-tidy
-  libjpeg-turbo-progs imagemagick
+  libjpeg-turbo-progs imagemagick libimage-exiftool-perl icc-profiles-free
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils python3-xdg libglib2.0-bin
   dpkg-dev file lintian man-db

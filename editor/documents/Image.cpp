@@ -103,8 +103,31 @@ void Image::CheckRoomToOpen(std::uint64_t w, std::uint64_t h, int depth, std::ui
 
 void Image::Load(CArchive& ar)
 {
+    metadata = PictureMetadata();
+    orientation = 1;
     Clear();
     Read(ar);
+    MakeUpright();
+    if (!metadata.exif.empty())
+        ExifMakeUpright(metadata.exif);
+}
+
+void Image::MakeUpright()
+{
+    if (orientation == 1 || bitsPerPixel != 24 || !bits) {
+        orientation = 1;
+        return;
+    }
+    ByteBuffer upright = AfxAllocBytes(GetBitsSize());
+    OrientRows(bits.get(), upright.get(), width, height, orientation);
+    prefetch.Stop();
+    if (progress)
+        progress->RowsMoving();
+    bits = std::move(upright);
+    rowBytes = 3 * static_cast<std::int64_t>(width);
+    orientation = 1;
+    ReportRows(0, true);
+    ReportRows(height, true);
 }
 
 void Image::ReadStoredRows(CArchive& ar)

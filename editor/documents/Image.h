@@ -3,6 +3,7 @@
 #pragma once
 
 #include "LoadProgress.h"
+#include "PictureMetadata.h"
 #include "afxfile.h"
 #include "afxmem.h"
 
@@ -92,15 +93,33 @@ public:
     // has been cancelled.
     void ReportRows(std::uint32_t rows, bool topFirst) const
     {
-        if (progress)
+        if (!progress)
+            return;
+        // Rows stored on their side or upside down are shown once they are
+        // upright; until then only a cancel is looked for.
+        if (orientation != 1)
+            progress->ThrowIfCancelled();
+        else
             progress->RowsDone(*this, rows, topFirst);
     }
+
+    // What the file carries beside the pixels: the reader fills it, the
+    // document keeps it, the writer writes what its format can hold.
+    const PictureMetadata& GetMetadata() const { return metadata; }
+    PictureMetadata TakeMetadata() { return std::move(metadata); }
+    void SetMetadata(PictureMetadata m) { metadata = std::move(m); }
 
 protected:
     // Reads all of bits, bottom row first, as the file holds them: in one
     // piece, or in bands reported as they come when the open reports progress.
     void ReadStoredRows(CArchive& ar);
     void CreateIndexed(std::uint32_t width, std::uint32_t height, int depth, int entries, bool cleared = true);
+    // For readers, before they create the rows: the picture is stored with
+    // this EXIF Orientation, and the open turns it upright once it is read.
+    void SetOrientation(int o) { orientation = o; }
+    int GetOrientation() const { return orientation; }
+    // The 24-bit rows turned as the Orientation says, and reported whole.
+    void MakeUpright();
 
     ByteBuffer bits;
     ByteBuffer palette;  // paletteSize entries of blue, green, red, reserved
@@ -115,6 +134,8 @@ protected:
     const std::uint8_t* borrowedRows = nullptr;
     std::int64_t borrowedStride = 0;
     LoadProgress* progress = nullptr;
+    PictureMetadata metadata;
+    int orientation = 1;
     // After bits, so that it stops before they go.
     AfxPagePrefetch prefetch;
 };

@@ -3,12 +3,18 @@
 #include "EditorText.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 // clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
@@ -73,6 +79,90 @@ static void JpegEmitMessage(j_common_ptr cinfo, int msgLevel)
 
 namespace {
 
+constexpr int kApp1 = JPEG_APP0 + 1;
+constexpr int kApp2 = JPEG_APP0 + 2;
+constexpr int kApp13 = JPEG_APP0 + 13;
+
+// The signatures that open the segments kept.
+constexpr std::string_view kExifSignature{"Exif\0\0", 6};
+constexpr std::string_view kXmpSignature{"http://ns.adobe.com/xap/1.0/\0", 29};
+constexpr std::string_view kXmpExtensionSignature{"http://ns.adobe.com/xmp/extension/\0", 35};
+constexpr std::string_view kIccSignature{"ICC_PROFILE\0", 12};
+constexpr std::string_view kPhotoshopSignature{"Photoshop 3.0\0", 14};
+// What one segment holds at most, and an ICC piece of it beside its header.
+constexpr std::size_t kSegmentBytes = 65533;
+constexpr std::size_t kIccPieceBytes = kSegmentBytes - kIccSignature.size() - 2;
+
+bool startsWith(std::span<const std::uint8_t> data, std::string_view signature)
+{
+    return data.size() >= signature.size() && std::memcmp(data.data(), signature.data(), signature.size()) == 0;
+}
+
+// The metadata segments of a file as the marker processor meets them, in
+// the file's order, within the budget.
+struct KeptSegments {
+    std::vector<PictureMetadata::Segment> segments;
+    std::uint64_t bytes = 0;
+    bool overflow = false;  // some were dropped for the budget
+    std::array<std::uint8_t, kSegmentBytes> buffer;
+
+    // Never throws: it runs inside the library.
+    void Add(int marker, std::span<const std::uint8_t> data) noexcept
+    {
+        const bool wanted = marker == JPEG_COM ||
+                            (marker == kApp1 && (startsWith(data, kExifSignature) || startsWith(data, kXmpSignature) ||
+                                                 startsWith(data, kXmpExtensionSignature))) ||
+                            (marker == kApp2 && startsWith(data, kIccSignature)) ||
+                            (marker == kApp13 && startsWith(data, kPhotoshopSignature));
+        if (!wanted)
+            return;
+        if (bytes + data.size() > kMetadataBudget) {
+            overflow = true;
+            return;
+        }
+        try {
+            segments.push_back({marker, std::vector<std::uint8_t>(data.begin(), data.end())});
+            bytes += data.size();
+        } catch (const std::bad_alloc&) {
+            overflow = true;
+        }
+    }
+};
+
+}  // namespace
+
+extern "C" {
+// The next byte of the file, as the library's own marker readers take it;
+// false where the source has none now (the standard source always has).
+static bool JpegNextByte(j_decompress_ptr cinfo, std::uint8_t& byte)
+{
+    jpeg_source_mgr* src = cinfo->src;
+    if (src->bytes_in_buffer == 0 && !src->fill_input_buffer(cinfo))
+        return false;
+    byte = *src->next_input_byte++;
+    --src->bytes_in_buffer;
+    return true;
+}
+
+// Reads one APPn or COM segment into the kept segments' buffer and hands
+// it over. Its frame holds nothing to destroy while the library runs.
+static boolean JpegKeepMarker(j_decompress_ptr cinfo)
+{
+    auto* kept = static_cast<KeptSegments*>(cinfo->client_data);
+    std::uint8_t high = 0, low = 0;
+    if (!JpegNextByte(cinfo, high) || !JpegNextByte(cinfo, low))
+        return FALSE;
+    const std::size_t length = std::max(2u, unsigned(high) << 8 | low) - 2;
+    for (std::size_t i = 0; i < length; ++i)
+        if (!JpegNextByte(cinfo, kept->buffer[i]))
+            return FALSE;
+    kept->Add(cinfo->unread_marker, {kept->buffer.data(), length});
+    return TRUE;
+}
+}
+
+namespace {
+
 struct JpegReader {
     jpeg_decompress_struct cinfo;
     JpegErrorManager error;
@@ -103,6 +193,47 @@ std::string warningText(const JpegErrorManager& manager)
     return EditorText::JpegDamaged;
 }
 
+// The kept segments as the picture's metadata: the EXIF, XMP and profile
+// that move between formats out of their containers, the rest as it was.
+// A profile is kept only whole; extended XMP only when none was dropped.
+void takeMetadata(KeptSegments& kept, PictureMetadata& m)
+{
+    std::vector<const std::vector<std::uint8_t>*> iccPieces;
+    bool iccBroken = false;
+    for (PictureMetadata::Segment& segment : kept.segments) {
+        const std::span<const std::uint8_t> data = segment.data;
+        if (segment.marker == kApp1 && startsWith(data, kExifSignature)) {
+            if (m.exif.empty())
+                m.exif.assign(data.begin() + kExifSignature.size(), data.end());
+        } else if (segment.marker == kApp1 && startsWith(data, kXmpSignature)) {
+            if (m.xmp.empty())
+                m.xmp.assign(data.begin() + kXmpSignature.size(), data.end());
+        } else if (segment.marker == kApp2) {
+            // Each piece says which of how many it is, counted from 1.
+            const std::size_t at = kIccSignature.size();
+            const unsigned index = data.size() > at + 1 ? data[at] : 0, count = data.size() > at + 1 ? data[at + 1] : 0;
+            if (iccPieces.empty() && count > 0)
+                iccPieces.assign(count, nullptr);
+            if (index == 0 || index > iccPieces.size() || count != iccPieces.size() || iccPieces[index - 1])
+                iccBroken = true;
+            else
+                iccPieces[index - 1] = &segment.data;
+        } else if (!(segment.marker == kApp1 && kept.overflow)) {
+            m.jpegSegments.push_back(std::move(segment));
+        }
+    }
+    std::uint64_t iccBytes = 0;
+    for (const auto* piece : iccPieces) {
+        iccBroken = iccBroken || !piece;
+        iccBytes += piece ? piece->size() - kIccSignature.size() - 2 : 0;
+    }
+    if (iccBroken || iccBytes > kMetadataItemLimit)
+        return;
+    m.iccProfile.reserve(iccBytes);
+    for (const auto* piece : iccPieces)
+        m.iccProfile.insert(m.iccProfile.end(), piece->begin() + kIccSignature.size() + 2, piece->end());
+}
+
 // The header, with the picture's own blue, green, red order asked for (the
 // library's RGB, its bytes in the order the rows hold them); false after a
 // libjpeg error.
@@ -112,6 +243,8 @@ bool readHeader(JpegReader& r)
         return false;
     jpeg_create_decompress(&r.cinfo);
     jpeg_stdio_src(&r.cinfo, r.file);
+    for (const int marker : {kApp1, kApp2, kApp13, JPEG_COM})
+        jpeg_set_marker_processor(&r.cinfo, marker, JpegKeepMarker);
     jpeg_read_header(&r.cinfo, TRUE);
     r.cinfo.out_color_space = JCS_EXT_BGR;
     return true;
@@ -207,6 +340,43 @@ bool readRows(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_
     return true;
 }
 
+// One segment from its signature and data, when it fits in one.
+void writeSegment(jpeg_compress_struct* cinfo, int marker, std::string_view signature,
+                  std::span<const std::uint8_t> data)
+{
+    if (data.size() > kSegmentBytes - signature.size())
+        return;
+    jpeg_write_m_header(cinfo, marker, static_cast<unsigned>(signature.size() + data.size()));
+    for (const char c : signature)
+        jpeg_write_m_byte(cinfo, static_cast<std::uint8_t>(c));
+    for (const std::uint8_t b : data)
+        jpeg_write_m_byte(cinfo, b);
+}
+
+// What the picture carries, after the library's own JFIF segment: EXIF,
+// XMP, the profile in as many pieces as it needs, then the rest as it came.
+void writeMetadata(jpeg_compress_struct* cinfo, const PictureMetadata& m)
+{
+    if (!m.exif.empty())
+        writeSegment(cinfo, kApp1, kExifSignature, m.exif);
+    if (!m.xmp.empty())
+        writeSegment(cinfo, kApp1, kXmpSignature, m.xmp);
+    const std::size_t pieces = (m.iccProfile.size() + kIccPieceBytes - 1) / kIccPieceBytes;
+    for (std::size_t i = 0; pieces <= 255 && i < pieces; ++i) {
+        const std::size_t at = i * kIccPieceBytes;
+        const std::size_t size = std::min(kIccPieceBytes, m.iccProfile.size() - at);
+        jpeg_write_m_header(cinfo, kApp2, static_cast<unsigned>(kIccSignature.size() + 2 + size));
+        for (const char c : kIccSignature)
+            jpeg_write_m_byte(cinfo, static_cast<std::uint8_t>(c));
+        jpeg_write_m_byte(cinfo, static_cast<int>(i + 1));
+        jpeg_write_m_byte(cinfo, static_cast<int>(pieces));
+        for (std::size_t j = 0; j < size; ++j)
+            jpeg_write_m_byte(cinfo, m.iccProfile[at + j]);
+    }
+    for (const PictureMetadata::Segment& segment : m.jpegSegments)
+        writeSegment(cinfo, segment.marker, {}, segment.data);
+}
+
 // The rows as they lie, top row first, in their own blue, green, red order.
 bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint32_t height, int quality,
               bool progressive)
@@ -224,6 +394,7 @@ bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint3
         jpeg_simple_progression(&w.cinfo);
     jpeg_set_quality(&w.cinfo, quality, TRUE);
     jpeg_start_compress(&w.cinfo, TRUE);
+    writeMetadata(&w.cinfo, image.GetMetadata());
     JSAMPROW rows[kRowsPerCall];
     while (w.cinfo.next_scanline < w.cinfo.image_height) {
         const JDIMENSION next = w.cinfo.next_scanline;
@@ -248,13 +419,21 @@ void JpgImage::Read(CArchive& ar)
         throw new JpgException(JpgException::fileNotOpened);
     installErrorManager(reinterpret_cast<jpeg_common_struct*>(&r.cinfo), r.error);
     const ReaderCleanup cleanup(r);
+    const auto kept = std::make_unique<KeptSegments>();
+    r.cinfo.client_data = kept.get();
 
     if (!readHeader(r))
         throw new JpgException(JpgException::readFailed);
+    takeMetadata(*kept, metadata);
+    SetOrientation(ExifOrientation(metadata.exif));
     // A few hundred bytes may declare 65500 x 65500 pixels: the picture must
-    // fit before the library or we reserve it.
+    // fit before the library or we reserve it, and turning it upright takes
+    // another copy of its rows.
     const std::uint64_t libraryBytes = libraryPictureBytes(r.cinfo);
-    CheckRoomToOpen(r.cinfo.image_width, r.cinfo.image_height, 24, libraryBytes);
+    const std::uint64_t turnBytes = GetOrientation() != 1
+                                        ? std::uint64_t{3} * r.cinfo.image_width * r.cinfo.image_height
+                                        : 0;
+    CheckRoomToOpen(r.cinfo.image_width, r.cinfo.image_height, 24, libraryBytes + turnBytes);
     if (libraryBytes > 0) {
         // And the library gives up rather than take more than that.
         r.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(AfxAvailableMemory(), LONG_MAX));

@@ -25,6 +25,7 @@ void CMorvaneDoc::DeleteContents()
         m_pPictureLoad->Cancel();
     m_pWorkImage.reset();
     m_strLoadWarning.clear();
+    m_metadata = PictureMetadata();
     CDocument::DeleteContents();
 }
 
@@ -49,6 +50,8 @@ void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
     m_size = other.m_size;
     m_nXPelsPerMeter = other.m_nXPelsPerMeter;
     m_nYPelsPerMeter = other.m_nYPelsPerMeter;
+    m_metadata = std::move(other.m_metadata);
+    other.m_metadata = PictureMetadata();
     other.m_size = CSize();
 }
 
@@ -173,6 +176,7 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     m_size = CSize(static_cast<int>(image->GetWidth()), static_cast<int>(image->GetHeight()));
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
     m_strLoadWarning = image->GetWarning();
+    m_metadata = image->TakeMetadata();
     // The image is deleted next; its rows become the work image's.
     if (m_pLoadProgress)
         m_pLoadProgress->RowsMoving();
@@ -206,6 +210,7 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const JpegSaveOptions* options)
     std::unique_ptr<Image> image = DocumentTypeOfClass(GetRuntimeClass()).createImage();
     image->BorrowRows(width, height, bits, m_pWorkImage->stride);
     image->SetResolution(m_nXPelsPerMeter, m_nYPelsPerMeter);
+    image->SetMetadata(m_metadata);
     // Reported there; the save as a whole has failed.
     reportImageFailure([&] { image->Write(ar, 0, options); }, AfxThrowUserException);
 }

@@ -26,6 +26,9 @@ public:
     // What the reader of the last open read past (a truncated JPEG), for the
     // status bar; empty after a clean open.
     const std::string& GetLoadWarning() const { return m_strLoadWarning; }
+    // What the file carried beside the pixels; saving writes what the
+    // document's type can hold of it.
+    const PictureMetadata& GetMetadata() const { return m_metadata; }
 
     // The next opens report their rows to progress and end when it is
     // cancelled; null (as it starts) for an open that reports nothing.
@@ -82,6 +85,7 @@ protected:
     int m_nXPelsPerMeter = 0;
     int m_nYPelsPerMeter = 0;
     std::string m_strLoadWarning;
+    PictureMetadata m_metadata;
     LoadProgress* m_pLoadProgress = nullptr;
     PictureLoad* m_pPictureLoad = nullptr;
 };

@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstring>
 #include <png.h>
+#include <span>
+#include <string_view>
+#include <vector>
+#include <zlib.h>
 
 IMPLEMENT_DYNAMIC(PngException, ImageException)
 
@@ -94,6 +99,151 @@ private:
     bool m_reading;
 };
 
+// The chunks the picture's metadata is made of, as the library meets them
+// before the picture data, within the budget.
+struct KeptChunks {
+    std::vector<PictureMetadata::Chunk> chunks;
+    std::uint64_t bytes = 0;
+
+    // Never throws: it runs inside the library.
+    void Add(const png_byte* name, std::span<const std::uint8_t> data) noexcept
+    {
+        static constexpr const char* kKept[] = {"eXIf", "iCCP", "iTXt", "tEXt", "zTXt", "sRGB", "gAMA", "cHRM", "cICP"};
+        PictureMetadata::Chunk chunk{{char(name[0]), char(name[1]), char(name[2]), char(name[3])}, {}};
+        if (std::none_of(std::begin(kKept), std::end(kKept), [&](const char* k) { return chunk.Is(k); }) ||
+            bytes + data.size() > kMetadataBudget)
+            return;
+        try {
+            chunk.data.assign(data.begin(), data.end());
+            chunks.push_back(std::move(chunk));
+            bytes += data.size();
+        } catch (const std::bad_alloc&) {}
+    }
+};
+
+extern "C" int PngKeepChunk(png_structp png, png_unknown_chunkp chunk)
+{
+    static_cast<KeptChunks*>(png_get_user_chunk_ptr(png))->Add(chunk->name, {chunk->data, chunk->size});
+    return 1;  // handled: the library keeps nothing of it
+}
+
+constexpr std::string_view kXmpKeyword{"XML:com.adobe.xmp\0", 18};
+
+// The zlib stream that follows a profile's name and method byte, inflated
+// to at most limit bytes; empty when it is broken or larger.
+std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> data, std::uint64_t limit)
+{
+    std::vector<std::uint8_t> out;
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return out;
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    int result = Z_OK;
+    std::uint8_t piece[16384];
+    while (result == Z_OK) {
+        z.next_out = piece;
+        z.avail_out = sizeof piece;
+        result = inflate(&z, Z_NO_FLUSH);
+        const std::size_t produced = sizeof piece - z.avail_out;
+        if ((result != Z_OK && result != Z_STREAM_END) || out.size() + produced > limit ||
+            (result == Z_OK && produced == 0 && z.avail_in == 0)) {
+            result = Z_DATA_ERROR;
+            break;
+        }
+        out.insert(out.end(), piece, piece + produced);
+    }
+    inflateEnd(&z);
+    if (result != Z_STREAM_END)
+        out.clear();
+    return out;
+}
+
+// The kept chunks as the picture's metadata: the EXIF, profile and XMP that
+// move between formats out of theirs, the rest as it came. The compressed
+// profile and the XMP chunk stay too, so that a PNG gets them back as they
+// were.
+void takeMetadata(KeptChunks& kept, PictureMetadata& m)
+{
+    for (PictureMetadata::Chunk& chunk : kept.chunks) {
+        const std::span<const std::uint8_t> data = chunk.data;
+        if (chunk.Is("eXIf")) {
+            if (m.exif.empty())
+                m.exif = std::move(chunk.data);
+            continue;
+        }
+        if (chunk.Is("iCCP") && m.iccProfile.empty()) {
+            // A name of 1 to 79 bytes, its end, method 0, the zlib stream.
+            const auto end = std::find(data.begin(), data.end(), 0);
+            if (end != data.end() && data.end() - end > 2 && end[1] == 0)
+                m.iccProfile = inflated({end + 2, data.end()}, kMetadataItemLimit);
+        } else if (chunk.Is("iTXt") && m.xmp.empty() && data.size() > kXmpKeyword.size() + 2 &&
+                   std::memcmp(data.data(), kXmpKeyword.data(), kXmpKeyword.size()) == 0) {
+            // Compressed or not, a method byte, a language and a translated
+            // keyword (each ended by 0), the text.
+            const bool compressed = data[kXmpKeyword.size()] != 0;
+            auto text = data.begin() + static_cast<std::ptrdiff_t>(kXmpKeyword.size() + 2);
+            for (int i = 0; i < 2; ++i) {
+                text = std::find(text, data.end(), 0);
+                if (text != data.end())
+                    ++text;
+            }
+            if (compressed)
+                m.xmp = inflated({text, data.end()}, kMetadataItemLimit);
+            else
+                m.xmp.assign(text, data.end());
+        }
+        m.pngChunks.push_back(std::move(chunk));
+    }
+}
+
+// A chunk made anew from a signature (or keyword) and data.
+PictureMetadata::Chunk makeChunk(const char* type, std::string_view head, std::span<const std::uint8_t> data)
+{
+    PictureMetadata::Chunk chunk{{type[0], type[1], type[2], type[3]}, {}};
+    chunk.data.assign(head.begin(), head.end());
+    chunk.data.insert(chunk.data.end(), data.begin(), data.end());
+    return chunk;
+}
+
+// What a PNG writes of the metadata: the colour chunks before the palette,
+// the rest after it, each in the order it came.
+struct ChunksToWrite {
+    std::vector<PictureMetadata::Chunk> beforePalette;
+    std::vector<PictureMetadata::Chunk> afterPalette;
+};
+
+ChunksToWrite chunksToWrite(const PictureMetadata& m)
+{
+    ChunksToWrite out;
+    bool hasProfile = false, hasXmp = false;
+    for (const PictureMetadata::Chunk& chunk : m.pngChunks) {
+        const bool colour = chunk.Is("iCCP") || chunk.Is("sRGB") || chunk.Is("gAMA") || chunk.Is("cHRM") ||
+                            chunk.Is("cICP");
+        hasProfile = hasProfile || chunk.Is("iCCP");
+        hasXmp = hasXmp || (chunk.Is("iTXt") && chunk.data.size() >= kXmpKeyword.size() &&
+                            std::memcmp(chunk.data.data(), kXmpKeyword.data(), kXmpKeyword.size()) == 0);
+        (colour ? out.beforePalette : out.afterPalette).push_back(chunk);
+    }
+    if (!hasProfile && !m.iccProfile.empty() && m.iccProfile.size() <= kMetadataItemLimit) {
+        uLongf size = compressBound(static_cast<uLong>(m.iccProfile.size()));
+        std::vector<std::uint8_t> packed(size);
+        if (compress2(packed.data(), &size, m.iccProfile.data(), static_cast<uLong>(m.iccProfile.size()), 9) == Z_OK) {
+            packed.resize(size);
+            out.beforePalette.insert(out.beforePalette.begin(),
+                                     makeChunk("iCCP", std::string_view("ICC profile\0\0", 13), packed));
+        }
+    }
+    if (!m.exif.empty())
+        out.afterPalette.insert(out.afterPalette.begin(), makeChunk("eXIf", {}, m.exif));
+    if (!hasXmp && !m.xmp.empty()) {
+        // Uncompressed, no language, no translated keyword.
+        static constexpr std::string_view kHead{"XML:com.adobe.xmp\0\0\0\0\0", 22};
+        out.afterPalette.push_back(makeChunk("iTXt", kHead, m.xmp));
+    }
+    return out;
+}
+
 struct PngReader {
     png_structp png;
     png_infop info;
@@ -104,6 +254,7 @@ struct PngReader {
     int bitDepth;            // 8 or 16 after the transformations
     std::uint64_t rowBytes;  // of the library's rows after the transformations
     bool interlaced;
+    KeptChunks* kept;
     int xPelsPerMeter;
     int yPelsPerMeter;
 };
@@ -204,6 +355,7 @@ bool readHeader(PngReader& r)
         return false;
     png_set_read_fn(r.png, &r.stream, PngReadData);
     limitChunks(r.png);
+    png_set_read_user_chunk_fn(r.png, r.kept, PngKeepChunk);
     png_read_info(r.png, r.info);
     // Palette to RGB, grey below 8 bits to 8, a transparent colour to alpha.
     png_set_expand(r.png);
@@ -295,8 +447,15 @@ void compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width
     }
 }
 
+void writeChunks(png_structp png, const std::vector<PictureMetadata::Chunk>& chunks)
+{
+    for (const PictureMetadata::Chunk& chunk : chunks)
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>(chunk.type.data()), chunk.data.data(),
+                        chunk.data.size());
+}
+
 bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32_t height, int xPelsPerMeter,
-              int yPelsPerMeter)
+              int yPelsPerMeter, const ChunksToWrite& chunks)
 {
     if (setjmp(png_jmpbuf(w.png)))
         return false;
@@ -306,7 +465,10 @@ bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32
     if (xPelsPerMeter > 0 && yPelsPerMeter > 0)
         png_set_pHYs(w.png, w.info, static_cast<png_uint_32>(xPelsPerMeter), static_cast<png_uint_32>(yPelsPerMeter),
                      PNG_RESOLUTION_METER);
+    png_write_info_before_PLTE(w.png, w.info);
+    writeChunks(w.png, chunks.beforePalette);
     png_write_info(w.png, w.info);
+    writeChunks(w.png, chunks.afterPalette);
     // The rows are blue, green, red, bottom row first; the file's are red,
     // green, blue, top row first.
     png_set_bgr(w.png);
@@ -334,8 +496,12 @@ void PngImage::Read(CArchive& ar)
     r.png = objects.png;
     r.info = objects.info;
     r.stream = {&ar, nullptr, kRowsUnknown, kTrailingBytes, false};
+    KeptChunks kept;
+    r.kept = &kept;
     if (!readHeader(r))
         throwFailure(r.stream.pending, PngException::readFailed);
+    takeMetadata(kept, metadata);
+    SetOrientation(ExifOrientation(metadata.exif));
 
     // Alpha rows are composited from a buffer of the library's rows: an
     // interlaced file needs all of them at once, the others one at a time.
@@ -345,7 +511,10 @@ void PngImage::Read(CArchive& ar)
     // The picture, the work image opening makes of it, the library's rows
     // and those must fit before any of them is reserved: a header of a few
     // bytes may declare 2^31 - 1 pixels each way.
-    CheckRoomToOpen(r.width, r.height, 24, libraryRowBytes(r.width) + (composite ? sourceRowBytes * heldRows : 0));
+    // Turning it upright takes another copy of its rows.
+    const std::uint64_t turnBytes = GetOrientation() != 1 ? std::uint64_t{3} * r.width * r.height : 0;
+    CheckRoomToOpen(r.width, r.height, 24,
+                    libraryRowBytes(r.width) + (composite ? sourceRowBytes * heldRows : 0) + turnBytes);
     if (!startRows(r))
         throwFailure(r.stream.pending, PngException::readFailed);
     Create24(r.width, r.height);
@@ -401,6 +570,7 @@ void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)
 {
     const PngObjects objects(false);
     PngWriter w{objects.png, objects.info, {&ar, nullptr, kRowsUnknown, 0, false}};
-    if (!writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter))
+    const ChunksToWrite chunks = chunksToWrite(metadata);
+    if (!writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter, chunks))
         throwFailure(w.stream.pending, PngException::writeFailed);
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string_view>
 #include <zlib.h>
 
 // Outside the sanitizers, every request to the allocator is seen here, so
@@ -546,6 +547,120 @@ TEST_F(HostileHeaderTest, APictureThatFitsOpensHoweverLittleTheFileHolds)
     png = open<CMorvaneDocPng>(pngPicture(1100000, 1));
     ASSERT_TRUE(png) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
     EXPECT_EQ(png->GetImageSize(), CSize(1100000, 1));
+}
+
+// A 64 x 64 JPEG with these segments (marker, data) after its start.
+std::vector<std::uint8_t> jpegWithSegments(TempDir& dir,
+                                           const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments)
+{
+    std::vector<std::uint8_t> bytes = jpegClaiming(dir, false, 64, 64);
+    std::vector<std::uint8_t> inserted;
+    for (const auto& [marker, data] : segments) {
+        const std::size_t length = data.size() + 2;
+        inserted.insert(inserted.end(), {0xFF, static_cast<std::uint8_t>(marker),
+                                         static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+        inserted.insert(inserted.end(), data.begin(), data.end());
+    }
+    bytes.insert(bytes.begin() + 2, inserted.begin(), inserted.end());
+    return bytes;
+}
+
+std::vector<std::uint8_t> withSignature(std::string_view signature, std::vector<std::uint8_t> data)
+{
+    data.insert(data.begin(), signature.begin(), signature.end());
+    return data;
+}
+
+// A little-endian EXIF whose IFD0 holds one Orientation entry, its IFD0
+// offset given.
+std::vector<std::uint8_t> exifWithOrientation(std::uint16_t orientation, std::uint32_t ifd0 = 8)
+{
+    return {'I',
+            'I',
+            42,
+            0,
+            std::uint8_t(ifd0),
+            std::uint8_t(ifd0 >> 8),
+            std::uint8_t(ifd0 >> 16),
+            std::uint8_t(ifd0 >> 24),
+            1,
+            0,
+            0x12,
+            0x01,
+            3,
+            0,
+            1,
+            0,
+            0,
+            0,
+            std::uint8_t(orientation),
+            std::uint8_t(orientation >> 8),
+            0,
+            0,
+            0,
+            0,
+            0,
+            0};
+}
+
+// Metadata that lies about itself: an Orientation out of range, an EXIF
+// that points outside itself, 16 MB of XMP, profiles that are broken or
+// incomplete. Each picture opens as stored, cheaply.
+TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
+{
+    using namespace std::string_view_literals;
+    constexpr int kApp1 = 0xE1, kApp2 = 0xE2;
+    const std::vector<std::uint8_t> noise = [] {
+        std::vector<std::uint8_t> bytes(60000);
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
+        return bytes;
+    }();
+    std::vector<std::pair<int, std::vector<std::uint8_t>>> hugeXmp{
+        {kApp1, withSignature("http://ns.adobe.com/xap/1.0/\0"sv, std::vector<std::uint8_t>(60000, ' '))}};
+    for (int i = 0; i < 280; ++i)
+        hugeXmp.push_back({kApp1, withSignature("http://ns.adobe.com/xmp/extension/\0"sv, noise)});
+    std::vector<std::uint8_t> iccPiece = withSignature("ICC_PROFILE\0"sv, noise);
+    iccPiece.insert(iccPiece.begin() + 12, {1, 1});
+    std::vector<std::uint8_t> firstOfThree = iccPiece;
+    firstOfThree[13] = 3;
+
+    struct JpegCase {
+        const char* what;
+        std::vector<std::pair<int, std::vector<std::uint8_t>>> segments;
+    };
+    const JpegCase jpegs[] = {
+        {"Orientation 0", {{kApp1, withSignature("Exif\0\0"sv, exifWithOrientation(0))}}},
+        {"Orientation 99", {{kApp1, withSignature("Exif\0\0"sv, exifWithOrientation(99))}}},
+        {"IFD0 outside the EXIF", {{kApp1, withSignature("Exif\0\0"sv, exifWithOrientation(6, 0xFFFFFFF0))}}},
+        {"16 MB of XMP", hugeXmp},
+        {"a profile of noise", {{kApp2, iccPiece}}},
+        {"one piece of three", {{kApp2, firstOfThree}}},
+    };
+    for (const JpegCase& c : jpegs) {
+        SCOPED_TRACE(c.what);
+        const auto doc = openCheaply<CMorvaneDocJpg>(c.what, jpegWithSegments(dir, c.segments));
+        ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        EXPECT_EQ(doc->GetImageSize(), CSize(64, 64));
+    }
+
+    struct PngCase {
+        const char* what;
+        std::vector<std::pair<const char*, std::vector<std::uint8_t>>> chunks;
+    };
+    const PngCase pngs[] = {
+        {"eXIf Orientation 99", {{"eXIf", exifWithOrientation(99)}}},
+        {"eXIf outside itself", {{"eXIf", exifWithOrientation(3, 4000)}}},
+        {"16 MB of XMP",
+         {{"iTXt", withSignature("XML:com.adobe.xmp\0\0\0\0\0"sv, std::vector<std::uint8_t>(16 << 20, ' '))}}},
+        {"a profile of noise", {{"iCCP", withSignature("ICC profile\0\0"sv, noise)}}},
+    };
+    for (const PngCase& c : pngs) {
+        SCOPED_TRACE(c.what);
+        const auto doc = openCheaply<CMorvaneDocPng>(c.what, pngPicture(40, 30, c.chunks));
+        ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        EXPECT_EQ(packedRows(*doc), openedRows(40, 30));
+    }
 }
 
 }  // namespace

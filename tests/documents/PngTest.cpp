@@ -1,4 +1,5 @@
 #include "DocFixture.h"
+#include "PictureOf.h"
 #include "PngImage.h"
 #include "ReferencePictures.h"
 
@@ -23,18 +24,6 @@ public:
     int XPelsPerMeter() const { return m_nXPelsPerMeter; }
     int YPelsPerMeter() const { return m_nYPelsPerMeter; }
 };
-
-// The work image as a top-first RGB picture.
-RgbPicture pictureOf(const WorkImage& image)
-{
-    RgbPicture picture{image.width, image.height, {}};
-    for (int y = image.height - 1; y >= 0; --y) {
-        const std::uint8_t* row = image.Bits() + y * image.stride;
-        for (int x = 0; x < image.width; ++x)
-            picture.rgb.insert(picture.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
-    }
-    return picture;
-}
 
 // A 16-bit RGBA picture (PAM) in which every sample of every pixel differs,
 // alpha included, from fully transparent to opaque, so that a colour type's
@@ -177,7 +166,7 @@ TEST_F(PngTest, EveryColourTypeAndDepthEqualsImageMagicksDecodingOverWhite)
                 auto doc = std::make_unique<CMorvaneDocPng>();
                 ASSERT_TRUE(doc->OnOpenDocument(png.c_str())) << ::testing::PrintToString(boxes.texts());
                 EXPECT_TRUE(boxes.shown.empty());
-                const RgbPicture actual = pictureOf(*doc->GetWorkImage());
+                const RgbPicture actual = PictureOf(*doc->GetWorkImage());
                 EXPECT_TRUE(actual == *expected) << DescribeDifference(*expected, actual);
             }
     }
@@ -215,8 +204,8 @@ TEST_F(PngTest, SavedAsEightBitRgbAndReadBackToTheByte)
     // ImageMagick sees the same picture, top row first.
     const std::optional<RgbPicture> other = referenceOf(path, dir);
     ASSERT_TRUE(other);
-    EXPECT_TRUE(*other == pictureOf(*doc->GetWorkImage()))
-        << DescribeDifference(*other, pictureOf(*doc->GetWorkImage()));
+    EXPECT_TRUE(*other == PictureOf(*doc->GetWorkImage()))
+        << DescribeDifference(*other, PictureOf(*doc->GetWorkImage()));
 }
 
 TEST_F(PngTest, APictureWithoutResolutionIsWrittenWithoutOne)

@@ -1,0 +1,62 @@
+// What a picture file carries beside its pixels, kept as opaque bytes from
+// the open to the save: the readers fill it from their format's containers,
+// the writers put back what their format can hold. Only the EXIF's
+// Orientation is ever read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct PictureMetadata {
+    // Moves between formats: the EXIF as a TIFF structure (without JPEG's
+    // "Exif\0\0"), the whole ICC profile, the XMP packet.
+    std::vector<std::uint8_t> exif;
+    std::vector<std::uint8_t> iccProfile;
+    std::vector<std::uint8_t> xmp;
+
+    // Only a JPEG writer writes them back: extended XMP, IPTC and comment
+    // segments, each its marker code and its data, in the file's order.
+    struct Segment {
+        int marker;
+        std::vector<std::uint8_t> data;
+    };
+    std::vector<Segment> jpegSegments;
+
+    // Only a PNG writer writes them back, as they were: text chunks, the
+    // colour chunks (sRGB, gAMA, cHRM, cICP) and the compressed profile.
+    struct Chunk {
+        std::array<char, 4> type;
+        std::vector<std::uint8_t> data;
+        bool Is(const char* name) const { return type == std::array<char, 4>{name[0], name[1], name[2], name[3]}; }
+    };
+    std::vector<Chunk> pngChunks;
+
+    bool Empty() const
+    {
+        return exif.empty() && iccProfile.empty() && xmp.empty() && jpegSegments.empty() && pngChunks.empty();
+    }
+};
+
+// The most a reader keeps of one file's metadata, all of it together; what
+// comes beyond is dropped. Files with more are not pictures a user made.
+inline constexpr std::uint64_t kMetadataBudget = std::uint64_t{16} << 20;
+// The most one piece of it may hold once taken out of its container (a
+// profile, an inflated text), as the readers bound one chunk or segment.
+inline constexpr std::uint64_t kMetadataItemLimit = std::uint64_t{4} << 20;
+
+// The EXIF Orientation (1 to 8) of a TIFF structure; 1 where there is none,
+// where it is out of range, or where the structure does not hold together.
+int ExifOrientation(std::span<const std::uint8_t> tiff);
+
+// The EXIF of a picture that has been turned upright: Orientation 1, and the
+// thumbnail (IFD1 and its picture data) cleared and unlinked, since it would
+// still show the picture as it was.
+void ExifMakeUpright(std::vector<std::uint8_t>& tiff);
+
+// Turns 24-bit packed rows (bottom row first) of a width × height picture
+// stored with that Orientation upright, into out; width and height become
+// the upright picture's. out holds 3 · width · height bytes.
+void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width, std::uint32_t& height,
+                int orientation);

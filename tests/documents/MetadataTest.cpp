@@ -1,0 +1,344 @@
+// What a photo carries beside its pixels: the EXIF Orientation applied when
+// it is read, and its metadata kept on saving and moved between formats,
+// checked against ImageMagick's -auto-orient and exiftool's reading of the
+// files they made.
+#include "DocFixture.h"
+#include "JpgImage.h"
+#include "PictureMetadata.h"
+#include "PictureOf.h"
+#include "ReferencePictures.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// ImageMagick's names of the eight orientations, for PNG files, whose eXIf
+// it does not read itself.
+const char* const kOrientNames[9] = {"",        "TopLeft",  "TopRight",    "BottomRight", "BottomLeft",
+                                     "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+
+struct MetadataTest : DocFixture {
+    void SetUp() override
+    {
+        if (std::string(MORVANE_CONVERT).empty() || std::string(MORVANE_EXIFTOOL).empty())
+            FAIL() << "convert and exiftool are missing: install imagemagick and libimage-exiftool-perl";
+    }
+
+    int run(const std::string& program, const std::vector<std::string>& args)
+    {
+        std::filesystem::remove(dir.file("tool.log"));
+        return RunProgram(program, args, dir.file("tool.log"));
+    }
+
+    // A 23 x 14 picture no turn or mirror maps onto itself, as a JPEG (no
+    // chroma subsampling, so that decoders agree) or an 8-bit PNG.
+    std::string makePicture(const std::string& name)
+    {
+        const std::string path = dir.file(name);
+        EXPECT_EQ(run(MORVANE_CONVERT,
+                      {"-size", "23x14", "gradient:red-blue", "-fill", "yellow", "-draw", "rectangle 1,1 6,4", "-depth",
+                       "8", "-quality", "100", "-sampling-factor", "1x1", path}),
+                  0);
+        return path;
+    }
+
+    // exiftool's reading of the file: one "[group] name: value" a line.
+    std::vector<std::string> tags(const std::string& path)
+    {
+        EXPECT_EQ(run(MORVANE_EXIFTOOL, {"-a", "-G1", "-s", "-q", "-q", path}), 0);
+        std::istringstream in(std::string(readFileText(dir.file("tool.log"))));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    static std::string readFileText(const std::string& path)
+    {
+        const std::vector<std::uint8_t> bytes = readFile(path);
+        return {bytes.begin(), bytes.end()};
+    }
+
+    // The document of the extension's type on the file, or null.
+    static std::unique_ptr<CMorvaneDoc> openFile(const std::string& ext, const std::string& path)
+    {
+        std::unique_ptr<CMorvaneDoc> doc;
+        if (ext == "jpg")
+            doc = std::make_unique<CMorvaneDocJpg>();
+        else
+            doc = std::make_unique<CMorvaneDocPng>();
+        if (!doc->OnOpenDocument(path.c_str()))
+            return nullptr;
+        return doc;
+    }
+};
+
+// The groups whose tags a save must keep as they were, of those a target
+// format can hold; the file's own structure (sizes, sampling, chunks of the
+// picture) is the writer's.
+bool kept(const std::string& line, bool sameFormat)
+{
+    static const char* const kMoving[] = {"[IFD0]", "[ExifIFD]", "[XMP-", "[ICC"};
+    static const char* const kOwn[] = {"[IPTC]", "[File]      Comment", "[PNG]           Comment",
+                                       "[PNG]           Gamma", "[PNG]           WhitePoint"};
+    const auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
+    if (line.find("Orientation") != std::string::npos || starts("[XMP-x]"))
+        return false;
+    return std::any_of(std::begin(kMoving), std::end(kMoving), starts) ||
+           (sameFormat && std::any_of(std::begin(kOwn), std::end(kOwn), starts));
+}
+
+std::set<std::string> keptTags(const std::vector<std::string>& lines, bool sameFormat)
+{
+    std::set<std::string> out;
+    for (const std::string& line : lines)
+        if (kept(line, sameFormat))
+            out.insert(line);
+    return out;
+}
+
+TEST_F(MetadataTest, EveryOrientationGivesThePixelsOfAutoOrient)
+{
+    for (const std::string ext : {"jpg", "png"}) {
+        const std::string base = makePicture("base." + ext);
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(ext + " orientation " + std::to_string(orientation));
+            const std::string path = dir.file("o" + std::to_string(orientation) + "." + ext);
+            std::filesystem::copy_file(base, path, std::filesystem::copy_options::overwrite_existing);
+            ASSERT_EQ(run(MORVANE_EXIFTOOL,
+                          {"-q", "-overwrite_original", "-n", "-Orientation=" + std::to_string(orientation), path}),
+                      0);
+            const std::string reference = dir.file("reference.ppm");
+            std::vector<std::string> args{path};
+            if (ext == "png")
+                args.insert(args.end(), {"-orient", kOrientNames[orientation]});
+            args.insert(args.end(), {"-auto-orient", "-depth", "8", "ppm:" + reference});
+            ASSERT_EQ(run(MORVANE_CONVERT, args), 0);
+            const auto expected = ParsePnm(readFile(reference));
+            ASSERT_TRUE(expected);
+
+            const std::unique_ptr<CMorvaneDoc> doc = openFile(ext, path);
+            ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+            const RgbPicture actual = PictureOf(*doc->GetWorkImage());
+            EXPECT_EQ(doc->GetImageSize(), CSize(expected->width, expected->height));
+            EXPECT_TRUE(actual == *expected) << DescribeDifference(*expected, actual);
+            EXPECT_EQ(ExifOrientation(doc->GetMetadata().exif), 1);
+        }
+    }
+}
+
+// An open that shows its rows as they come shows a turned picture only
+// once it is upright: every report has the upright size, and the last is
+// the whole picture.
+TEST_F(MetadataTest, ATurnedPictureIsReportedOnlyUpright)
+{
+    const std::string path = makePicture("turned.jpg");
+    ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-q", "-overwrite_original", "-n", "-Orientation=6", path}), 0);
+    std::vector<std::array<std::uint32_t, 4>> reports;
+    LoadProgress progress([&](const Image& image, std::uint32_t top, std::uint32_t bottom) {
+        reports.push_back({image.GetWidth(), image.GetHeight(), top, bottom});
+    });
+    CMorvaneDocJpg doc;
+    doc.SetLoadProgress(&progress);
+    ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+    ASSERT_FALSE(reports.empty());
+    for (const auto& r : reports) {
+        EXPECT_EQ(r[0], 14u);
+        EXPECT_EQ(r[1], 23u);
+    }
+    EXPECT_EQ(reports.back()[2], 0u);
+    EXPECT_EQ(reports.back()[3], 23u);
+}
+
+// A photo's EXIF (camera, date, Orientation, thumbnail), XMP, profile,
+// IPTC, comment and PNG text chunks, saved unchanged in its own format and
+// in the other: exiftool reads every tag the target can hold as it was but
+// the Orientation, which is now 1, and the thumbnail is gone.
+TEST_F(MetadataTest, SavingKeepsWhatTheFileCarried)
+{
+    const std::string profile = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+    if (!std::filesystem::exists(profile))
+        FAIL() << profile << " is missing: install icc-profiles-free";
+    const std::string thumbnail = dir.file("thumb.jpg");
+    ASSERT_EQ(run(MORVANE_CONVERT, {"-size", "8x6", "xc:green", thumbnail}), 0);
+    struct Case {
+        const char* from;
+        const char* to;
+    } cases[] = {{"jpg", "jpg"}, {"png", "png"}, {"jpg", "png"}, {"png", "jpg"}};
+    for (const Case& c : cases) {
+        const std::string from = c.from, to = c.to;
+        SCOPED_TRACE(from + " to " + to);
+        const std::string source = makePicture("source." + from);
+        std::vector<std::string> args{"-q",
+                                      "-overwrite_original",
+                                      "-n",
+                                      "-Orientation=6",
+                                      "-Make=Telefon",
+                                      "-Model=X 1",
+                                      "-DateTimeOriginal=2024:05:06 07:08:09",
+                                      "-XMP-dc:Title=Titel",
+                                      "-XMP-dc:Subject=Baum",
+                                      "-ICC_Profile<=" + profile};
+        if (from == "jpg")
+            args.insert(args.end(), {"-IPTC:Keywords=Wald", "-Comment=ein Kommentar", "-ThumbnailImage<=" + thumbnail});
+        else
+            args.insert(args.end(), {"-PNG:Comment=ein Kommentar"});
+        args.push_back(source);
+        ASSERT_EQ(run(MORVANE_EXIFTOOL, args), 0) << readFileText(dir.file("tool.log"));
+        const std::vector<std::string> before = tags(source);
+        if (from == "jpg") {
+            ASSERT_TRUE(std::any_of(before.begin(), before.end(), [](const std::string& l) {
+                return l.find("ThumbnailImage") != std::string::npos;
+            }));
+        }
+
+        const std::unique_ptr<CMorvaneDoc> doc = openFile(from, source);
+        ASSERT_TRUE(doc);
+        const std::string target = dir.file("saved." + to);
+        if (to == "jpg") {
+            CMorvaneDocJpg jpeg;
+            jpeg.TakePictureFrom(*doc);
+            ASSERT_TRUE(jpeg.SaveJpeg(target.c_str(), {90, FALSE}));
+        } else {
+            CMorvaneDocPng png;
+            png.TakePictureFrom(*doc);
+            ASSERT_TRUE(png.OnSaveDocument(target.c_str()));
+        }
+        const std::vector<std::string> after = tags(target);
+        const bool same = from == to;
+        EXPECT_EQ(keptTags(after, same), keptTags(before, same));
+        EXPECT_FALSE(keptTags(before, same).empty());
+        ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-n", "-Orientation", "-ThumbnailImage", "-ImageSize", target}), 0);
+        EXPECT_EQ(readFileText(dir.file("tool.log")), "1\n14 23\n");
+    }
+}
+
+// A file without metadata gets none: the writers add nothing of their own.
+TEST_F(MetadataTest, APictureWithoutMetadataIsWrittenWithout)
+{
+    for (const std::string ext : {"jpg", "png"}) {
+        SCOPED_TRACE(ext);
+        const std::string source = dir.file("plain." + ext);
+        ASSERT_EQ(
+            run(MORVANE_CONVERT, {"-size", "9x7", "xc:orange", "-strip", "-define", "png:exclude-chunk=all", source}),
+            0);
+        const std::unique_ptr<CMorvaneDoc> doc = openFile(ext, source);
+        ASSERT_TRUE(doc);
+        EXPECT_TRUE(doc->GetMetadata().Empty());
+        const std::string target = dir.file("saved." + ext);
+        if (ext == "jpg")
+            ASSERT_TRUE(static_cast<CMorvaneDocJpg&>(*doc).SaveJpeg(target.c_str(), {90, FALSE}));
+        else
+            ASSERT_TRUE(doc->OnSaveDocument(target.c_str()));
+        ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-EXIF:all", "-XMP:all", "-ICC_Profile:all", "-PNG:Comment", target}),
+                  0);
+        EXPECT_EQ(readFileText(dir.file("tool.log")), "");
+    }
+}
+
+// A little-endian or big-endian TIFF structure with IFD0 holding entries of
+// (tag, type, count, value), then IFD1 with a thumbnail of 4 bytes.
+std::vector<std::uint8_t> tiff(bool big, const std::vector<std::array<std::uint32_t, 4>>& entries, bool thumbnail)
+{
+    std::vector<std::uint8_t> out;
+    const auto u16 = [&](std::uint32_t v) {
+        if (big)
+            out.insert(out.end(), {std::uint8_t(v >> 8), std::uint8_t(v)});
+        else
+            out.insert(out.end(), {std::uint8_t(v), std::uint8_t(v >> 8)});
+    };
+    const auto u32 = [&](std::uint32_t v) {
+        if (big) {
+            u16(v >> 16);
+            u16(v & 0xFFFF);
+        } else {
+            u16(v & 0xFFFF);
+            u16(v >> 16);
+        }
+    };
+    const std::uint8_t order = big ? 'M' : 'I';
+    out.insert(out.end(), {order, order});
+    u16(42);
+    u32(8);
+    u16(static_cast<std::uint32_t>(entries.size()));
+    for (const auto& e : entries) {
+        u16(e[0]);
+        u16(e[1]);
+        u32(e[2]);
+        if (e[1] == 3) {
+            u16(e[3]);
+            u16(0);
+        } else {
+            u32(e[3]);
+        }
+    }
+    const auto ifd1 = static_cast<std::uint32_t>(out.size() + 4);
+    u32(thumbnail ? ifd1 : 0);
+    if (thumbnail) {
+        u16(2);
+        const auto data = static_cast<std::uint32_t>(out.size() + 2 * 12 + 4);
+        for (const auto& e : {std::array<std::uint32_t, 2>{0x0201, data}, std::array<std::uint32_t, 2>{0x0202, 4}}) {
+            u16(e[0]);
+            u16(4);
+            u32(1);
+            u32(e[1]);
+        }
+        u32(0);
+        out.insert(out.end(), {0xFF, 0xD8, 0xFF, 0xD9});
+    }
+    return out;
+}
+
+TEST(ExifOrientation, ReadOnlyWhereTheStructureHoldsIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> exif;
+        int orientation;
+    };
+    std::vector<Case> cases = {
+        {"little-endian 6", tiff(false, {{0x0100, 4, 1, 640}, {0x0112, 3, 1, 6}}, true), 6},
+        {"big-endian 8", tiff(true, {{0x0112, 3, 1, 8}}, false), 8},
+        {"0", tiff(false, {{0x0112, 3, 1, 0}}, false), 1},
+        {"99", tiff(true, {{0x0112, 3, 1, 99}}, false), 1},
+        {"a LONG", tiff(false, {{0x0112, 4, 1, 6}}, false), 1},
+        {"two values", tiff(false, {{0x0112, 3, 2, 6}}, false), 1},
+        {"none", tiff(false, {{0x0100, 4, 1, 6}}, false), 1},
+        {"empty", {}, 1},
+        {"not TIFF", {'I', 'I', 43, 0, 8, 0, 0, 0}, 1},
+    };
+    // IFD0 beyond the end, and an entry count that runs past it.
+    std::vector<std::uint8_t> outside = tiff(false, {{0x0112, 3, 1, 6}}, false);
+    outside[4] = 0xF0;
+    cases.push_back({"IFD0 outside", outside, 1});
+    std::vector<std::uint8_t> cut = tiff(false, {{0x0100, 4, 1, 1}, {0x0112, 3, 1, 6}}, false);
+    cut.resize(cut.size() - 10);
+    cases.push_back({"entry cut off", cut, 1});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ExifOrientation(c.exif), c.orientation);
+        const std::size_t size = c.exif.size();
+        ExifMakeUpright(c.exif);
+        EXPECT_EQ(c.exif.size(), size);
+        EXPECT_EQ(ExifOrientation(c.exif), 1);
+    }
+}
+
+TEST(ExifOrientation, UprightClearsTheThumbnailAndKeepsTheRest)
+{
+    for (const bool big : {false, true}) {
+        std::vector<std::uint8_t> exif = tiff(big, {{0x0100, 4, 1, 640}, {0x0112, 3, 1, 5}}, true);
+        std::vector<std::uint8_t> expected = tiff(big, {{0x0100, 4, 1, 640}, {0x0112, 3, 1, 1}}, false);
+        ExifMakeUpright(exif);
+        // IFD0 as written without a thumbnail, the rest cleared.
+        ASSERT_GE(exif.size(), expected.size());
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), exif.begin())) << big;
+        EXPECT_TRUE(std::all_of(exif.begin() + static_cast<std::ptrdiff_t>(expected.size()), exif.end(),
+                                [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+}  // namespace
