@@ -2,6 +2,7 @@
 #include "BatchArguments.h"
 
 #include "EditorText.h"
+#include "MorvaneVersion.h"
 #include "afxexcept.h"
 
 #include <cerrno>

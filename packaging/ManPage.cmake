@@ -1,8 +1,14 @@
 # Writes a gzip-compressed file (gzip -9n: no name, no time stamp):
 #   -DINPUT=file -DOUTPUT=file.gz
+# or the package's changelog, the entry of this build before the history:
+#   -DINPUT=changelog -DCHANGELOG=ON -DVERSION_FILE=version.cmake -DMAINTAINER="…" -DOUTPUT=changelog.gz
 # or a manual page made from a program's --help:
 #   -DPROGRAM=path -DHEADER=".TH …" -DCOMMANDS=prog,other [-DAPPENDIX=page-end.roff]
 #   -DOUTPUT=page.1.gz
+# or a written page (the English ones):
+#   -DPAGE=page.1 -DOUTPUT=page.1.gz
+# HEADER and PAGE may name the build's version and month as @VERSION@ and
+# @MONTH@ (German) or @MONTH_EN@, from -DVERSION_FILE (version.cmake).
 #
 # The help texts are laid out like manual pages already: a line in capitals
 # starts a section, text is indented by four spaces, an entry's term by four
@@ -25,7 +31,45 @@ function(roff_text line out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-if(DEFINED PROGRAM)
+if(DEFINED VERSION_FILE)
+  include("${VERSION_FILE}")
+  string(REGEX MATCH "([0-9]+)$" year "${MORVANE_VERSION_MONTH}")
+  string(REGEX MATCH "^[^ ]+" month "${MORVANE_VERSION_MONTH}")
+  set(months_de Januar Februar März April Mai Juni Juli August September Oktober November Dezember)
+  set(months_en January February March April May June July August September October November December)
+  list(FIND months_de "${month}" index)
+  list(GET months_en ${index} month_en)
+  string(REPLACE "@VERSION@" "${MORVANE_VERSION}" HEADER "${HEADER}")
+  string(REPLACE "@MONTH@" "${MORVANE_VERSION_MONTH}" HEADER "${HEADER}")
+endif()
+
+if(DEFINED PAGE)
+  file(READ "${PAGE}" page)
+  string(REPLACE "@VERSION@" "${MORVANE_VERSION}" page "${page}")
+  string(REPLACE "@MONTH_EN@" "${month_en} ${year}" page "${page}")
+  set(source "${OUTPUT}.roff")
+  file(WRITE "${source}" "${page}")
+elseif(CHANGELOG)
+  # Every build is a version of its own: its entry comes first, dated by its
+  # commit, so that the same commit gives the same file.
+  file(READ "${INPUT}" history)
+  string(SUBSTRING "${MORVANE_VERSION_COMMIT}" 0 12 commit)
+  if(commit STREQUAL "")
+    set(what "Build of a tree outside git.")
+  elseif(MORVANE_VERSION MATCHES "[+]dirty$")
+    set(what "Build of commit ${commit} with uncommitted changes.")
+  else()
+    set(what "Build of commit ${commit}.")
+  endif()
+  set(source "${OUTPUT}.txt")
+  file(WRITE "${source}" "morvane (${MORVANE_VERSION}) unstable; urgency=medium
+
+  * ${what}
+
+ -- ${MAINTAINER}  ${MORVANE_VERSION_DATE}
+
+${history}")
+elseif(DEFINED PROGRAM)
   execute_process(COMMAND "${PROGRAM}" --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR help STREQUAL "")
     message(FATAL_ERROR "${PROGRAM} --help failed (${status})")

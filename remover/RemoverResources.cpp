@@ -1,6 +1,8 @@
 #include "Remover.h"
 #include "RemoverIds.h"
 
+#include "winversion.h"
+
 namespace {
 
 // clang-format off
@@ -37,12 +39,15 @@ constexpr IconResource kIcons[] = {
 };
 // clang-format on
 
+WIN32_VERSION_STAMP("Remover.exe", "Remover", "1.1.2.0");
+
 }  // namespace
 
 // clang-format off
 const HINSTANCE__ Remover::Resources = {
     .version = {.fileDescription = "Remover", .internalName = "Remover", .originalFilename = "Remover.exe",
-                .fileVersion = {1, 1, 2, 0}, .productVersion = {1, 1, 2, 0}, .language = 0x0407, .codePage = 1200},
+                .fileVersion = {1, 1, 2, 0},
+                .productVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, MORVANE_VERSION_BUILD, 0}, .language = 0x0407, .codePage = 1200},
     .dialogs = kDialogs,
     .icons = kIcons,
 };

@@ -1,6 +1,8 @@
 #include "Setup.h"
 #include "SetupIds.h"
 
+#include "winversion.h"
+
 namespace {
 
 constexpr DWORD kDialog = DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION;
@@ -85,12 +87,15 @@ constexpr IconResource kIcons[] = {
 };
 // clang-format on
 
+WIN32_VERSION_STAMP("Setup.exe", "Setup", "1.0.3.0");
+
 }  // namespace
 
 // clang-format off
 const HINSTANCE__ Setup::Resources = {
     .version = {.fileDescription = "Setup", .internalName = "Setup", .originalFilename = "Setup.exe",
-                .fileVersion = {1, 0, 3, 0}, .productVersion = {1, 0, 3, 0}, .language = 0x0407, .codePage = 1200},
+                .fileVersion = {1, 0, 3, 0},
+                .productVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, MORVANE_VERSION_BUILD, 0}, .language = 0x0407, .codePage = 1200},
     .dialogs = kDialogs,
     .icons = kIcons,
 };

@@ -1,6 +1,7 @@
 // The editor's dialog templates and bitmaps, in the platform layer's form.
 #include "Resource.h"
 #include "winresource.h"
+#include "winversion.h"
 
 namespace {
 
@@ -62,13 +63,15 @@ constexpr BitmapResource kBitmaps[] = {
 };
 // clang-format on
 
+WIN32_VERSION_STAMP("MORVANE.EXE", "MORVANE", MORVANE_VERSION_PARTS);
+
 }  // namespace
 
 // clang-format off
 const HINSTANCE__ kMorvaneModule = {
     .version = {.fileDescription = "MORVANE MFC Application", .internalName = "MORVANE",
-                .originalFilename = "MORVANE.EXE", .fileVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, 0, 0},
-                .productVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, 0, 0},
+                .originalFilename = "MORVANE.EXE", .fileVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, MORVANE_VERSION_BUILD, 0},
+                .productVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, MORVANE_VERSION_BUILD, 0},
                 .language = 0x0407, .codePage = 1252},
     .dialogs = kDialogs,
     .icons = {},

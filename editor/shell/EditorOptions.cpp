@@ -1,6 +1,7 @@
 #include "EditorOptions.h"
 
 #include "EditorText.h"
+#include "MorvaneVersion.h"
 
 #include <cstring>
 

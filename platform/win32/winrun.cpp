@@ -14,10 +14,10 @@ int Win32Run(int argc, char** argv, HINSTANCE instance, WINMAIN winMain)
         const VersionInfo& v = instance->version;
         QCoreApplication::setApplicationName(QString::fromUtf8(v.internalName));
         QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3.%4")
-                                                    .arg(v.fileVersion[0])
-                                                    .arg(v.fileVersion[1])
-                                                    .arg(v.fileVersion[2])
-                                                    .arg(v.fileVersion[3]));
+                                                    .arg(v.productVersion[0])
+                                                    .arg(v.productVersion[1])
+                                                    .arg(v.productVersion[2])
+                                                    .arg(v.productVersion[3]));
     }
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {

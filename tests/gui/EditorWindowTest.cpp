@@ -1,4 +1,5 @@
 #include "GuiFixture.h"
+#include "MorvaneVersion.h"
 #include "Resource.h"
 #include "winkeys.h"
 #include "winwindows.h"
@@ -653,7 +654,7 @@ TEST_F(EditorWindowTest, AboutBoxShowsItsTexts)
     EXPECT_TRUE(about.destroyed);
     const std::vector<std::string> texts = about.texts(-1);
     ASSERT_EQ(texts.size(), 4u);
-    EXPECT_EQ(texts[1], "Morvane, Version 1.7");
+    EXPECT_EQ(texts[1], "Morvane, Version " MORVANE_VERSION);
     EXPECT_EQ(texts[3], "Der Code zum Laden und Speichern von JPEG-Bildern stammt von der Independent JPEG-Group.");
     EXPECT_EQ(about.texts(IDOK), std::vector<std::string>{"OK"});
     // The picture takes its bitmap's size.
