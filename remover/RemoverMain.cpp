@@ -5,7 +5,11 @@
 
 #include "windialogs.h"
 #include "winfiles.h"
+#include "winlocations.h"
 #include "winwindows.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -27,12 +31,45 @@ bool directoriesAvailable()
     return system != 0 && system < MAX_PATH && windows != 0 && windows < MAX_PATH;
 }
 
-// By bare name, from the current directory; the first that stays stops it.
-void deleteProgramFiles()
+// The folder Remover lies in: the installation it belongs to, wherever it
+// is started from.
+bool ownFolder(char (&folder)[MAX_PATH])
 {
-    for (const char* name : kProgramFiles)
-        if (!DeleteFileA(name))
+    if (GetModuleFileNameA(nullptr, folder, MAX_PATH) == 0)
+        return false;
+    char* slash = std::strrchr(folder, PATH_SEPARATOR);
+    if (!slash)
+        return false;
+    *(slash == folder ? slash + 1 : slash) = '\0';
+    return true;
+}
+
+// Setup beside Remover: the distribution folder, not an installation.
+bool isDistributionFolder(const char* folder)
+{
+    char setup[MAX_PATH];
+    WIN32_FIND_DATAA found;
+    if (!PathJoinA(setup, MAX_PATH, folder, "Setup.exe"))
+        return false;
+    HANDLE find = FindFirstFileA(setup, &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(find);
+    return true;
+}
+
+// From Remover's own folder, and only what Setup put there (the help
+// viewer's index goes with the help); the first that stays stops it.
+void deleteProgramFiles(const char* folder)
+{
+    for (const char* name : kProgramFiles) {
+        char path[MAX_PATH];
+        if (!PathJoinA(path, MAX_PATH, folder, name))
             return;
+        const bool setups = std::strcmp(name, "Morvane.gid") == 0 || WhoseFile(path, name).kind == FileOwner::Morvane;
+        if (!setups || !DeleteFileA(path))
+            return;
+    }
 }
 
 void deleteLinks()
@@ -62,6 +99,20 @@ int Remover::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
                     MB_OK | MB_ICONWARNING);
         return 0;
     }
+    char folder[MAX_PATH];
+    if (!ownFolder(folder)) {
+        MessageBoxA(backdrop, "Bei der Desinstallation ist ein Fehler aufgetreten", "Desinstallation abgebrochen",
+                    MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    if (isDistributionFolder(folder)) {
+        MessageBoxA(backdrop,
+                    "Remover wurde im Verzeichnis der Verteilung gestartet, neben Setup.exe, und entfernt hier "
+                    "nichts. Starten Sie \"Morvane Uninstaller\" im Anwendungsmenü oder Remover.exe im "
+                    "Verzeichnis, in das Morvane installiert wurde.",
+                    "Desinstallation abgebrochen", MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     if (MessageBoxA(backdrop, "Wollen Sie wirklich Morvane desinstallieren?", "Desinstallation",
                     MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
         return 0;
@@ -69,7 +120,7 @@ int Remover::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND removing = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_REMOVING), backdrop, RemovingDlgProc, 0);
 
-    deleteProgramFiles();
+    deleteProgramFiles(folder);
     deleteLinks();
 
     ShowWindow(removing, SW_HIDE);

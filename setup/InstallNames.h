@@ -2,9 +2,13 @@
 // Start-menu folder they live in.
 #pragma once
 
+#include "winversion.h"
 #include "wintypes.h"
 
 #include <array>
+#include <optional>
+#include <string>
+#include <vector>
 
 struct LinkEntry {
     const char* linkFile;
@@ -33,3 +37,24 @@ inline constexpr const char* kStartMenuFolderName = "Morvane";
 // The per-user "Programs" folder + separator + "Morvane" into folder; false
 // when the value cannot be read or the path does not fit.
 bool GetStartMenuFolder(char (&folder)[MAX_PATH]);
+
+// A content of Test.jpg or Morvane.hlp that a Setup of Morvane copied.
+struct ShippedContent {
+    const char* name;
+    const char* sha256;
+};
+// Every one some build copied, this build's among them (shipped-contents.txt).
+extern const std::vector<ShippedContent> kShippedContents;
+// This build's own.
+extern const std::vector<ShippedContent> kOwnContents;
+// Test support: a content to count as shipped too.
+void AddShippedContent(const std::string& name, const std::string& sha256);
+
+// Whose the file at path is, as a file Setup puts there under name: none
+// there; Morvane's (a program or library whose version resource gives that
+// name, or a content some Setup copied as that file); anyone else's.
+struct FileOwner {
+    enum Kind { Nobody, Morvane, Other } kind = Nobody;
+    std::optional<Win32FileVersion> version;  // a program's or library's
+};
+FileOwner WhoseFile(const char* path, const char* name);

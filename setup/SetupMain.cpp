@@ -10,11 +10,15 @@
 #include "winlocations.h"
 #include "winwindows.h"
 
+#include "MorvaneVersion.h"
+
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -132,32 +136,82 @@ bool sameContents(const char* first, const char* second)
     return a.eof() && b.eof();
 }
 
-// A file already there with exactly the bytes to be copied counts as copied,
-// so that installing again after Remover (which leaves itself behind) goes
-// through; nothing is ever overwritten.
-bool copyProgramFiles()
+// What becomes of one file of the distribution at its destination.
+struct Placement {
+    const char* name;
+    std::string destination;
+    enum Action { Copy, Keep, Replace } action = Copy;
+};
+
+constexpr std::array<WORD, 4> kThisVersion = {MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, MORVANE_VERSION_BUILD, 0};
+
+// An earlier installation of Morvane is brought up to this one: a file of
+// exactly the bytes to be copied counts as copied; a program, library,
+// sample picture or help file that an earlier (or this) Setup put there is
+// replaced, a library only when it is older than the one the programs need.
+// A newer version or anybody else's file stops Setup before anything is
+// copied, with the file named and what to do, so that an older Setup never
+// breaks a newer installation and nothing of the user's is overwritten.
+// Missing sources and paths that do not fit are left to the copy, which
+// fails on them with the step's own message.
+bool placeFile(const char* name, const char* folder, bool library, std::vector<Placement>& placements,
+               std::string& refusal)
 {
-    for (const char* name : kProgramFiles) {
-        char destination[MAX_PATH];
-        if (!PathJoinA(destination, MAX_PATH, g_targetDir, name) ||
-            (!CopyFileA(name, destination, TRUE) && !sameContents(name, destination)))
-            return false;
+    char destination[MAX_PATH];
+    if (!PathJoinA(destination, MAX_PATH, folder, name)) {
+        placements.push_back({name, ""});
+        return true;
     }
+    Placement placement{name, destination};
+    const FileOwner owner = WhoseFile(destination, name);
+    if (owner.kind == FileOwner::Nobody) {
+        placements.push_back(placement);
+        return true;
+    }
+    if (sameContents(name, destination)) {
+        placement.action = Placement::Keep;
+        placements.push_back(placement);
+        return true;
+    }
+    if (owner.kind == FileOwner::Other) {
+        refusal = std::string(destination) +
+                  " gehört nicht zu Morvane. Verschieben oder löschen Sie die Datei, und starten Sie Setup noch "
+                  "einmal.";
+        return false;
+    }
+    if (owner.version && Win32IsEarlierVersion(kThisVersion, owner.version->productVersion)) {
+        refusal = std::string(destination) +
+                  " ist neuer als diese Installation. Installieren Sie eine neuere Version von Morvane, oder "
+                  "löschen Sie die Datei, wenn Sie wirklich diese ältere installieren wollen.";
+        return false;
+    }
+    // A library of this very version is the one the programs need; a build
+    // with uncommitted changes may differ from another of the same number.
+    const bool sameBuild = owner.version && owner.version->version == MORVANE_VERSION &&
+                           !std::string_view(MORVANE_VERSION).ends_with("+dirty");
+    placement.action = library && sameBuild ? Placement::Keep : Placement::Replace;
+    placements.push_back(placement);
     return true;
 }
 
-bool copySharedLibraries()
+bool placeFiles(std::vector<Placement>& programs, std::vector<Placement>& libraries, std::string& refusal)
 {
-    for (const char* name : kSharedLibraries) {
-        char destination[MAX_PATH];
-        if (!PathJoinA(destination, MAX_PATH, g_systemDir, name))
+    for (const char* name : kProgramFiles)
+        if (!placeFile(name, g_targetDir, false, programs, refusal))
             return false;
-        WIN32_FIND_DATAA found;
-        if (HANDLE find = FindFirstFileA(destination, &found); find != INVALID_HANDLE_VALUE) {
-            FindClose(find);
-            continue;
-        }
-        if (!CopyFileA(name, destination, TRUE))
+    for (const char* name : kSharedLibraries)
+        if (!placeFile(name, g_systemDir, true, libraries, refusal))
+            return false;
+    return true;
+}
+
+bool copyFiles(const std::vector<Placement>& placements)
+{
+    for (const Placement& placement : placements) {
+        if (placement.destination.empty())
+            return false;
+        if (placement.action != Placement::Keep &&
+            !CopyFileA(placement.name, placement.destination.c_str(), placement.action == Placement::Copy))
             return false;
     }
     return true;
@@ -245,12 +299,20 @@ int Setup::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     const HCURSOR previousCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND copying = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_COPYING), g_backdrop, CopyingDlgProc, 0);
 
-    if (!targetUsable || !copyProgramFiles()) {
+    std::vector<Placement> programs;
+    std::vector<Placement> libraries;
+    std::string refusal;
+    if (targetUsable && !placeFiles(programs, libraries, refusal)) {
+        closeDialog(copying);
+        abortInstall(refusal.c_str());
+        return 0;
+    }
+    if (!targetUsable || !copyFiles(programs)) {
         closeDialog(copying);
         abortInstall("Fehler beim Kopieren der Programm-Dateien");
         return 0;
     }
-    if (!copySharedLibraries()) {
+    if (!copyFiles(libraries)) {
         closeDialog(copying);
         abortInstall("Fehler beim Kopieren der shared Dlls");
         return 0;

@@ -28,6 +28,18 @@ UINT reportDirectory(Win32Location location, LPSTR buffer, UINT size)
     return static_cast<UINT>(path->size());
 }
 
+}  // namespace
+
+DWORD GetModuleFileNameA(HINSTANCE module, LPSTR buffer, DWORD size)
+{
+    if (module)
+        return 0;
+    const UINT length = reportDirectory(Win32Location::ProgramFile, buffer, size);
+    return length < size ? length : 0;
+}
+
+namespace {
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd = -1) : m_fd(fd) {}

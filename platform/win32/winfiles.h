@@ -8,6 +8,9 @@
 // the folder is unavailable.
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size);
+// The running program's own file (module must be null), as the directories
+// above; 0 when it is unknown or does not fit.
+DWORD GetModuleFileNameA(HINSTANCE module, LPSTR buffer, DWORD size);
 
 // directory + separator + name into buffer; FALSE (buffer empty) when the
 // result would not fit, so that nothing is ever cut into another path.

@@ -66,6 +66,13 @@ std::optional<std::string> defaultLocation(Win32Location location)
         if (h)
             return *h + "/.local/share/desktop-directories";
         break;
+    case Win32Location::ProgramFile: {
+        char path[4096];
+        const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (length <= 0)
+            break;
+        return std::string(path, static_cast<std::size_t>(length));
+    }
     case Win32Location::ShellFoldersKey: return std::string();
     }
     return std::nullopt;

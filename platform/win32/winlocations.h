@@ -27,6 +27,7 @@ enum class Win32Location {
     Programs,
     MergedMenus,
     DirectoryEntries,
+    ProgramFile,      // the running program's own file (/proc/self/exe)
     ShellFoldersKey,  // only its failure means anything: the key cannot be opened
 };
 

@@ -2,6 +2,8 @@
 
 #include "winfiles.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cstring>
 #include <elf.h>
@@ -27,6 +29,21 @@ public:
     {
         struct stat status {};
         return m_fd >= 0 && ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode);
+    }
+    // One read, as much as there is up to size: 0 at the end, -1 on failure.
+    ssize_t ReadSome(void* buffer, std::size_t size, std::uint64_t offset) const
+    {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(m_fd, static_cast<char*>(buffer) + done, size - done,
+                                        static_cast<off_t>(offset + done));
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<ssize_t>(done);
     }
     bool Read(void* buffer, std::size_t size, std::uint64_t offset) const
     {
@@ -144,4 +161,26 @@ std::optional<Win32FileVersion> Win32GetFileVersion(LPCSTR path)
 bool Win32IsEarlierVersion(const std::array<WORD, 4>& first, const std::array<WORD, 4>& second)
 {
     return std::lexicographical_compare(first.begin(), first.end(), second.begin(), second.end());
+}
+
+std::string Win32FileSha256(LPCSTR path)
+{
+    if (!Win32IsValidPath(path))
+        return {};
+    const ReadOnlyFile file(path);
+    if (!file.IsRegular())
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    char chunk[64 * 1024];
+    for (std::uint64_t offset = 0;; offset += sizeof chunk) {
+        const ssize_t got = file.ReadSome(chunk, sizeof chunk, offset);
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(chunk, got));
+        if (static_cast<std::size_t>(got) < sizeof chunk)
+            break;
+    }
+    return hash.result().toHex().toStdString();
 }

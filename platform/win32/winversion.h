@@ -34,5 +34,9 @@ struct Win32FileVersion {
 // section that does not say the names and both versions).
 std::optional<Win32FileVersion> Win32GetFileVersion(LPCSTR path);
 
+// The SHA-256 of a regular file's bytes in lower-case hex; empty when it
+// cannot be read.
+std::string Win32FileSha256(LPCSTR path);
+
 // Whether first was built before second: their product versions' order.
 bool Win32IsEarlierVersion(const std::array<WORD, 4>& first, const std::array<WORD, 4>& second);

@@ -21,14 +21,15 @@ void runRemover()
 }
 
 // An installation as Setup leaves it, with the help index written, and
-// Remover started in the target directory.
+// Remover started there: its own file is the target's Remover.exe.
 class RemoverRun : public ::testing::Test {
 protected:
     RemoverRun()
     {
         fs::create_directories(box.target());
         for (const std::string& name : kInstalled)
-            writeText(box.target() / name, name);
+            writeText(box.target() / name, name == "Morvane.gid" ? name : InstallSandbox::contentOf(name));
+        Win32OverrideLocation(Win32Location::ProgramFile, (box.target() / "Remover.exe").string());
         fs::create_directories(box.startMenu());
         for (const std::string& name : kLinkEntries)
             writeText(box.startMenu() / name, name);
@@ -175,6 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const InstallSandbox& b) { lock(b.target() / "Morvane.hlp"); },
                                   {"Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"},
                                   {}},
+                      // Only what Setup put there goes: a file that is not it stays
+                      // as one that cannot be deleted.
+                      FailureCase{"EditorNotMorvanes",
+                                  [](const InstallSandbox& b) { writeText(b.target() / "Morvane.exe", "fremd"); },
+                                  {"Morvane.exe", "Morvane.hlp", "Test.jpg", "Morvane.gid", "Remover.exe"},
+                                  {}},
+                      FailureCase{"SamplePictureChangedByTheUser",
+                                  [](const InstallSandbox& b) { writeText(b.target() / "Test.jpg", "mein Bild"); },
+                                  {"Test.jpg", "Morvane.gid", "Remover.exe"},
+                                  {}},
                       FailureCase{"ProgramsUnreadable",
                                   [](const InstallSandbox&) { Win32FailLocation(Win32Location::Programs); },
                                   {"Remover.exe"},
@@ -197,18 +208,45 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"eigene.txt"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RemoverRun, DeletesFilesOfThoseNamesInTheCurrentDirectory)
+// Started from a terminal in another folder, even one holding Morvane's
+// files, it removes its own installation and leaves that folder alone.
+TEST_F(RemoverRun, RemovesTheInstallationItLiesInWhereverItIsStarted)
 {
     const fs::path elsewhere = box.home() / "anderswo";
     fs::create_directories(elsewhere);
-    writeText(elsewhere / "Morvane.exe", "fremd");
-    writeText(elsewhere / "Morvane.hlp", "fremd");
+    for (const std::string name : {"Morvane.exe", "Morvane.hlp", "Test.jpg"})
+        fs::copy_file(box.target() / name, elsewhere / name);
     writeText(elsewhere / "Notiz.txt", "fremd");
+    const auto before = snapshot(elsewhere);
     box.enter(elsewhere);
     runRemover();
     expectQuestionThenClosing();
-    EXPECT_EQ(namesIn(elsewhere), (std::set<std::string>{"Notiz.txt"}));
-    EXPECT_EQ(namesIn(box.target()), kInstalled);
+    EXPECT_EQ(snapshot(elsewhere), before);
+    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Remover.exe"}));
+    EXPECT_FALSE(fs::exists(box.startMenu()));
+}
+
+// The distribution folder holds Remover beside Setup: started there it is
+// no installation's, says so and deletes nothing, menu entries included.
+TEST_F(RemoverRun, StartedBesideSetupSaysSoAndDeletesNothing)
+{
+    box.writeDistribution();
+    writeText(box.dist() / "Setup.exe", InstallSandbox::contentOf("Setup.exe"));
+    Win32OverrideLocation(Win32Location::ProgramFile, (box.dist() / "Remover.exe").string());
+    const auto before = snapshot(box.home());
+    const auto dist = snapshot(box.dist());
+    box.enter(box.dist());
+    runRemover();
+    ASSERT_EQ(script.messageBoxes.size(), 1u);
+    EXPECT_EQ(script.messageBoxes[0].text,
+              "Remover wurde im Verzeichnis der Verteilung gestartet, neben Setup.exe, und entfernt hier nichts. "
+              "Starten Sie \"Morvane Uninstaller\" im Anwendungsmenü oder Remover.exe im Verzeichnis, in das "
+              "Morvane installiert wurde.");
+    EXPECT_EQ(script.messageBoxes[0].caption, "Desinstallation abgebrochen");
+    EXPECT_EQ(script.messageBoxes[0].style, MB_OK | MB_ICONWARNING);
+    EXPECT_TRUE(script.dialogs.empty());
+    EXPECT_EQ(snapshot(box.home()), before);
+    EXPECT_EQ(snapshot(box.dist()), dist);
 }
 
 TEST_F(RemoverRun, LinkPathTooLongCountsAsALinkThatCannotBeDeleted)
@@ -274,6 +312,7 @@ protected:
     void remove(const fs::path& folder)
     {
         box.enter(folder);
+        Win32OverrideLocation(Win32Location::ProgramFile, (folder / "Remover.exe").string());
         char commandLine[] = "";
         Remover::WinMain(&Remover::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
         ASSERT_EQ(script.messageBoxes.size(), 3u);

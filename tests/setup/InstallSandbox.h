@@ -6,6 +6,8 @@
 
 #include "TempDir.h"
 
+#include "InstallNames.h"
+#include "MorvaneVersion.h"
 #include "winlocations.h"
 #include "winscript.h"
 #include "winwindows.h"
@@ -14,6 +16,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <elf.h>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -40,6 +44,59 @@ inline void writeText(const fs::path& path, const std::string& text)
 {
     writeFile(path.string(), std::vector<std::uint8_t>(text.begin(), text.end()));
 }
+
+// A small ELF file of one section ".morvane.version" holding stamp: what
+// the programs and libraries carry as their version resource.
+inline std::string elfWithVersionSection(const std::string& stamp)
+{
+    const std::string names = std::string("\0.morvane.version\0.shstrtab\0", 28);
+    Elf64_Ehdr header{};
+    std::memcpy(header.e_ident, ELFMAG, SELFMAG);
+    header.e_ident[EI_CLASS] = ELFCLASS64;
+    header.e_ident[EI_DATA] = ELFDATA2LSB;
+    header.e_ident[EI_VERSION] = EV_CURRENT;
+    header.e_type = ET_DYN;
+    header.e_machine = EM_X86_64;
+    header.e_version = EV_CURRENT;
+    header.e_ehsize = sizeof(Elf64_Ehdr);
+    header.e_shentsize = sizeof(Elf64_Shdr);
+    header.e_shnum = 3;
+    header.e_shstrndx = 2;
+    header.e_shoff = sizeof header + stamp.size() + names.size();
+    Elf64_Shdr sections[3]{};
+    sections[1].sh_name = 1;
+    sections[1].sh_type = SHT_PROGBITS;
+    sections[1].sh_offset = sizeof header;
+    sections[1].sh_size = stamp.size();
+    sections[2].sh_name = 18;
+    sections[2].sh_type = SHT_STRTAB;
+    sections[2].sh_offset = sizeof header + stamp.size();
+    sections[2].sh_size = names.size();
+    std::string file(reinterpret_cast<const char*>(&header), sizeof header);
+    file += stamp + names;
+    file.append(reinterpret_cast<const char*>(sections), sizeof sections);
+    return file;
+}
+
+// The version resource of a program or library of build number build.
+inline std::string versionStamp(const std::string& originalFilename, int build, const std::string& marker = "",
+                                std::string version = "")
+{
+    const std::string parts = "1.7." + std::to_string(build) + ".0";
+    if (version.empty())
+        version = "1.7." + std::to_string(build);
+    const std::string fields[] = {"OriginalFilename=" + originalFilename, "InternalName=x", "FileVersion=" + parts,
+                                  "ProductVersion=" + parts, "Version=" + version, "Marker=" + marker};
+    std::string stamp;
+    for (const std::string& field : fields)
+        stamp += field + '\0';
+    return stamp;
+}
+
+inline constexpr int kThisBuild = MORVANE_VERSION_BUILD;
+
+// In lower-case hex (GuiTestMain.cpp).
+std::string sha256Of(const std::string& bytes);
 
 // Names in a folder; empty when it does not exist.
 inline std::set<std::string> namesIn(const fs::path& folder)
@@ -134,9 +191,17 @@ public:
             }
         }
     }
+    // Programs and libraries are files of the suite of this build, the
+    // sample picture and the help contents some Setup copied: what an
+    // installation holds. Each version's bytes are its own.
     static std::string contentOf(const std::string& name, const std::string& version = "1")
     {
-        return "content of " + name + " #" + version + "\n";
+        const std::string text = "content of " + name + " #" + version + "\n";
+        if (name.ends_with(".exe") || name.ends_with(".dll"))
+            return elfWithVersionSection(versionStamp(name, kThisBuild, text));
+        if (name == "Test.jpg" || name == "Morvane.hlp")
+            AddShippedContent(name, sha256Of(text));
+        return text;
     }
 
     void enter(const fs::path& folder) { ASSERT_EQ(chdir(folder.c_str()), 0) << folder; }

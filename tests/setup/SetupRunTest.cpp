@@ -172,27 +172,85 @@ TEST_F(SetupRun, CancelInEitherDialogCreatesNothing)
     }
 }
 
-TEST_F(SetupRun, SecondInstallIntoTheSameFolderChangesNothing)
+// An earlier installation, removed or not: every file it put there is
+// replaced, the menu entries made again.
+TEST_F(SetupRun, EarlierInstallationIsBroughtUpToThisOne)
 {
-    box.writeDistribution();
+    box.writeDistribution({}, "2");
+    fs::create_directories(box.target());
+    fs::create_directories(box.systemDir());
+    for (const std::string& name : kDistProgramFiles)
+        writeText(box.target() / name, name.ends_with(".exe")
+                                           ? elfWithVersionSection(versionStamp(name, kThisBuild - 1))
+                                           : InstallSandbox::contentOf(name, "1"));
+    for (const std::string& name : kDistLibraries)
+        writeText(box.systemDir() / name, elfWithVersionSection(versionStamp(name, kThisBuild - 1)));
+    // The editor's resource spells its file name in capitals.
+    writeText(box.target() / "Morvane.exe", elfWithVersionSection(versionStamp("MORVANE.EXE", 1)));
     answer(IDOK);
     answer(IDOK);
     run();
-    const auto installed = snapshot(box.target());
-    const auto links = snapshot(box.programsDir());
 
-    box.writeDistribution({}, "2");  // a newer distribution must not overwrite
-    script.messageBoxes.clear();
-    script.dialogs.clear();
-    answer(IDOK);
-    answer(IDOK);
-    run();
+    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
+    for (const std::string& name : kDistProgramFiles)
+        EXPECT_EQ(readText(box.target() / name), InstallSandbox::contentOf(name, "2")) << name;
+    for (const std::string& name : kDistLibraries)
+        EXPECT_EQ(readText(box.systemDir() / name), InstallSandbox::contentOf(name, "2")) << name;
+    EXPECT_EQ(namesIn(box.startMenu()), (std::set<std::string>{kLinkEntries.begin(), kLinkEntries.end()}));
+}
 
-    expectMessage("Fehler beim Kopieren der Programm-Dateien");
-    expectCopyingDialogClosed();
-    EXPECT_EQ(snapshot(box.target()), installed);
-    EXPECT_EQ(snapshot(box.programsDir()), links);
-    EXPECT_EQ(script.messageBoxes[0].cursor, LoadCursorA(nullptr, IDC_WAIT));  // restored only on success
+// Anything else in the way stops Setup before the first copy, named with
+// what to do: a newer version (an older Setup never breaks a newer
+// installation), a file that is not Morvane's or is another of its files,
+// a sample picture the user changed.
+TEST_F(SetupRun, WhatIsNoEarlierFileOfMorvaneStopsSetupBeforeTheFirstCopy)
+{
+    const std::string newer =
+        " ist neuer als diese Installation. Installieren Sie eine neuere Version von Morvane, oder löschen Sie die "
+        "Datei, wenn Sie wirklich diese ältere installieren wollen.";
+    const std::string foreign =
+        " gehört nicht zu Morvane. Verschieben oder löschen Sie die Datei, und starten Sie Setup noch einmal.";
+    struct Case {
+        std::string name;
+        bool library;
+        std::string content;
+        std::string message;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"Remover.exe", false, elfWithVersionSection(versionStamp("Remover.exe", kThisBuild + 1)), newer},
+        {"Morvane.exe", false, "ein Programm", foreign},
+        {"Morvane.exe", false, elfWithVersionSection(versionStamp("Remover.exe", kThisBuild - 1)), foreign},
+        {"Test.jpg", false, "mein eigenes Bild", foreign},
+        {"Morvane.hlp", false, "", foreign},
+        {"Ctl3d32.dll", true, elfWithVersionSection(versionStamp("Ctl3d32.dll", kThisBuild + 1)), newer},
+        {"Mfc40loc.dll", true, "an older one", foreign},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ": " + c.message);
+        InstallSandbox sandbox;
+        ModalScript script;
+        sandbox.writeDistribution({}, "2");
+        fs::create_directories(sandbox.target());
+        // An earlier editor that would be replaced.
+        writeText(sandbox.target() / "Morvane.exe", elfWithVersionSection(versionStamp("MORVANE.EXE", 1)));
+        const fs::path file = (c.library ? sandbox.systemDir() : sandbox.target()) / c.name;
+        fs::create_directories(file.parent_path());
+        writeText(file, c.content);
+        const auto before = snapshot(sandbox.home());
+        script.dialogAnswers = {{IDOK, {}}, {IDOK, {}}};
+        char commandLine[] = "";
+        Setup::WinMain(&Setup::Resources, nullptr, commandLine, SW_SHOWDEFAULT);
+
+        ASSERT_EQ(script.messageBoxes.size(), 1u);
+        EXPECT_EQ(script.messageBoxes[0].text, file.string() + c.message);
+        EXPECT_EQ(script.messageBoxes[0].caption, kAborted);
+        EXPECT_EQ(script.messageBoxes[0].icon(), MB_ICONWARNING);
+        ASSERT_EQ(script.dialogs.size(), 3u);
+        EXPECT_TRUE(script.dialogs[2].destroyed);
+        EXPECT_EQ(snapshot(sandbox.home()), before);
+    }
 }
 
 // What an earlier installation leaves in the target is no obstacle when it
@@ -217,8 +275,8 @@ TEST_F(SetupRun, FilesEqualToTheDistributionCountAsCopied)
     EXPECT_EQ(namesIn(box.startMenu()), (std::set<std::string>{kLinkEntries.begin(), kLinkEntries.end()}));
 }
 
-// A file of another content, even one of the same length, still stops the
-// copy at that file; it is neither replaced nor are the later ones copied.
+// A help file of another content, even one of the same length, is not
+// one Setup copied: it stays, and nothing is copied at all.
 TEST_F(SetupRun, FileOfOtherContentInTheTargetStopsTheCopy)
 {
     box.writeDistribution();
@@ -230,8 +288,9 @@ TEST_F(SetupRun, FileOfOtherContentInTheTargetStopsTheCopy)
     answer(IDOK);
     run();
 
-    expectMessage("Fehler beim Kopieren der Programm-Dateien");
-    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Morvane.exe", "Morvane.hlp"}));
+    expectMessage((box.target() / "Morvane.hlp").string() +
+                  " gehört nicht zu Morvane. Verschieben oder löschen Sie die Datei, und starten Sie Setup noch einmal.");
+    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Morvane.hlp"}));
     EXPECT_EQ(readText(box.target() / "Morvane.hlp"), other);
     EXPECT_FALSE(fs::exists(box.startMenu()));
 }
@@ -322,17 +381,24 @@ TEST_F(SetupRun, OneTrailingSeparatorIsRemoved)
     }
 }
 
-TEST_F(SetupRun, SharedLibraryAlreadyPresentIsLeftAsItIs)
+// A library of this very build is the one the programs need, whatever its
+// bytes; only a build with uncommitted changes replaces it, as another
+// build of the same number may differ.
+TEST_F(SetupRun, SharedLibraryOfThisBuildIsLeftAsItIs)
 {
     box.writeDistribution();
     fs::create_directories(box.systemDir());
-    writeText(box.systemDir() / "Msvcrt40.dll", "an older one");
+    const std::string present =
+        elfWithVersionSection(versionStamp("Msvcrt40.dll", kThisBuild, "present", MORVANE_VERSION));
+    writeText(box.systemDir() / "Msvcrt40.dll", present);
     answer(IDOK);
     answer(IDOK);
     run();
 
     expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
-    EXPECT_EQ(readText(box.systemDir() / "Msvcrt40.dll"), "an older one");
+    const bool modified = std::string_view(MORVANE_VERSION).ends_with("+dirty");
+    EXPECT_EQ(readText(box.systemDir() / "Msvcrt40.dll"),
+              modified ? InstallSandbox::contentOf("Msvcrt40.dll") : present);
     for (const std::string name : {"Mfc40.dll", "Ctl3d32.dll", "Mfc40loc.dll"})
         EXPECT_EQ(readText(box.systemDir() / name), InstallSandbox::contentOf(name));
 }
