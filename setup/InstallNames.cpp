@@ -39,7 +39,8 @@ bool isShipped(const char* name, const std::string& digest)
     const auto& added = addedContents();
     return std::any_of(kShippedContents.begin(), kShippedContents.end(),
                        [&](const ShippedContent& c) { return std::strcmp(c.name, name) == 0 && digest == c.sha256; }) ||
-           std::any_of(added.begin(), added.end(), [&](const auto& c) { return c.first == name && c.second == digest; });
+           std::any_of(added.begin(), added.end(),
+                       [&](const auto& c) { return c.first == name && c.second == digest; });
 }
 
 }  // namespace

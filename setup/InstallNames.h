@@ -2,8 +2,8 @@
 // Start-menu folder they live in.
 #pragma once
 
-#include "winversion.h"
 #include "wintypes.h"
+#include "winversion.h"
 
 #include <array>
 #include <optional>

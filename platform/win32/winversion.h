@@ -16,8 +16,8 @@
 
 // The file's names and its FileVersion as four parts ("1.0.3.0"); the
 // product's version is the build's.
-#define WIN32_VERSION_STAMP(originalFilename, internalName, fileVersionParts)                                   \
-    [[gnu::used, gnu::section(WIN32_VERSION_SECTION)]] static const char kWin32VersionStamp[] =                 \
+#define WIN32_VERSION_STAMP(originalFilename, internalName, fileVersionParts)                                 \
+    [[gnu::used, gnu::section(WIN32_VERSION_SECTION)]] static const char kWin32VersionStamp[] =               \
         "OriginalFilename=" originalFilename "\0InternalName=" internalName "\0FileVersion=" fileVersionParts \
         "\0ProductVersion=" MORVANE_VERSION_PARTS "\0Version=" MORVANE_VERSION
 

@@ -25,7 +25,8 @@ echo "package: $(basename "$deb")"
 # One version: the package's, its changelog's, and below the manual pages'
 # and the programs' own.
 version=$(dpkg-deb -f "$deb" Version)
-changelog_version=$(sed -n '1s/^morvane (\([^)]*\)).*/\1/p' "$(dirname "$0")/../../packaging/changelog")
+changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/morvane/changelog.gz | zcat |
+  sed -n '1s/^morvane (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's last entry is $changelog_version, the package $version"
 
 lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root' | tee "$work/lintian.txt" || fail "lintian reports errors"

@@ -85,8 +85,12 @@ inline std::string versionStamp(const std::string& originalFilename, int build, 
     const std::string parts = "1.7." + std::to_string(build) + ".0";
     if (version.empty())
         version = "1.7." + std::to_string(build);
-    const std::string fields[] = {"OriginalFilename=" + originalFilename, "InternalName=x", "FileVersion=" + parts,
-                                  "ProductVersion=" + parts, "Version=" + version, "Marker=" + marker};
+    const std::string fields[] = {"OriginalFilename=" + originalFilename,
+                                  "InternalName=x",
+                                  "FileVersion=" + parts,
+                                  "ProductVersion=" + parts,
+                                  "Version=" + version,
+                                  "Marker=" + marker};
     std::string stamp;
     for (const std::string& field : fields)
         stamp += field + '\0';

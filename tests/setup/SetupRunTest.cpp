@@ -288,8 +288,9 @@ TEST_F(SetupRun, FileOfOtherContentInTheTargetStopsTheCopy)
     answer(IDOK);
     run();
 
-    expectMessage((box.target() / "Morvane.hlp").string() +
-                  " gehört nicht zu Morvane. Verschieben oder löschen Sie die Datei, und starten Sie Setup noch einmal.");
+    expectMessage(
+        (box.target() / "Morvane.hlp").string() +
+        " gehört nicht zu Morvane. Verschieben oder löschen Sie die Datei, und starten Sie Setup noch einmal.");
     EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Morvane.hlp"}));
     EXPECT_EQ(readText(box.target() / "Morvane.hlp"), other);
     EXPECT_FALSE(fs::exists(box.startMenu()));
@@ -388,8 +389,8 @@ TEST_F(SetupRun, SharedLibraryOfThisBuildIsLeftAsItIs)
 {
     box.writeDistribution();
     fs::create_directories(box.systemDir());
-    const std::string present =
-        elfWithVersionSection(versionStamp("Msvcrt40.dll", kThisBuild, "present", MORVANE_VERSION));
+    const std::string present = elfWithVersionSection(
+        versionStamp("Msvcrt40.dll", kThisBuild, "present", MORVANE_VERSION));
     writeText(box.systemDir() / "Msvcrt40.dll", present);
     answer(IDOK);
     answer(IDOK);

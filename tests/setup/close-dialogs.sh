@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Setup's and Remover's dialogs closed by real clicks on the close box of
 # their title bars, under a window manager: Setup's welcome dialog, then the
-# message that tells the installation was stopped; Remover's question. Each
-# program ends by itself with exit 0, having made nothing in its own home.
+# message that tells the installation was stopped; Remover's message that it
+# deletes nothing beside Setup.exe, and its question in a folder of its own.
+# Each program ends by itself with exit 0, having made nothing in its own
+# home.
 # Usage: close-dialogs.sh DIST
 set -euo pipefail
 dist=$1
@@ -17,9 +19,10 @@ cp -r "$dist" "$work/dist"
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 
-# start PROGRAM: runs it from the distribution folder in its own home.
+# start PROGRAM [FOLDER]: runs it from the distribution folder (or FOLDER)
+# in its own home.
 start() {
-  (cd "$work/dist" && exec env -i HOME="$work/home" XDG_RUNTIME_DIR="$work/run" DISPLAY="$DISPLAY" \
+  (cd "${2:-$work/dist}" && exec env -i HOME="$work/home" XDG_RUNTIME_DIR="$work/run" DISPLAY="$DISPLAY" \
     PATH=/usr/bin:/bin LANG=C.UTF-8 QT_QPA_PLATFORM=xcb "./$1") &
   editor_pid=$!
 }
@@ -65,6 +68,13 @@ close "Installation abgebrochen"
 ended Setup
 
 start Remover.exe
-close Desinstallation
+close "Desinstallation abgebrochen"
 ended Remover
 [ "$(ls "$work/dist")" = "$(ls "$dist")" ] || fail "Remover changed the distribution folder"
+
+cp -r "$dist" "$work/installed"
+rm "$work/installed/Setup.exe"
+start Remover.exe "$work/installed"
+close Desinstallation
+ended Remover
+[ "$(ls "$work/installed" | wc -l)" -eq "$(($(ls "$dist" | wc -l) - 1))" ] || fail "Remover's question, closed, deleted"
