@@ -4,12 +4,12 @@
 MORVANE_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libbenchmark-dev
-  libjpeg62-turbo-dev libpng-dev
+  libjpeg62-turbo-dev libpng-dev liblcms2-dev
   qt6-base-dev qt6-translations-l10n
 )
 MORVANE_TEST_PACKAGES=(
   clang libclang-rt-14-dev clang-format clang-tidy
-  libjpeg-turbo-progs imagemagick libimage-exiftool-perl icc-profiles-free
+  libjpeg-turbo-progs imagemagick libimage-exiftool-perl icc-profiles-free libgs-common
   xvfb xauth xdotool x11-utils openbox
   desktop-file-utils python3-xdg libglib2.0-bin
   dpkg-dev file lintian man-db

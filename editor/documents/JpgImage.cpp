@@ -19,6 +19,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 // clang-format on
+#include <lcms2.h>
 
 static_assert(JPEG_LIB_VERSION == 62, "the JPEG code is written against libjpeg API 62");
 
@@ -312,9 +313,64 @@ std::int64_t bytesLeft(JpegReader& r)
 // How many rows the library is handed at once.
 constexpr JDIMENSION kRowsPerCall = 16;
 
+// CMYK rows (and YCCK, which the library turns into CMYK) to blue, green,
+// red: through the file's CMYK profile into sRGB where it has one that
+// Little CMS takes, else by the usual formula. Adobe's files store the inks
+// inverted (0 is full ink), as their marker says.
+class CmykConversion {
+public:
+    CmykConversion(const std::vector<std::uint8_t>& profile, bool inverted, std::uint32_t width)
+        : m_inverted(inverted), m_width(width)
+    {
+        m_rows = AfxAllocBytes(std::uint64_t{4} * width * kRowsPerCall);
+        cmsHPROFILE in = profile.empty()
+                             ? nullptr
+                             : cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+        if (in && cmsGetColorSpace(in) == cmsSigCmykData) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            m_transform = cmsCreateTransform(in, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, srgb, TYPE_BGR_8,
+                                             INTENT_PERCEPTUAL, 0);
+            cmsCloseProfile(srgb);
+        }
+        if (in)
+            cmsCloseProfile(in);
+    }
+    ~CmykConversion()
+    {
+        if (m_transform)
+            cmsDeleteTransform(m_transform);
+    }
+    CmykConversion(const CmykConversion&) = delete;
+    CmykConversion& operator=(const CmykConversion&) = delete;
+
+    // Where the library puts row i of a call.
+    std::uint8_t* Row(JDIMENSION i) const { return m_rows.get() + std::uint64_t{4} * m_width * i; }
+    void Convert(const std::uint8_t* cmyk, std::uint8_t* bgr) const
+    {
+        if (m_transform) {
+            cmsDoTransform(m_transform, cmyk, bgr, m_width);
+            return;
+        }
+        for (std::uint32_t x = 0; x < m_width; ++x, cmyk += 4, bgr += 3) {
+            const unsigned k = m_inverted ? cmyk[3] : 255u - cmyk[3];
+            for (int c = 0; c < 3; ++c) {
+                const unsigned ink = m_inverted ? cmyk[2 - c] : 255u - cmyk[2 - c];
+                bgr[c] = static_cast<std::uint8_t>((ink * k + 127) / 255);
+            }
+        }
+    }
+
+private:
+    bool m_inverted;
+    std::uint32_t m_width;
+    ByteBuffer m_rows;
+    cmsHTRANSFORM m_transform = nullptr;
+};
+
 // Scanlines straight into the bottom-up rows, top scanline into the last
 // row; each call's rows are reported to the image's progress.
-bool readRows(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_t rowBytes)
+// With a CMYK conversion, the library's rows go through it.
+bool readRows(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_t rowBytes, const CmykConversion* cmyk)
 {
     if (setjmp(r.error.jumpBuffer))
         return false;
@@ -324,8 +380,10 @@ bool readRows(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_
         const JDIMENSION next = r.cinfo.output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, r.cinfo.output_height - next);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = bits + (height - 1 - next - i) * rowBytes;
-        jpeg_read_scanlines(&r.cinfo, rows, count);
+            rows[i] = cmyk ? cmyk->Row(i) : bits + (height - 1 - next - i) * rowBytes;
+        const JDIMENSION got = jpeg_read_scanlines(&r.cinfo, rows, count);
+        for (JDIMENSION i = 0; cmyk && i < got; ++i)
+            cmyk->Convert(rows[i], bits + (height - 1 - next - i) * rowBytes);
         // A cancelled open leaves from here; the caller's cleanup destroys
         // the decompression object.
         image.ReportRows(r.cinfo.output_scanline, true);
@@ -379,7 +437,7 @@ void writeMetadata(jpeg_compress_struct* cinfo, const PictureMetadata& m)
 
 // The rows as they lie, top row first, in their own blue, green, red order.
 bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint32_t height, int quality,
-              bool progressive)
+              bool progressive, bool grey)
 {
     if (setjmp(w.error.jumpBuffer))
         return false;
@@ -390,6 +448,10 @@ bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint3
     w.cinfo.input_components = 3;
     w.cinfo.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&w.cinfo);
+    // Grey rows stay one component; the library's luminance of equal red,
+    // green and blue is that value exactly.
+    if (grey)
+        jpeg_set_colorspace(&w.cinfo, JCS_GRAYSCALE);
     if (progressive)
         jpeg_simple_progression(&w.cinfo);
     jpeg_set_quality(&w.cinfo, quality, TRUE);
@@ -438,14 +500,29 @@ void JpgImage::Read(CArchive& ar)
         // And the library gives up rather than take more than that.
         r.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(AfxAvailableMemory(), LONG_MAX));
     }
+    const bool cmykFile = r.cinfo.jpeg_color_space == JCS_CMYK || r.cinfo.jpeg_color_space == JCS_YCCK;
+    if (cmykFile)
+        r.cinfo.out_color_space = JCS_CMYK;
+    if (r.cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        metadata.greyBits = 8;
     if (!startDecompress(r))
         throw new JpgException(JpgException::readFailed);
     Create24ToFill(r.cinfo.output_width, r.cinfo.output_height);
-    // The library converts every colour space it can to blue, green, red;
-    // three components per pixel is what the rows below are built from.
-    if (r.cinfo.output_components != 3 || !readRows(r, *this, bits.get(), rowBytes))
+    std::unique_ptr<CmykConversion> cmyk;
+    if (cmykFile)
+        cmyk = std::make_unique<CmykConversion>(metadata.iccProfile, r.cinfo.saw_Adobe_marker != 0,
+                                                r.cinfo.output_width);
+    // The library converts every other colour space it can to blue, green,
+    // red; three components per pixel is what the rows below are built
+    // from, or four for the conversion.
+    if (r.cinfo.output_components != (cmyk ? 4 : 3) || !readRows(r, *this, bits.get(), rowBytes, cmyk.get()))
         throw new JpgException(JpgException::readFailed);
     warning = warningText(r.error);
+    if (cmyk) {
+        // The pixels are sRGB now, and so is what a save writes.
+        metadata.iccProfile.clear();
+        warning = warning.empty() ? EditorText::CmykConverted : warning + ". " + EditorText::CmykConverted;
+    }
 }
 
 void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
@@ -471,7 +548,9 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
             ::close(fd);
         throw new JpgException(JpgException::fileNotOpened);
     }
-    const bool written = writeAll(w, *this, width, height, quality, progressive);
+    // A grey file's picture is written grey while every pixel still is.
+    const bool grey = metadata.greyBits != 0 && RowsAreGrey(RowToWrite(0), RowStrideToWrite(), width, height);
+    const bool written = writeAll(w, *this, width, height, quality, progressive, grey);
     jpeg_destroy_compress(&w.cinfo);
     // A full disk may show only when the last buffer goes out.
     errno = 0;

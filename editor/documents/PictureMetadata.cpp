@@ -155,6 +155,18 @@ void ExifMakeUpright(std::vector<std::uint8_t>& data)
     zero(data, ifd->next, 4);
 }
 
+bool RowsAreGrey(const std::uint8_t* rows, std::int64_t stride, std::uint32_t width, std::uint32_t height,
+                 unsigned step)
+{
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* p = rows + y * stride;
+        for (std::uint32_t x = 0; x < width; ++x, p += 3)
+            if (p[0] != p[1] || p[1] != p[2] || p[0] % step != 0)
+                return false;
+    }
+    return true;
+}
+
 void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width, std::uint32_t& height, int orientation)
 {
     // The stored pixel (sx, sy), counted from the top left, of the upright

@@ -33,6 +33,14 @@ struct PictureMetadata {
     };
     std::vector<Chunk> pngChunks;
 
+    // The file's kind where a writer can keep it while the pixels allow:
+    // bits of a grey sample (0: not grey), and a PNG's palette (red, green,
+    // blue each entry) with the bits of its index.
+    int greyBits = 0;
+    std::vector<std::uint8_t> palette;
+    int paletteBits = 0;
+
+    // No bytes to write beside the pixels.
     bool Empty() const
     {
         return exif.empty() && iccProfile.empty() && xmp.empty() && jpegSegments.empty() && pngChunks.empty();
@@ -58,5 +66,10 @@ void ExifMakeUpright(std::vector<std::uint8_t>& tiff);
 // Turns 24-bit packed rows (bottom row first) of a width × height picture
 // stored with that Orientation upright, into out; width and height become
 // the upright picture's. out holds 3 · width · height bytes.
+// Whether every pixel of the 24-bit rows (bottom row first, stride bytes
+// apart) has equal blue, green and red, each a multiple of step.
+bool RowsAreGrey(const std::uint8_t* rows, std::int64_t stride, std::uint32_t width, std::uint32_t height,
+                 unsigned step = 1);
+
 void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width, std::uint32_t& height,
                 int orientation);

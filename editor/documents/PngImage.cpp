@@ -8,6 +8,7 @@
 #include <png.h>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 #include <zlib.h>
 
@@ -255,6 +256,8 @@ struct PngReader {
     std::uint64_t rowBytes;  // of the library's rows after the transformations
     bool interlaced;
     KeptChunks* kept;
+    int fileColourType;  // as the file stores it
+    int fileDepth;
     int xPelsPerMeter;
     int yPelsPerMeter;
 };
@@ -357,6 +360,8 @@ bool readHeader(PngReader& r)
     limitChunks(r.png);
     png_set_read_user_chunk_fn(r.png, r.kept, PngKeepChunk);
     png_read_info(r.png, r.info);
+    r.fileColourType = png_get_color_type(r.png, r.info);
+    r.fileDepth = png_get_bit_depth(r.png, r.info);
     // Palette to RGB, grey below 8 bits to 8, a transparent colour to alpha.
     png_set_expand(r.png);
     png_set_gray_to_rgb(r.png);
@@ -454,14 +459,75 @@ void writeChunks(png_structp png, const std::vector<PictureMetadata::Chunk>& chu
                         chunk.data.size());
 }
 
+// How a picture is written: truecolour, or grey or with a palette where the
+// file was and every pixel still fits (warping samples, it makes no new
+// colours).
+struct PngForm {
+    int colourType = PNG_COLOR_TYPE_RGB;
+    int depth = 8;
+    unsigned greyStep = 1;                           // grey: the 8-bit value of one step of the file's depth
+    std::vector<png_color> palette;                  // palette: the file's entries
+    std::unordered_map<std::uint32_t, int> indexOf;  // palette: each colour's first entry
+    ByteBuffer row;                                  // grey and palette: one row of samples
+
+    static std::uint32_t Key(const std::uint8_t* bgr) { return bgr[0] | bgr[1] << 8 | std::uint32_t(bgr[2]) << 16; }
+};
+
+PngForm formFor(const Image& image, const PictureMetadata& m)
+{
+    PngForm form;
+    const std::uint32_t width = image.GetWidth(), height = image.GetHeight();
+    if (m.greyBits > 0) {
+        const int depth = std::min(m.greyBits, 8);
+        const unsigned step = 255u / ((1u << depth) - 1);
+        if (RowsAreGrey(image.RowToWrite(0), image.RowStrideToWrite(), width, height, step)) {
+            form.colourType = PNG_COLOR_TYPE_GRAY;
+            form.depth = depth;
+            form.greyStep = step;
+        }
+    } else if (!m.palette.empty()) {
+        for (std::size_t i = 0; i + 2 < m.palette.size(); i += 3) {
+            const std::uint8_t bgr[3] = {m.palette[i + 2], m.palette[i + 1], m.palette[i]};
+            form.indexOf.emplace(PngForm::Key(bgr), static_cast<int>(i / 3));
+            form.palette.push_back({m.palette[i], m.palette[i + 1], m.palette[i + 2]});
+        }
+        bool fits = true;
+        for (std::uint32_t y = 0; fits && y < height; ++y) {
+            const std::uint8_t* p = image.RowToWrite(y);
+            for (std::uint32_t x = 0; fits && x < width; ++x, p += 3)
+                fits = form.indexOf.count(PngForm::Key(p)) > 0;
+        }
+        if (fits) {
+            form.colourType = PNG_COLOR_TYPE_PALETTE;
+            form.depth = m.paletteBits;
+        }
+    }
+    if (form.colourType != PNG_COLOR_TYPE_RGB)
+        form.row = AfxAllocBytes(width);
+    return form;
+}
+
+// One row of samples of a grey or palette form, one byte each.
+const std::uint8_t* samplesOf(const PngForm& form, const std::uint8_t* bgr, std::uint32_t width)
+{
+    std::uint8_t* out = form.row.get();
+    for (std::uint32_t x = 0; x < width; ++x, bgr += 3)
+        out[x] = static_cast<std::uint8_t>(form.colourType == PNG_COLOR_TYPE_GRAY
+                                               ? bgr[0] / form.greyStep
+                                               : form.indexOf.find(PngForm::Key(bgr))->second);
+    return out;
+}
+
 bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32_t height, int xPelsPerMeter,
-              int yPelsPerMeter, const ChunksToWrite& chunks)
+              int yPelsPerMeter, const ChunksToWrite& chunks, const PngForm& form)
 {
     if (setjmp(png_jmpbuf(w.png)))
         return false;
     png_set_write_fn(w.png, &w.stream, PngWriteData, PngFlushData);
-    png_set_IHDR(w.png, w.info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(w.png, w.info, width, height, form.depth, form.colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (form.colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_PLTE(w.png, w.info, form.palette.data(), static_cast<int>(form.palette.size()));
     if (xPelsPerMeter > 0 && yPelsPerMeter > 0)
         png_set_pHYs(w.png, w.info, static_cast<png_uint_32>(xPelsPerMeter), static_cast<png_uint_32>(yPelsPerMeter),
                      PNG_RESOLUTION_METER);
@@ -470,10 +536,18 @@ bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32
     png_write_info(w.png, w.info);
     writeChunks(w.png, chunks.afterPalette);
     // The rows are blue, green, red, bottom row first; the file's are red,
-    // green, blue, top row first.
-    png_set_bgr(w.png);
-    for (std::uint32_t y = height; y-- > 0;)
-        png_write_row(w.png, image.RowToWrite(y));
+    // green, blue (or samples of grey or palette, packed by the library),
+    // top row first.
+    if (form.colourType == PNG_COLOR_TYPE_RGB) {
+        png_set_bgr(w.png);
+        for (std::uint32_t y = height; y-- > 0;)
+            png_write_row(w.png, image.RowToWrite(y));
+    } else {
+        if (form.depth < 8)
+            png_set_packing(w.png);
+        for (std::uint32_t y = height; y-- > 0;)
+            png_write_row(w.png, samplesOf(form, image.RowToWrite(y), width));
+    }
     png_write_end(w.png, w.info);
     return true;
 }
@@ -502,6 +576,16 @@ void PngImage::Read(CArchive& ar)
         throwFailure(r.stream.pending, PngException::readFailed);
     takeMetadata(kept, metadata);
     SetOrientation(ExifOrientation(metadata.exif));
+    // The file's kind, for a save that can keep it.
+    if ((r.fileColourType & ~PNG_COLOR_MASK_ALPHA) == PNG_COLOR_TYPE_GRAY)
+        metadata.greyBits = r.fileDepth;
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (r.fileColourType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(r.png, r.info, &entries, &count) && count > 0) {
+        for (int i = 0; i < count; ++i)
+            metadata.palette.insert(metadata.palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
+        metadata.paletteBits = r.fileDepth;
+    }
 
     // Alpha rows are composited from a buffer of the library's rows: an
     // interlaced file needs all of them at once, the others one at a time.
@@ -571,6 +655,7 @@ void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)
     const PngObjects objects(false);
     PngWriter w{objects.png, objects.info, {&ar, nullptr, kRowsUnknown, 0, false}};
     const ChunksToWrite chunks = chunksToWrite(metadata);
-    if (!writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter, chunks))
+    const PngForm form = formFor(*this, metadata);
+    if (!writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter, chunks, form))
         throwFailure(w.stream.pending, PngException::writeFailed);
 }

@@ -32,6 +32,8 @@ inline constexpr const char* WriteFailed = "Beim Schreiben der Datei ist ein Feh
 inline constexpr const char* JpegIncomplete =
     "Die JPEG-Datei ist unvollständig, der fehlende Teil des Bildes bleibt grau";
 inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
+// ... and after one whose CMYK colours were converted.
+inline constexpr const char* CmykConverted = "CMYK-Bild in RGB umgewandelt, gespeichert wird es als RGB";
 
 // The view's message when it has no drawing handle.
 inline constexpr const char* CannotOpenVideoForWindows = "Konnte Video für Windows nicht öffnen";

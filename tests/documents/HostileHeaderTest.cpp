@@ -549,20 +549,27 @@ TEST_F(HostileHeaderTest, APictureThatFitsOpensHoweverLittleTheFileHolds)
     EXPECT_EQ(png->GetImageSize(), CSize(1100000, 1));
 }
 
-// A 64 x 64 JPEG with these segments (marker, data) after its start.
-std::vector<std::uint8_t> jpegWithSegments(TempDir& dir,
-                                           const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments)
+// A 64 x 64 JPEG with these segments (marker, data) after its start,
+// written piece by piece: under the sanitizers the test may hold no more
+// than the readers.
+std::string jpegWithSegments(TempDir& dir, const std::vector<std::pair<int, std::vector<std::uint8_t>>>& segments)
 {
-    std::vector<std::uint8_t> bytes = jpegClaiming(dir, false, 64, 64);
-    std::vector<std::uint8_t> inserted;
+    const std::vector<std::uint8_t> bytes = jpegClaiming(dir, false, 64, 64);
+    const std::string path = dir.file("segments.jpg");
+    std::ofstream out(path, std::ios::binary);
+    const auto write = [&out](const std::uint8_t* data, std::size_t size) {
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    };
+    write(bytes.data(), 2);
     for (const auto& [marker, data] : segments) {
         const std::size_t length = data.size() + 2;
-        inserted.insert(inserted.end(), {0xFF, static_cast<std::uint8_t>(marker),
-                                         static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
-        inserted.insert(inserted.end(), data.begin(), data.end());
+        const std::uint8_t head[4] = {0xFF, static_cast<std::uint8_t>(marker), static_cast<std::uint8_t>(length >> 8),
+                                      static_cast<std::uint8_t>(length)};
+        write(head, sizeof head);
+        write(data.data(), data.size());
     }
-    bytes.insert(bytes.begin() + 2, inserted.begin(), inserted.end());
-    return bytes;
+    write(bytes.data() + 2, bytes.size() - 2);
+    return path;
 }
 
 std::vector<std::uint8_t> withSignature(std::string_view signature, std::vector<std::uint8_t> data)
@@ -651,8 +658,6 @@ TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
     const PngCase pngs[] = {
         {"eXIf Orientation 99", {{"eXIf", exifWithOrientation(99)}}},
         {"eXIf outside itself", {{"eXIf", exifWithOrientation(3, 4000)}}},
-        {"16 MB of XMP",
-         {{"iTXt", withSignature("XML:com.adobe.xmp\0\0\0\0\0"sv, std::vector<std::uint8_t>(16 << 20, ' '))}}},
         {"a profile of noise", {{"iCCP", withSignature("ICC profile\0\0"sv, noise)}}},
     };
     for (const PngCase& c : pngs) {
@@ -661,6 +666,24 @@ TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
         ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
         EXPECT_EQ(packedRows(*doc), openedRows(40, 30));
     }
+    // 16 MB of XMP in one chunk, before the picture's data.
+    const std::vector<std::uint8_t> plain = pngPicture(40, 30);
+    const std::string path = dir.file("xmp.png");
+    {
+        PngFileWriter out(path);
+        out.raw({plain.begin(), plain.begin() + 33});  // signature and header
+        const std::vector<std::uint8_t> keyword = withSignature("XML:com.adobe.xmp\0\0\0\0\0"sv, {});
+        const std::vector<std::uint8_t> spaces(1 << 20, ' ');
+        out.begin("iTXt", keyword.size() + 16 * spaces.size());
+        out.data(keyword);
+        for (int i = 0; i < 16; ++i)
+            out.data(spaces);
+        out.end();
+        out.raw({plain.begin() + 33, plain.end()});
+    }
+    const auto doc = openCheaply<CMorvaneDocPng>("16 MB of XMP", path);
+    ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+    EXPECT_EQ(packedRows(*doc), openedRows(40, 30));
 }
 
 }  // namespace

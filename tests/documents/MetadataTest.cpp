@@ -3,12 +3,14 @@
 // checked against ImageMagick's -auto-orient and exiftool's reading of the
 // files they made.
 #include "DocFixture.h"
+#include "EditorText.h"
 #include "JpgImage.h"
 #include "PictureMetadata.h"
 #include "PictureOf.h"
 #include "ReferencePictures.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -338,6 +340,129 @@ TEST(ExifOrientation, UprightClearsTheThumbnailAndKeepsTheRest)
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), exif.begin())) << big;
         EXPECT_TRUE(std::all_of(exif.begin() + static_cast<std::ptrdiff_t>(expected.size()), exif.end(),
                                 [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The mean and the largest difference of one channel between two pictures.
+std::pair<double, int> differences(const RgbPicture& a, const RgbPicture& b)
+{
+    double sum = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) {
+        const int d = std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+        sum += d;
+        largest = std::max(largest, d);
+    }
+    return {a.rgb.empty() ? 0 : sum / double(a.rgb.size()), largest};
+}
+
+// A grey JPEG, grey PNGs of every depth up to 8 and a palette PNG, saved
+// unchanged and after a warp (which samples, so makes no new colour), stay
+// what they were; a pixel of a new colour makes them truecolour.
+TEST_F(MetadataTest, GreyStaysGreyAndPaletteStaysPalette)
+{
+    struct Case {
+        const char* what;
+        std::string ext;
+        std::vector<std::string> convertArgs;
+        std::string kind;  // exiftool's ColorType or ColorComponents, then BitDepth for PNG
+    } cases[] = {
+        {"grey JPEG", "jpg", {"-colorspace", "gray"}, "1"},
+        {"grey PNG, 1 bit", "png", {"-colorspace", "gray", "-threshold", "50%", "-depth", "1"}, "0 1"},
+        {"grey PNG, 4 bits", "png", {"-colorspace", "gray", "-depth", "4"}, "0 4"},
+        {"grey PNG, 8 bits", "png", {"-colorspace", "gray", "-depth", "8"}, "0 8"},
+        {"palette PNG", "png", {"-colors", "7", "-depth", "8"}, "3 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = dir.file("kind." + c.ext);
+        std::vector<std::string> args{"-size", "31x17", "gradient:red-blue"};
+        args.insert(args.end(), c.convertArgs.begin(), c.convertArgs.end());
+        args.insert(args.end(), {"-quality", "95", (c.ext == "png" ? "PNG:" : "") + source});
+        ASSERT_EQ(run(MORVANE_CONVERT, args), 0);
+        const auto kindOf = [&](const std::string& path) {
+            run(MORVANE_EXIFTOOL, {"-s3", "-n", c.ext == "jpg" ? "-ColorComponents" : "-ColorType", "-BitDepth", path});
+            std::string text = readFileText(dir.file("tool.log"));
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        ASSERT_EQ(kindOf(source), c.kind);
+        for (const char* change : {"none", "warp", "new colour"}) {
+            SCOPED_TRACE(change);
+            const std::unique_ptr<CMorvaneDoc> doc = openFile(c.ext, source);
+            ASSERT_TRUE(doc);
+            WorkImage& image = *doc->GetWorkImage();
+            if (std::string(change) == "warp")
+                image.MovePointA(10, 8, 14, 5);
+            if (std::string(change) == "new colour") {
+                const std::uint8_t odd[3] = {10, 200, 30};
+                image.WritePixel(3, 3, odd);
+            }
+            const RgbPicture before = PictureOf(image);
+            const std::string target = dir.file("saved." + c.ext);
+            if (c.ext == "jpg")
+                ASSERT_TRUE(static_cast<CMorvaneDocJpg&>(*doc).SaveJpeg(target.c_str(), {100, FALSE}));
+            else
+                ASSERT_TRUE(doc->OnSaveDocument(target.c_str()));
+            const std::string truecolour = c.ext == "jpg" ? "3" : "2 8";
+            EXPECT_EQ(kindOf(target), std::string(change) == "new colour" ? truecolour : c.kind);
+            const std::unique_ptr<CMorvaneDoc> again = openFile(c.ext, target);
+            ASSERT_TRUE(again);
+            const auto [mean, largest] = differences(PictureOf(*again->GetWorkImage()), before);
+            if (c.ext == "png") {
+                EXPECT_EQ(largest, 0);
+            } else {
+                EXPECT_LT(mean, 1.0);
+            }
+        }
+    }
+}
+
+// CMYK JPEGs (ImageMagick writes Adobe's inverted YCCK) open converted to
+// RGB, by the usual formula or through their profile, with a word in the
+// status bar, and are saved as RGB without the CMYK profile.
+TEST_F(MetadataTest, CmykOpensConvertedAndIsSavedAsRgb)
+{
+    const std::string cmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    const std::string srgbProfile = "/usr/share/color/icc/ghostscript/srgb.icc";
+    if (!std::filesystem::exists(cmykProfile) || !std::filesystem::exists(srgbProfile))
+        FAIL() << "the profiles of libgs-common are missing";
+    for (const bool profile : {false, true}) {
+        SCOPED_TRACE(profile ? "with a profile" : "without one");
+        const std::string source = dir.file("cmyk.jpg");
+        ASSERT_EQ(run(MORVANE_CONVERT, {"-size", "31x17", "gradient:red-blue", "-fill", "yellow", "-draw",
+                                        "rectangle 2,2 9,6", "-colorspace", "CMYK", "-quality", "100", source}),
+                  0);
+        std::vector<std::string> reference{source};
+        if (profile) {
+            ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-q", "-overwrite_original", "-ICC_Profile<=" + cmykProfile, source}), 0);
+            reference.insert(reference.end(),
+                             {"-intent", "perceptual", "-black-point-compensation", "-profile", srgbProfile});
+        } else {
+            reference.insert(reference.end(), {"-colorspace", "sRGB"});
+        }
+        reference.insert(reference.end(), {"-depth", "8", "ppm:" + dir.file("reference.ppm")});
+        ASSERT_EQ(run(MORVANE_CONVERT, reference), 0);
+        const auto expected = ParsePnm(readFile(dir.file("reference.ppm")));
+        ASSERT_TRUE(expected);
+
+        const std::unique_ptr<CMorvaneDoc> doc = openFile("jpg", source);
+        ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        EXPECT_EQ(doc->GetLoadWarning(), EditorText::CmykConverted);
+        const auto [mean, largest] = differences(PictureOf(*doc->GetWorkImage()), *expected);
+        EXPECT_LT(mean, profile ? 2.0 : 0.5);
+        if (!profile) {
+            EXPECT_LE(largest, 1);
+        }
+        EXPECT_TRUE(doc->GetMetadata().iccProfile.empty());
+        const std::string target = dir.file("rgb.jpg");
+        ASSERT_TRUE(static_cast<CMorvaneDocJpg&>(*doc).SaveJpeg(target.c_str(), {90, FALSE}));
+        ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-ColorComponents", "-ICC_Profile:ColorSpaceData", target}), 0);
+        EXPECT_EQ(readFileText(dir.file("tool.log")), "3\n");
     }
 }
 
