@@ -27,12 +27,6 @@ int runBatch(const BatchArguments& arguments)
         BatchProgress& m_progress;
     } messages(progress);
 
-    // A JPEG is saved with the settings of the command line, where the editor
-    // would ask for them.
-    const JpegSaveOptions options = arguments.jpeg;
-    CMorvaneDocJpg::SetSaveHandler(
-        [options](CMorvaneDocJpg& jpeg, const char* path) { return jpeg.SaveJpeg(path, options); });
-
     progress.SetPhase(EditorText::BatchLoading(arguments.input));
     std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfFile(arguments.input));
     if (!doc->OnOpenDocument(arguments.input.c_str()))
@@ -48,6 +42,12 @@ int runBatch(const BatchArguments& arguments)
 
     progress.SetPhase(EditorText::BatchSaving(arguments.output));
     std::unique_ptr<CMorvaneDoc> target = CreateDocumentOfType(DocumentTypeOfPath(arguments.output));
+    // A JPEG is saved with the settings of the command line, where the editor
+    // would ask for them.
+    if (auto* jpeg = dynamic_cast<CMorvaneDocJpg*>(target.get())) {
+        const JpegSaveOptions options = arguments.jpeg;
+        jpeg->SetSaveHandler([options](CMorvaneDocJpg& doc, const char* path) { return doc.SaveJpeg(path, options); });
+    }
     target->TakePictureFrom(*doc);
     return target->OnSaveDocument(arguments.output.c_str()) ? 0 : 1;
 }

@@ -100,7 +100,7 @@ public:
         if (orientation != 1)
             progress->ThrowIfCancelled();
         else
-            progress->RowsDone(*this, rows, topFirst);
+            progress->RowsDone(*this, GetHeight(), rows, topFirst);
     }
 
     // What the file carries beside the pixels: the reader fills it, the

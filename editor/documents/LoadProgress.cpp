@@ -1,7 +1,5 @@
 #include "LoadProgress.h"
 
-#include "Image.h"
-
 IMPLEMENT_DYNAMIC(LoadCancelledException, CUserException)
 
 void LoadProgress::ThrowIfCancelled() const
@@ -10,12 +8,11 @@ void LoadProgress::ThrowIfCancelled() const
         throw new LoadCancelledException;
 }
 
-void LoadProgress::RowsDone(const Image& image, std::uint32_t rows, bool topFirst)
+void LoadProgress::RowsDone(const Image& image, std::uint32_t height, std::uint32_t rows, bool topFirst)
 {
     ThrowIfCancelled();
     if (!m_rowsRead)
         return;
-    const std::uint32_t height = image.GetHeight();
     if (topFirst)
         m_rowsRead(image, 0, rows);
     else

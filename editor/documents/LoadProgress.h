@@ -47,8 +47,9 @@ public:
     void ThrowIfCancelled() const;
 
     // For readers: the first rows of the file are finished, counted in the
-    // file's order (topFirst: the top row comes first in the file).
-    void RowsDone(const Image& image, std::uint32_t rows, bool topFirst);
+    // file's order (topFirst: the top row comes first in the file); height
+    // is the picture's.
+    void RowsDone(const Image& image, std::uint32_t height, std::uint32_t rows, bool topFirst);
     // For the document's open: the rows are about to move or go.
     void RowsMoving() const
     {

@@ -15,8 +15,11 @@ IMPLEMENT_DYNCREATE(CMorvaneDocPng, CMorvaneDoc)
 
 CMorvaneDoc::~CMorvaneDoc()
 {
-    if (m_pPictureLoad)
-        m_pPictureLoad->Cancel();
+    if (!m_pPictureLoad)
+        return;
+    PictureLoad::Abandon(std::move(m_pPictureLoad));
+    if (m_loadEndListener)
+        m_loadEndListener(LoadEnd::cancelled);
 }
 
 void CMorvaneDoc::DeleteContents()
@@ -55,9 +58,20 @@ void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
     other.m_size = CSize();
 }
 
-void CMorvaneDoc::BeginLoading(PictureLoad& load)
+std::unique_ptr<PictureLoad> CMorvaneDoc::StartReading(std::unique_ptr<CMorvaneDoc> loader, const std::string& path,
+                                                       std::function<void()> wake, PictureLoad::RowsReadHook rowsRead)
 {
-    m_pPictureLoad = &load;
+    CMorvaneDoc& reader = *loader;
+    auto load = std::make_unique<PictureLoad>(std::move(loader), path, std::move(wake), std::move(rowsRead));
+    reader.SetLoadProgress(&load->Progress());
+    if (!load->Start())
+        return nullptr;
+    return load;
+}
+
+void CMorvaneDoc::BeginLoading(std::unique_ptr<PictureLoad> load)
+{
+    m_pPictureLoad = std::move(load);
     UpdateLoadingSize();
 }
 
@@ -69,31 +83,46 @@ void CMorvaneDoc::UpdateLoadingSize()
 
 void CMorvaneDoc::TakeLoadedPicture(CMorvaneDoc& loader)
 {
-    m_pPictureLoad = nullptr;
     MovePicture(loader);
     m_strLoadWarning = loader.m_strLoadWarning;
 }
 
-namespace {
-
-CMorvaneDoc::OpeningFinisher& openingFinisher()
+BOOL CMorvaneDoc::EndLoading()
 {
-    static CMorvaneDoc::OpeningFinisher finisher;
-    return finisher;
-}
-
-}  // namespace
-
-void CMorvaneDoc::SetOpeningFinisher(OpeningFinisher finisher)
-{
-    openingFinisher() = std::move(finisher);
+    // The worker has ended: its destructor below joins at once.
+    const std::unique_ptr<PictureLoad> load = std::move(m_pPictureLoad);
+    std::function<void(LoadEnd)> listener = std::move(m_loadEndListener);
+    m_loadEndListener = nullptr;
+    const bool opened = load->Succeeded() != FALSE;
+    if (opened) {
+        auto& loader = static_cast<CMorvaneDoc&>(load->Document());
+        loader.SetLoadProgress(nullptr);
+        TakeLoadedPicture(loader);
+        SetModifiedFlag(FALSE);
+        // Only a picture that opened goes on the recent-file list.
+        SetPathName(GetPathName().c_str());
+    }
+    // The reader has said why, as an open in place would have; whoever
+    // listens hears of it once the document has gone.
+    if (!opened)
+        OnCloseDocument();
+    if (listener)
+        listener(opened ? LoadEnd::opened : LoadEnd::failed);
+    return opened;
 }
 
 BOOL CMorvaneDoc::FinishOpening()
 {
     if (!m_pPictureLoad)
         return TRUE;
-    return openingFinisher() ? openingFinisher()(*this) : FALSE;
+    const Handle self = GetHandle();
+    m_pPictureLoad->Wait();
+    // Its boxes ran events of their own, which may have closed the window
+    // or ended the read.
+    CMorvaneDoc* doc = FromHandle(self);
+    if (!doc)
+        return FALSE;
+    return !doc->IsLoading() || doc->EndLoading();
 }
 
 BOOL CMorvaneDoc::MoveContentsTo(CDocument& other)
@@ -243,25 +272,10 @@ void CMorvaneDocJpg::WriteJpeg(CArchive& ar, const JpegSaveOptions* options)
     SavePicture(ar, options);
 }
 
-namespace {
-
-CMorvaneDocJpg::SaveHandler& saveHandler()
-{
-    static CMorvaneDocJpg::SaveHandler handler;
-    return handler;
-}
-
-}  // namespace
-
-void CMorvaneDocJpg::SetSaveHandler(SaveHandler handler)
-{
-    saveHandler() = std::move(handler);
-}
-
 BOOL CMorvaneDocJpg::OnSaveDocument(const char* lpszPathName)
 {
-    if (saveHandler())
-        return saveHandler()(*this, lpszPathName);
+    if (m_saveHandler)
+        return m_saveHandler(*this, lpszPathName);
     // Without a window there is nobody to ask: the dialog's defaults.
     return SaveJpeg(lpszPathName, JpegSaveOptions{80, FALSE});
 }

@@ -3,14 +3,13 @@
 #pragma once
 
 #include "Image.h"
+#include "PictureLoad.h"
 #include "StepRecord.h"
 #include "WorkImage.h"
 #include "afxdoc.h"
 
 #include <functional>
 #include <memory>
-
-class PictureLoad;
 
 class CMorvaneDoc : public CDocument {
     DECLARE_DYNCREATE(CMorvaneDoc)
@@ -34,23 +33,45 @@ public:
     // cancelled; null (as it starts) for an open that reports nothing.
     void SetLoadProgress(LoadProgress* progress) { m_pLoadProgress = progress; }
 
-    // A document whose window stands while its file is read in the
-    // background into another document: the read, until the picture is
-    // taken over; null for every other document. Closing the document
-    // cancels the read.
-    PictureLoad* GetPictureLoad() const { return m_pPictureLoad; }
+    // The background read of a document whose window stands while its file
+    // is read into a hidden document of its type. This document owns the
+    // read from BeginLoading until the picture is taken over (EndLoading);
+    // closing the document cancels it. Null for every other document.
+    PictureLoad* GetPictureLoad() const { return m_pPictureLoad.get(); }
     bool IsLoading() const { return m_pPictureLoad != nullptr; }
-    void BeginLoading(PictureLoad& load);
+    // A read of path into loader (a new document of this document's type),
+    // started; null, with nothing started, when no thread can be made.
+    static std::unique_ptr<PictureLoad> StartReading(std::unique_ptr<CMorvaneDoc> loader, const std::string& path,
+                                                     std::function<void()> wake,
+                                                     PictureLoad::RowsReadHook rowsRead = {});
+    void BeginLoading(std::unique_ptr<PictureLoad> load);
     // The picture's size as far as the read knows it.
     void UpdateLoadingSize();
+    // How a read ended, for whoever waits for it.
+    enum class LoadEnd { opened, failed, cancelled };
+    // Called once when the read this document shows ends: opened, failed
+    // (the reader has said why; the document then closes) or cancelled (the
+    // document closed first).
+    void SetLoadEndListener(std::function<void(LoadEnd how)> listener) { m_loadEndListener = std::move(listener); }
+    // Main thread, once the read is done: the picture, resolution and
+    // warning of the read become this document's and it goes on the
+    // recent-file list (TRUE), or the document closes and is gone (FALSE).
+    BOOL EndLoading();
     // The read has ended well: its picture, resolution and warning become
     // this document's; the recorded steps (and whoever listens to them) stay.
     void TakeLoadedPicture(CMorvaneDoc& loader);
-    // Waits for a read in the background through the handler the windowed
-    // editor installs.
+    // Waits for a read in the background, its messages shown, and ends it:
+    // TRUE when the document holds its picture; FALSE when it is gone.
     BOOL FinishOpening() override;
-    using OpeningFinisher = std::function<BOOL(CMorvaneDoc& doc)>;
-    static void SetOpeningFinisher(OpeningFinisher finisher);
+    // Calls made on the main thread after a wait (a posted wake) find the
+    // document through this while it lives.
+    using Handle = std::weak_ptr<CMorvaneDoc* const>;
+    Handle GetHandle() const { return m_self; }
+    static CMorvaneDoc* FromHandle(const Handle& handle)
+    {
+        const std::shared_ptr<CMorvaneDoc* const> doc = handle.lock();
+        return doc ? *doc : nullptr;
+    }
 
     // Loads and saves through the format image of the document's type.
     void Serialize(CArchive& ar) override;
@@ -87,7 +108,11 @@ protected:
     std::string m_strLoadWarning;
     PictureMetadata m_metadata;
     LoadProgress* m_pLoadProgress = nullptr;
-    PictureLoad* m_pPictureLoad = nullptr;
+
+private:
+    std::shared_ptr<CMorvaneDoc* const> m_self = std::make_shared<CMorvaneDoc* const>(this);
+    std::unique_ptr<PictureLoad> m_pPictureLoad;
+    std::function<void(LoadEnd how)> m_loadEndListener;
 };
 
 class CMorvaneDocBmp : public CMorvaneDoc {
@@ -99,12 +124,14 @@ protected:
 class CMorvaneDocJpg : public CMorvaneDoc {
     DECLARE_DYNCREATE(CMorvaneDocJpg)
 public:
-    // The save through the settings dialog: the windowed editor installs it.
+    // How this document saves: the windowed editor asks for the settings
+    // in a dialog, morvane-batch takes those of its command line. Without
+    // one, the dialog's defaults.
     using SaveHandler = std::function<BOOL(CMorvaneDocJpg& doc, const char* lpszPathName)>;
-    static void SetSaveHandler(SaveHandler handler);
+    void SetSaveHandler(SaveHandler handler) { m_saveHandler = std::move(handler); }
 
-    // Asks for the settings and saves outside Serialize; FALSE when the
-    // dialog is cancelled or the file could not be written.
+    // Saves through the handler, outside Serialize; FALSE when the dialog
+    // is cancelled or the file could not be written.
     BOOL OnSaveDocument(const char* lpszPathName) override;
     void WriteJpeg(CArchive& ar, const JpegSaveOptions* options);
     // Saves with the given settings through the same temporary-file path as
@@ -113,6 +140,9 @@ public:
 
 protected:
     void PrepareLoadedImage(Image& image) override;
+
+private:
+    SaveHandler m_saveHandler;
 };
 
 class CMorvaneDocPng : public CMorvaneDoc {

@@ -1,31 +1,32 @@
 #include "PictureLoad.h"
 
 #include "Image.h"
-#include "MorvaneDoc.h"
 #include "afxmsgbox.h"
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
 
 namespace {
 
-std::function<void(const PictureLoad::Rows&)>& rowsReadHook()
+std::atomic<std::uint64_t> lastId{0};
+
+// Main thread only.
+std::vector<std::unique_ptr<PictureLoad>>& abandoned()
 {
-    static std::function<void(const PictureLoad::Rows&)> hook;
-    return hook;
+    static std::vector<std::unique_ptr<PictureLoad>> loads;
+    return loads;
 }
 
 }  // namespace
 
-void PictureLoad::SetRowsReadHook(std::function<void(const Rows& rows)> hook)
-{
-    rowsReadHook() = std::move(hook);
-}
-
-PictureLoad::PictureLoad(std::unique_ptr<CMorvaneDoc> loader, std::string path, std::function<void()> wake)
-    : m_pLoader(std::move(loader)), m_strPath(std::move(path)), m_wake(std::move(wake)),
+PictureLoad::PictureLoad(std::unique_ptr<CDocument> loader, std::string path, std::function<void()> wake,
+                         RowsReadHook rowsRead)
+    : m_pLoader(std::move(loader)), m_strPath(std::move(path)), m_id(++lastId), m_rowsReadHook(std::move(rowsRead)),
+      m_wake(std::move(wake)),
       m_progress([this](const Image& image, std::uint32_t top, std::uint32_t bottom) { RowsRead(image, top, bottom); },
                  [this] { RowsMoving(); })
-{
-    m_pLoader->SetLoadProgress(&m_progress);
-}
+{}
 
 PictureLoad::~PictureLoad()
 {
@@ -36,19 +37,27 @@ PictureLoad::~PictureLoad()
     }
 }
 
-void PictureLoad::Start()
+bool PictureLoad::Start()
 {
-    m_worker = std::thread([this] { Run(); });
+    try {
+        m_worker = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void PictureLoad::SetWake(std::function<void()> wake)
 {
     const std::lock_guard<std::mutex> lock(m_wakeMutex);
     m_wake = std::move(wake);
+    m_bWoken = false;
 }
 
 void PictureLoad::Wake()
 {
+    if (m_bWoken.exchange(true))
+        return;
     // wake only posts: holding the lock while it does cannot block for long.
     const std::lock_guard<std::mutex> lock(m_wakeMutex);
     if (m_wake)
@@ -60,7 +69,6 @@ void PictureLoad::Run()
     AfxSetThreadMessageBoxRelay([this](const std::function<int()>& show) { return ShowOnMainThread(show); });
     const BOOL opened = m_pLoader->OnOpenDocument(m_strPath.c_str());
     AfxSetThreadMessageBoxRelay(nullptr);
-    m_pLoader->SetLoadProgress(nullptr);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_bOpened = opened && !IsCancelled();
@@ -81,13 +89,16 @@ int PictureLoad::ShowOnMainThread(const std::function<int()>& show)
     m_changed.notify_all();
     Wake();
     lock.lock();
-    m_changed.wait(lock, [this] { return m_bShown; });
+    // A cancelled read shows nothing more, whether or not the main thread
+    // still looks at it.
+    m_changed.wait(lock, [this] { return m_bShown || (IsCancelled() && !m_bShowing); });
     m_pPendingShow = nullptr;
-    return m_nShownResult;
+    return m_bShown ? m_nShownResult : IDOK;
 }
 
 void PictureLoad::RunPendingCalls()
 {
+    m_bWoken = false;
     std::unique_lock<std::mutex> lock(m_mutex);
     // A box shown here runs an event loop of its own, which may come here
     // again: the one box is shown once.
@@ -95,9 +106,11 @@ void PictureLoad::RunPendingCalls()
         return;
     const std::function<int()>* show = m_pPendingShow;
     m_bShowing = true;
+    ++m_nWaiting;
     lock.unlock();
     const int result = IsCancelled() ? IDOK : (*show)();
     lock.lock();
+    --m_nWaiting;
     m_bShowing = false;
     m_bShown = true;
     m_nShownResult = result;
@@ -116,8 +129,11 @@ bool PictureLoad::WaitFor(std::chrono::milliseconds wait)
             return true;
         if (!ended)
             return false;
+        ++m_nWaiting;
         lock.unlock();
         RunPendingCalls();
+        lock.lock();
+        --m_nWaiting;
         // The user may have taken a while over the box: what follows it
         // gets the whole wait again.
         until = std::chrono::steady_clock::now() + wait;
@@ -138,6 +154,10 @@ bool PictureLoad::IsDone() const
 void PictureLoad::Cancel()
 {
     m_progress.Cancel();
+    {
+        // Under the lock, so that a worker about to wait for a box sees it.
+        const std::lock_guard<std::mutex> lock(m_mutex);
+    }
     m_changed.notify_all();
 }
 
@@ -156,10 +176,10 @@ void PictureLoad::RowsRead(const Image& image, std::uint32_t top, std::uint32_t 
         }
     }
     Wake();
-    if (rowsReadHook()) {
+    if (m_rowsReadHook) {
         Rows rows;
         WithRows([&rows](const Rows& now) { rows = now; });
-        rowsReadHook()(rows);
+        m_rowsReadHook(rows);
     }
 }
 
@@ -168,4 +188,49 @@ void PictureLoad::RowsMoving()
     const std::lock_guard<std::mutex> lock(m_rowsMutex);
     m_rows.bits = nullptr;
     m_rows.top = m_rows.bottom = 0;
+}
+
+void PictureLoad::Abandon(std::unique_ptr<PictureLoad> load)
+{
+    if (!load)
+        return;
+    load->Cancel();
+    load->SetWake(nullptr);
+    abandoned().push_back(std::move(load));
+    ReapAbandoned();
+}
+
+void PictureLoad::ReapAbandoned()
+{
+    auto& loads = abandoned();
+    // Only a read whose worker has ended and that nothing further up the
+    // stack waits in goes; the rest at a later call.
+    std::vector<std::unique_ptr<PictureLoad>> ended;
+    for (auto& load : loads) {
+        bool idle = false;
+        {
+            const std::lock_guard<std::mutex> lock(load->m_mutex);
+            idle = load->m_bDone && load->m_nWaiting == 0;
+        }
+        if (idle)
+            ended.push_back(std::move(load));
+    }
+    std::erase(loads, nullptr);
+    // Their destructors join workers that have ended.
+    ended.clear();
+}
+
+void PictureLoad::EndAbandoned()
+{
+    std::vector<std::unique_ptr<PictureLoad>> loads = std::move(abandoned());
+    abandoned().clear();
+    for (const auto& load : loads)
+        load->Cancel();
+    loads.clear();
+}
+
+int PictureLoad::AbandonedRunning()
+{
+    ReapAbandoned();
+    return static_cast<int>(abandoned().size());
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "LoadProgress.h"
+#include "afxdoc.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -15,8 +17,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-class CMorvaneDoc;
 
 class PictureLoad {
 public:
@@ -34,23 +34,41 @@ public:
         int rowsRead = 0;  // how many rows are final, in every depth
     };
 
-    // wake is called on the worker whenever there is something for the main
-    // thread to do (more rows, a message box to show, the end); it must only
-    // post, and RunPendingCalls and IsDone then tell what.
-    PictureLoad(std::unique_ptr<CMorvaneDoc> loader, std::string path, std::function<void()> wake);
+    // Called on the worker after every report of rows, before the read goes
+    // on (tests hold the read there).
+    using RowsReadHook = std::function<void(const Rows& rows)>;
+
+    // Reads path into loader, a document of its own that nothing else
+    // touches until the read is done; the caller gives the loader the
+    // progress (Progress) before Start. wake is called on the worker whenever
+    // there is something for the main thread to do (more rows, a message box
+    // to show, the end), at most once until the main thread calls
+    // RunPendingCalls; it must only post, and RunPendingCalls and IsDone
+    // then tell what.
+    PictureLoad(std::unique_ptr<CDocument> loader, std::string path, std::function<void()> wake,
+                RowsReadHook rowsRead = {});
     // Cancels and waits for the worker, showing none of its messages.
     ~PictureLoad();
     PictureLoad(const PictureLoad&) = delete;
     PictureLoad& operator=(const PictureLoad&) = delete;
 
-    void Start();
+    // Starts the worker; false, with nothing started, when the system cannot
+    // make a thread (a process limit): the caller reads in place instead.
+    bool Start();
+    // Identifies the read for whoever must tell it apart after it has gone.
+    std::uint64_t Id() const { return m_id; }
+    LoadProgress& Progress() { return m_progress; }
     // Main thread: wake is called from now on in place of the one before
     // (empty: nothing is called). What was done meanwhile is not told again;
     // WaitFor and IsDone find it.
     void SetWake(std::function<void()> wake);
 
-    // Main thread. Shows the message box the worker waits for, if any.
+    // Main thread. Shows the message box the worker waits for, if any; wake
+    // is called again from now on.
     void RunPendingCalls();
+    // Main thread: a call the main thread has arranged itself stands in for
+    // the next wake; false when a wake is on its way already.
+    bool ClaimWake() { return !m_bWoken.exchange(true); }
     // Main thread. Shows the worker's message boxes and waits until the
     // open has ended (true) or a wait of `wait` has passed since the last
     // box (false).
@@ -62,7 +80,9 @@ public:
     // TRUE once done when the document holds the picture.
     BOOL Succeeded() const { return m_bOpened; }
     // The document the file was read into; the main thread's once done.
-    CMorvaneDoc& Document() { return *m_pLoader; }
+    CDocument& Document() { return *m_pLoader; }
+    // When the main thread last showed the read's progress (its own to set).
+    std::chrono::steady_clock::time_point shownAt{};
 
     // Any thread: the open stops at its next row and shows no more messages.
     void Cancel();
@@ -77,21 +97,34 @@ public:
         look(static_cast<const Rows&>(m_rows));
     }
 
-    // For tests: called on the worker after every report of rows, before
-    // the read goes on. Set it while no read runs.
-    static void SetRowsReadHook(std::function<void(const Rows& rows)> hook);
+    // Main thread: a read whose document has gone. It is cancelled and kept
+    // until its worker has ended, without blocking the main thread on it
+    // (the worker may be inside a slow read, or this read's Wait may be
+    // running further up the stack).
+    static void Abandon(std::unique_ptr<PictureLoad> load);
+    // Main thread: cancels every abandoned read and waits for their workers
+    // (the program ends).
+    static void EndAbandoned();
+    // Main thread: how many abandoned reads still have a worker.
+    static int AbandonedRunning();
 
 private:
+    static void ReapAbandoned();
+
     void Run();
     int ShowOnMainThread(const std::function<int()>& show);
     void RowsRead(const Image& image, std::uint32_t top, std::uint32_t bottom);
     void RowsMoving();
     void Wake();
 
-    std::unique_ptr<CMorvaneDoc> m_pLoader;
+    std::unique_ptr<CDocument> m_pLoader;
     std::string m_strPath;
+    std::uint64_t m_id;
+    RowsReadHook m_rowsReadHook;
     std::mutex m_wakeMutex;
     std::function<void()> m_wake;
+    std::atomic<bool> m_bWoken{false};  // a wake is on its way to the main thread
+    int m_nWaiting = 0;                 // calls of Wait or RunPendingCalls under way
     LoadProgress m_progress;
     std::thread m_worker;
     BOOL m_bOpened = FALSE;

@@ -1,15 +1,13 @@
 #include "BackgroundOpen.h"
 
 #include "EditorText.h"
+#include "JpegSettingsDlg.h"
 #include "MorvaneDoc.h"
 #include "MorvaneView.h"
-#include "PictureLoad.h"
 
 #include <QApplication>
 #include <QTimer>
 
-#include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,29 +24,7 @@ std::chrono::milliseconds openWait{100};
 // Rows and progress are shown at most this often.
 constexpr std::chrono::milliseconds kShowInterval{40};
 
-struct Opening {
-    std::uint64_t id = 0;
-    CMorvaneDoc* doc = nullptr;  // the document whose window stands
-    std::string path;
-    std::atomic<bool> posted{false};  // a call to handle() is on its way
-    Clock::time_point lastShown{};
-    // Last, so that it goes first: its worker ends before the rest.
-    std::unique_ptr<PictureLoad> load;
-};
-
-std::vector<std::unique_ptr<Opening>>& openings()
-{
-    static std::vector<std::unique_ptr<Opening>> list;
-    return list;
-}
-
-std::function<void(CMorvaneDoc*, bool)>& endHandler()
-{
-    static std::function<void(CMorvaneDoc*, bool)> handler;
-    return handler;
-}
-
-std::uint64_t progressShownFor = 0;  // whose progress the status bar shows
+std::uint64_t progressShownFor = 0;  // whose read's progress the status bar shows
 
 // A read started before its open, with whose template and file.
 struct ReadAheadLoad {
@@ -73,24 +49,6 @@ std::unique_ptr<PictureLoad> takeReadAhead(const CDocTemplate* by, const std::st
     return std::move(ahead.load);
 }
 
-Opening* find(std::uint64_t id)
-{
-    for (const auto& opening : openings())
-        if (opening->id == id)
-            return opening.get();
-    return nullptr;
-}
-
-// Whether the document of the read is still open and still waits for it.
-bool alive(const Opening& opening)
-{
-    if (!opening.doc || !AfxGetApp())
-        return false;
-    const std::vector<CDocument*> docs = AfxGetApp()->GetOpenDocuments();
-    return std::find(docs.begin(), docs.end(), opening.doc) != docs.end() &&
-           opening.doc->GetPictureLoad() == opening.load.get();
-}
-
 CMorvaneDoc* activeDocument()
 {
     CMDIFrameWnd* main = AfxGetMDIFrame();
@@ -98,171 +56,158 @@ CMorvaneDoc* activeDocument()
     return active ? dynamic_cast<CMorvaneDoc*>(active->GetActiveDocument()) : nullptr;
 }
 
-void showProgress(Opening& opening)
+void showProgress(CMorvaneDoc& doc)
 {
-    CMorvaneDoc& doc = *opening.doc;
+    PictureLoad& load = *doc.GetPictureLoad();
+    load.shownAt = Clock::now();
     doc.UpdateLoadingSize();
     doc.UpdateAllViews(nullptr, CMorvaneView::kHintRowsRead, nullptr);
     int percent = 0;
-    opening.load->WithRows([&percent](const PictureLoad::Rows& rows) {
+    load.WithRows([&percent](const PictureLoad::Rows& rows) {
         if (rows.height > 0)
             percent = static_cast<int>(static_cast<std::int64_t>(rows.rowsRead) * 100 / rows.height);
     });
     CMDIFrameWnd* main = AfxGetMDIFrame();
     if (main && activeDocument() == &doc) {
         main->SetMessageText(EditorText::LoadingPercent(percent));
-        progressShownFor = opening.id;
+        progressShownFor = load.Id();
     }
 }
 
-void handle(std::uint64_t id);
-
-// On the worker: something waits for the main thread.
-void wake(Opening& opening, std::uint64_t id)
+// The read of doc has ended: the document takes the picture, or closes.
+void end(CMorvaneDoc& doc)
 {
-    if (!opening.posted.exchange(true))
-        QMetaObject::invokeMethod(
-            qApp, [id] { handle(id); }, Qt::QueuedConnection);
-}
-
-// The read of id has ended: the document takes the picture, or closes.
-void end(std::uint64_t id)
-{
-    auto& list = openings();
-    const auto it = std::find_if(list.begin(), list.end(), [id](const auto& o) { return o->id == id; });
-    if (it == list.end())
-        return;
-    const std::unique_ptr<Opening> opening = std::move(*it);
-    list.erase(it);
-    CMorvaneDoc* const which = opening->doc;
-    CMorvaneDoc* doc = alive(*opening) ? which : nullptr;
-    if (!doc)
-        return;
-    const bool opened = opening->load->Succeeded() != FALSE;
-    CMDIFrameWnd* main = AfxGetMDIFrame();
-    const bool statusOurs = progressShownFor == id;
-    if (opened) {
-        doc->TakeLoadedPicture(opening->load->Document());
-        doc->SetModifiedFlag(FALSE);
-        // Only a picture that opened goes on the recent-file list.
-        doc->SetPathName(opening->path.c_str());
-        doc->UpdateAllViews(nullptr, CMorvaneView::kHintLoaded, nullptr);
-        if (main && !doc->GetLoadWarning().empty())
-            main->SetMessageText(doc->GetLoadWarning());
-        else if (main && statusOurs)
-            main->ShowIdleMessage();
-    } else {
-        // The reader has said why, as an open in place would have.
-        doc->OnCloseDocument();
-        doc = nullptr;
-        if (main && statusOurs)
-            main->ShowIdleMessage();
-    }
+    const bool statusOurs = progressShownFor == doc.GetPictureLoad()->Id();
     if (statusOurs)
         progressShownFor = 0;
-    if (endHandler())
-        endHandler()(which, opened);
+    CMDIFrameWnd* main = AfxGetMDIFrame();
+    if (!doc.EndLoading()) {
+        // Closed and gone.
+        if (main && statusOurs)
+            main->ShowIdleMessage();
+        return;
+    }
+    doc.UpdateAllViews(nullptr, CMorvaneView::kHintLoaded, nullptr);
+    if (main && !doc.GetLoadWarning().empty())
+        main->SetMessageText(doc.GetLoadWarning());
+    else if (main && statusOurs)
+        main->ShowIdleMessage();
 }
 
-void handle(std::uint64_t id)
+void handle(const CMorvaneDoc::Handle& handle);
+
+// What the worker's wake posts: the document, if it still lives, does what
+// waits.
+std::function<void()> wakeFor(const CMorvaneDoc::Handle& doc)
 {
-    Opening* opening = find(id);
-    if (!opening)
+    return [doc] {
+        QMetaObject::invokeMethod(
+            qApp, [doc] { handle(doc); }, Qt::QueuedConnection);
+    };
+}
+
+void handle(const CMorvaneDoc::Handle& handle)
+{
+    CMorvaneDoc* doc = CMorvaneDoc::FromHandle(handle);
+    if (!doc || !doc->IsLoading())
         return;
-    opening->posted = false;
-    opening->load->RunPendingCalls();
-    // The box may have run events that ended the read.
-    opening = find(id);
-    if (!opening)
+    doc->GetPictureLoad()->RunPendingCalls();
+    // The box may have run events that closed the document or ended the read.
+    doc = CMorvaneDoc::FromHandle(handle);
+    if (!doc || !doc->IsLoading())
         return;
-    if (opening->load->IsDone()) {
-        end(id);
+    PictureLoad& load = *doc->GetPictureLoad();
+    if (load.IsDone()) {
+        end(*doc);
         return;
     }
-    if (!alive(*opening))
-        return;  // closed: the worker stops at its next row
-    const Clock::duration since = Clock::now() - opening->lastShown;
+    const Clock::duration since = Clock::now() - load.shownAt;
     if (since < kShowInterval) {
-        if (!opening->posted.exchange(true))
+        if (load.ClaimWake())
             QTimer::singleShot(std::chrono::duration_cast<std::chrono::milliseconds>(kShowInterval - since) +
                                    std::chrono::milliseconds(1),
-                               qApp, [id] { handle(id); });
+                               qApp, [handle] { ::handle(handle); });
         return;
     }
-    opening->lastShown = Clock::now();
-    showProgress(*opening);
+    showProgress(*doc);
 }
 
 }  // namespace
+
+CDocument* CMorvaneDocTemplate::CreateNewDocument()
+{
+    CDocument* doc = CMultiDocTemplate::CreateNewDocument();
+    if (auto* jpeg = dynamic_cast<CMorvaneDocJpg*>(doc))
+        jpeg->SetSaveHandler(SaveJpegThroughSettingsDialog);
+    return doc;
+}
+
+std::unique_ptr<PictureLoad> CMorvaneDocTemplate::StartReading(const std::string& path)
+{
+    std::unique_ptr<CMorvaneDoc> loader(dynamic_cast<CMorvaneDoc*>(m_pDocClass->CreateObject()));
+    if (!loader)
+        return nullptr;
+    // Nothing to wake until a document shows the read: it sets its own.
+    return CMorvaneDoc::StartReading(std::move(loader), path, nullptr, m_rowsReadHook);
+}
 
 CDocument* CMorvaneDocTemplate::OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible)
 {
     if (!lpszPathName)
         return CMultiDocTemplate::OpenDocumentFile(lpszPathName, bMakeVisible);
-    std::unique_ptr<PictureLoad> ahead = takeReadAhead(this, lpszPathName);
+    const std::string path = AfxCanonicalPath(lpszPathName);
+    std::unique_ptr<PictureLoad> load = takeReadAhead(this, path);
+    if (!load)
+        load = StartReading(lpszPathName);
+    // Without a thread of its own the picture is read in place, as it
+    // always was: slower to show, but it opens.
+    if (!load)
+        return CMultiDocTemplate::OpenDocumentFile(lpszPathName, bMakeVisible);
     CMDIChildWnd* frame = nullptr;
     CDocument* created = CreateDocumentWithFrame(frame);
     auto* doc = dynamic_cast<CMorvaneDoc*>(created);
-    std::unique_ptr<CMorvaneDoc> loader(ahead ? nullptr : dynamic_cast<CMorvaneDoc*>(m_pDocClass->CreateObject()));
-    if (!doc || (!ahead && !loader)) {
+    if (!doc) {
         if (created)
             DiscardDocument(created, frame);
         return nullptr;
     }
-    static std::uint64_t lastId = 0;
-    auto opening = std::make_unique<Opening>();
-    Opening* o = opening.get();
-    const std::uint64_t id = ++lastId;
-    o->id = id;
-    o->path = AfxCanonicalPath(lpszPathName);
-    if (ahead) {
-        o->load = std::move(ahead);
-        o->load->SetWake([o, id] { wake(*o, id); });
-    } else {
-        o->load = std::make_unique<PictureLoad>(std::move(loader), lpszPathName, [o, id] { wake(*o, id); });
-        o->load->Start();
-    }
+    load->SetWake(wakeFor(doc->GetHandle()));
 
-    if (o->load->WaitFor(openWait)) {
-        const bool opened = o->load->Succeeded() != FALSE;
+    if (load->WaitFor(openWait)) {
+        const bool opened = load->Succeeded() != FALSE;
         if (opened)
-            doc->TakeLoadedPicture(o->load->Document());
-        opening.reset();
+            doc->TakeLoadedPicture(static_cast<CMorvaneDoc&>(load->Document()));
+        load.reset();
         if (!opened) {
             // The reader has said why.
             DiscardDocument(doc, frame);
             return nullptr;
         }
         doc->SetModifiedFlag(FALSE);
-        doc->SetPathName(AfxCanonicalPath(lpszPathName).c_str());
+        doc->SetPathName(path.c_str());
         InitialUpdateFrame(frame, doc, bMakeVisible);
         return doc;
     }
     // Still reading: the window stands with what has been read, named
     // after the file but not yet on the recent-file list.
-    o->doc = doc;
-    doc->BeginLoading(*o->load);
-    doc->SetPathName(o->path.c_str(), FALSE);
-    openings().push_back(std::move(opening));
+    doc->BeginLoading(std::move(load));
+    doc->SetPathName(path.c_str(), FALSE);
     InitialUpdateFrame(frame, doc, bMakeVisible);
-    o->lastShown = Clock::now();
-    showProgress(*o);
+    showProgress(*doc);
     return doc;
 }
 
 void CMorvaneDocTemplate::ReadAhead(const std::string& path)
 {
-    std::unique_ptr<CMorvaneDoc> loader(dynamic_cast<CMorvaneDoc*>(m_pDocClass->CreateObject()));
-    if (!loader)
-        return;
     BackgroundOpen::DropReadAhead();
+    std::unique_ptr<PictureLoad> load = StartReading(path);
+    // Without a thread the open reads the file when it comes.
+    if (!load)
+        return;
     ReadAheadLoad& ahead = readAhead();
-    // Nothing to wake until an open has taken the read over: that open's
-    // wait finds whatever happened before.
-    ahead.load = std::make_unique<PictureLoad>(std::move(loader), path, std::function<void()>());
+    ahead.load = std::move(load);
     ahead.by = this;
     ahead.path = path;
-    ahead.load->Start();
 }
 
 namespace BackgroundOpen {
@@ -274,27 +219,12 @@ void SetWait(std::chrono::milliseconds wait)
 
 int Running()
 {
-    return static_cast<int>(openings().size());
-}
-
-void SetEndHandler(std::function<void(CMorvaneDoc* doc, bool opened)> handler)
-{
-    endHandler() = std::move(handler);
-}
-
-BOOL Finish(CMorvaneDoc& doc)
-{
-    const auto& list = openings();
-    const auto it = std::find_if(list.begin(), list.end(), [&doc](const auto& o) { return o->doc == &doc; });
-    if (it == list.end())
-        return !doc.IsLoading();
-    const std::uint64_t id = (*it)->id;
-    (*it)->load->Wait();
-    // Its boxes ran events of their own, which may have closed the window.
-    const Opening* opening = find(id);
-    const bool opened = opening && opening->load->Succeeded() != FALSE && alive(*opening);
-    end(id);
-    return opened;
+    int running = PictureLoad::AbandonedRunning();
+    if (CWinApp* app = AfxGetApp())
+        for (CDocument* open : app->GetOpenDocuments())
+            if (auto* doc = dynamic_cast<CMorvaneDoc*>(open); doc && doc->IsLoading())
+                ++running;
+    return running;
 }
 
 bool WorthReadingAhead(const std::string& path)
@@ -317,15 +247,17 @@ void DropReadAhead()
 void CancelAll()
 {
     DropReadAhead();
-    std::vector<std::unique_ptr<Opening>> list = std::move(openings());
-    openings().clear();
-    for (const auto& opening : list) {
-        opening->load->Cancel();
-        if (alive(*opening))
-            opening->doc->OnCloseDocument();
+    if (CWinApp* app = AfxGetApp()) {
+        std::vector<CMorvaneDoc::Handle> loading;
+        for (CDocument* open : app->GetOpenDocuments())
+            if (auto* doc = dynamic_cast<CMorvaneDoc*>(open); doc && doc->IsLoading())
+                loading.push_back(doc->GetHandle());
+        // Each abandons its read as it goes.
+        for (const CMorvaneDoc::Handle& handle : loading)
+            if (CMorvaneDoc* doc = CMorvaneDoc::FromHandle(handle))
+                doc->OnCloseDocument();
     }
-    // Each waits for its worker as it goes.
-    list.clear();
+    PictureLoad::EndAbandoned();
 }
 
 }  // namespace BackgroundOpen

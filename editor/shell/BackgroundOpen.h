@@ -7,10 +7,10 @@
 // then closes.
 #pragma once
 
+#include "PictureLoad.h"
 #include "afxwin.h"
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 class CMorvaneDoc;
@@ -18,11 +18,23 @@ class CMorvaneDoc;
 class CMorvaneDocTemplate : public CMultiDocTemplate {
 public:
     using CMultiDocTemplate::CMultiDocTemplate;
+    // Opens the file in the background (BackgroundOpen below); where no
+    // thread can be made, in place, as the framework opens.
     CDocument* OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible = TRUE) override;
+    // A JPEG document asks for its settings in the dialog before it saves.
+    CDocument* CreateNewDocument() override;
     // Starts reading the file (a canonical path) now, before any window is
     // made for it: the template's next open of that file takes the read
     // over, and until then the reader's messages wait.
     void ReadAhead(const std::string& path);
+    // For tests: called on the worker of every read this template starts
+    // from now on, after each report of rows.
+    void SetRowsReadHook(PictureLoad::RowsReadHook hook) { m_rowsReadHook = std::move(hook); }
+
+private:
+    std::unique_ptr<PictureLoad> StartReading(const std::string& path);
+
+    PictureLoad::RowsReadHook m_rowsReadHook;
 };
 
 namespace BackgroundOpen {
@@ -30,14 +42,8 @@ namespace BackgroundOpen {
 // How long an open waits for its picture before its window stands with
 // the rows read so far (0: at once).
 void SetWait(std::chrono::milliseconds wait);
-// Reads whose windows stand.
+// Reads whose windows stand, and abandoned ones whose workers still run.
 int Running();
-// Called once a read whose window stands has ended, after the document has
-// taken the picture (opened) or has closed (and doc, gone, is only a name).
-void SetEndHandler(std::function<void(CMorvaneDoc* doc, bool opened)> handler);
-// Waits for the read of doc on the main thread, its messages shown; the
-// document holds its picture (TRUE) or is gone.
-BOOL Finish(CMorvaneDoc& doc);
 // Whether a file is worth reading ahead of its window: a regular file small
 // enough to be read while the windows are made. A longer read gains little
 // from starting early, and a big picture's memory being made meanwhile slows

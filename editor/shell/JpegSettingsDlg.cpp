@@ -29,20 +29,18 @@ void CJpegSettingsDlg::OnOK()
     CDialog::OnOK();
 }
 
-void RegisterJpegSettingsDialog()
+BOOL SaveJpegThroughSettingsDialog(CMorvaneDocJpg& doc, const char* path)
 {
-    CMorvaneDocJpg::SetSaveHandler([](CMorvaneDocJpg& doc, const char* path) -> BOOL {
-        CJpegSettingsDlg dlg;
-        dlg.m_nQuality = 80;
-        if (dlg.DoModal() != IDOK)
-            return FALSE;
-        const JpegSaveOptions options{dlg.m_nQuality, dlg.m_bProgressive};
-        CWinApp* app = AfxGetApp();
-        if (app)
-            app->BeginWaitCursor();
-        const BOOL saved = doc.SaveJpeg(path, options);
-        if (app)
-            app->EndWaitCursor();
-        return saved;
-    });
+    CJpegSettingsDlg dlg;
+    dlg.m_nQuality = 80;
+    if (dlg.DoModal() != IDOK)
+        return FALSE;
+    const JpegSaveOptions options{dlg.m_nQuality, dlg.m_bProgressive};
+    CWinApp* app = AfxGetApp();
+    if (app)
+        app->BeginWaitCursor();
+    const BOOL saved = doc.SaveJpeg(path, options);
+    if (app)
+        app->EndWaitCursor();
+    return saved;
 }

@@ -17,5 +17,8 @@ public:
     int m_nQuality = 80;
 };
 
-// Makes JPEG documents ask through this dialog before they save.
-void RegisterJpegSettingsDialog();
+class CMorvaneDocJpg;
+
+// Asks for the settings through this dialog, then saves; FALSE when the
+// dialog is cancelled or the file could not be written.
+BOOL SaveJpegThroughSettingsDialog(CMorvaneDocJpg& doc, const char* path);

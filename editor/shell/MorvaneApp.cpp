@@ -32,15 +32,13 @@ CMorvaneApp::~CMorvaneApp() = default;
 BOOL CMorvaneApp::InitInstance()
 {
     RegisterMorvaneImages();
-    RegisterJpegSettingsDialog();
     Enable3dControls();
     LoadStdProfileSettings(4);
 
     for (const DocumentType& type : DocumentTypes())
         AddDocTemplate(new CMorvaneDocTemplate(type.resourceId, type.documentClass, RUNTIME_CLASS(CChildFrame),
                                                RUNTIME_CLASS(CMorvaneView)));
-    CMorvaneDoc::SetOpeningFinisher(BackgroundOpen::Finish);
-    BackgroundOpen::SetEndHandler([this](CMorvaneDoc* doc, bool opened) { StartupOpenEnded(doc, opened); });
+    SetRowsReadHook(m_rowsReadHook);
 
     CCommandLineInfo cmdInfo;
     ParseCommandLine(cmdInfo);
@@ -70,10 +68,15 @@ BOOL CMorvaneApp::InitInstance()
         return FALSE;
     for (CDocument* open : GetOpenDocuments()) {
         auto* doc = dynamic_cast<CMorvaneDoc*>(open);
-        if (doc && doc->IsLoading())
-            m_startupLoads.push_back(doc);
-        else
+        if (doc && doc->IsLoading()) {
+            const std::uint64_t load = doc->GetPictureLoad()->Id();
+            m_startupLoads.push_back(load);
+            doc->SetLoadEndListener([this, load](CMorvaneDoc::LoadEnd how) {
+                StartupOpenEnded(load, how != CMorvaneDoc::LoadEnd::failed);
+            });
+        } else {
             m_bStartupOpened = true;
+        }
     }
     if (!m_strRecordPath.empty()) {
         CMorvaneDoc* doc = nullptr;
@@ -97,13 +100,21 @@ int CMorvaneApp::ExitInstance()
     return CWinApp::ExitInstance();
 }
 
-void CMorvaneApp::StartupOpenEnded(CMorvaneDoc* doc, bool opened)
+void CMorvaneApp::SetRowsReadHook(PictureLoad::RowsReadHook hook)
 {
-    const auto it = std::find(m_startupLoads.begin(), m_startupLoads.end(), doc);
+    m_rowsReadHook = std::move(hook);
+    for (const auto& docTemplate : GetDocTemplates())
+        if (auto* opener = dynamic_cast<CMorvaneDocTemplate*>(docTemplate.get()))
+            opener->SetRowsReadHook(m_rowsReadHook);
+}
+
+void CMorvaneApp::StartupOpenEnded(std::uint64_t load, bool keepsTheProgram)
+{
+    const auto it = std::find(m_startupLoads.begin(), m_startupLoads.end(), load);
     if (it == m_startupLoads.end())
         return;
     m_startupLoads.erase(it);
-    m_bStartupOpened = m_bStartupOpened || opened;
+    m_bStartupOpened = m_bStartupOpened || keepsTheProgram;
     if (m_startupLoads.empty() && !m_bStartupOpened && GetOpenDocuments().empty())
         OnAppExit();
 }

@@ -1,8 +1,10 @@
 // The editor's application object.
 #pragma once
 
+#include "PictureLoad.h"
 #include "afxwin.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,10 @@ public:
     // The template of the file's type by its first bytes, else by its name.
     CDocTemplate* GetTemplateFor(const std::string& path) const override;
     void OnAppAbout();
+    // For tests: called on the worker of every background read from now on
+    // (those of the command line too, when set before InitInstance), after
+    // each report of rows.
+    void SetRowsReadHook(PictureLoad::RowsReadHook hook);
 
     // Where the steps on the picture of the command line are recorded
     // (--record); empty: nowhere.
@@ -34,12 +40,14 @@ private:
     // false, after saying why, when the file cannot be written.
     bool StartRecording(CMorvaneDoc& doc);
 
-    // The command line's pictures still being read: once none of them has
-    // opened and nothing else is open, the program ends, as it does when
-    // they cannot be opened at once.
-    void StartupOpenEnded(CMorvaneDoc* doc, bool opened);
+    // The command line's pictures still being read (by their reads' ids,
+    // which outlive the documents): once none of them has opened and
+    // nothing else is open, the program ends, as it does when they cannot
+    // be opened at once. A read the user cancelled keeps the program.
+    void StartupOpenEnded(std::uint64_t load, bool keepsTheProgram);
 
+    PictureLoad::RowsReadHook m_rowsReadHook;
     std::unique_ptr<StepRecordFile> m_pRecordFile;
-    std::vector<CMorvaneDoc*> m_startupLoads;
+    std::vector<std::uint64_t> m_startupLoads;
     bool m_bStartupOpened = false;
 };

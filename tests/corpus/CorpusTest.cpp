@@ -412,14 +412,14 @@ TEST_P(CorpusFile, OpensTheSameOnAWorkerThread)
     ASSERT_TRUE(plain.doc);
 
     ScriptedMessageBoxes boxes;
-    PictureLoad load(documentFor(entry.file), path, [] {});
-    load.Start();
-    load.Wait();
-    EXPECT_EQ(load.Succeeded(), plain.opened);
+    const std::unique_ptr<PictureLoad> load = CMorvaneDoc::StartReading(documentFor(entry.file), path, [] {});
+    ASSERT_TRUE(load);
+    load->Wait();
+    EXPECT_EQ(load->Succeeded(), plain.opened);
     EXPECT_EQ(boxes.texts(), plain.shown);
     for (const std::thread::id thread : boxes.threads)
         EXPECT_EQ(thread, std::this_thread::get_id());
-    plain.ExpectSamePicture(load.Document());
+    plain.ExpectSamePicture(static_cast<CMorvaneDoc&>(load->Document()));
 }
 // Cancelled from another thread before it starts, at its first row report,
 // halfway and after its last, the open ends without a message, without a
@@ -481,21 +481,23 @@ TEST_P(LoadedCorpusFile, ABackgroundReadCancelledAnywhereLeavesNothing)
         SCOPED_TRACE("cancelled at report " + std::to_string(stopAt));
         ScriptedMessageBoxes boxes;
         std::atomic<int> reports{0};
-        PictureLoad* reading = nullptr;
-        PictureLoad::SetRowsReadHook([&](const PictureLoad::Rows&) {
-            if (++reports == stopAt)
-                reading->Cancel();
-        });
+        std::atomic<PictureLoad*> reading{nullptr};
         {
-            PictureLoad load(documentFor(entry.file), path, [] {});
-            reading = &load;
-            load.Start();
-            load.Wait();
+            std::unique_ptr<PictureLoad> load = CMorvaneDoc::StartReading(
+                documentFor(entry.file), path, [] {},
+                [&](const PictureLoad::Rows&) {
+                    if (++reports == stopAt) {
+                        while (!reading.load()) {}
+                        reading.load()->Cancel();
+                    }
+                });
+            ASSERT_TRUE(load);
+            reading = load.get();
+            load->Wait();
             const bool cancelled = reports.load() >= stopAt;
-            EXPECT_EQ(load.Succeeded() != FALSE, !cancelled);
-            EXPECT_EQ(load.Document().GetWorkImage() == nullptr, cancelled);
+            EXPECT_EQ(load->Succeeded() != FALSE, !cancelled);
+            EXPECT_EQ(static_cast<CMorvaneDoc&>(load->Document()).GetWorkImage() == nullptr, cancelled);
         }
-        PictureLoad::SetRowsReadHook(nullptr);
         EXPECT_TRUE(boxes.shown.empty()) << "shown:" << shownTexts(boxes);
     }
 }

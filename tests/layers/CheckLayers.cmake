@@ -18,7 +18,12 @@
 #   - the editor, Setup, Remover and morvane-batch include nothing of each
 #     other, except that Remover uses Setup's backdrop and install names;
 #     Setup and Remover use nothing of the framework;
-#   - the framework names no program: no "Morvane", no MORVANE_ variable.
+#   - the framework names no program: no "Morvane", no MORVANE_ variable;
+#   - no production source keeps a callable in a static (a std::function, or
+#     a name declared as one, at namespace, class or function scope): what a
+#     part of the program is given to call belongs to an object that owns
+#     it, so its life and its callers can be seen. The one exception stands
+#     in for the keyboard's state, which is the whole process's.
 # Run as: cmake -DSOURCE_DIR=<repository> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
@@ -147,6 +152,30 @@ foreach(f IN LISTS afx_sources)
   file(STRINGS "${SOURCE_DIR}/${f}" named REGEX "Morvane|MORVANE_")
   foreach(line IN LISTS named)
     list(APPEND violations "the framework names no program: ${f}: ${line}")
+  endforeach()
+endforeach()
+
+# Callables kept in statics.
+sources_of(production_sources platform editor batch setup remover)
+set(callable_names "std::function")
+foreach(f IN LISTS production_sources)
+  file(STRINGS "${SOURCE_DIR}/${f}" aliases REGEX "using[ \t]+[A-Za-z_][A-Za-z0-9_]*[ \t]*=[ \t]*std::function")
+  foreach(line IN LISTS aliases)
+    if(line MATCHES "using[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND callable_names "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+endforeach()
+list(REMOVE_DUPLICATES callable_names)
+list(JOIN callable_names "|" callable_pattern)
+foreach(f IN LISTS production_sources)
+  get_filename_component(name "${f}" NAME)
+  if(name STREQUAL "winkeys.cpp")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${f}" statics REGEX "(^|[ \t])static[ \t]+(const[ \t]+)?(inline[ \t]+)?([A-Za-z_][A-Za-z0-9_]*::)*(${callable_pattern})([ \t<&]|$)")
+  foreach(line IN LISTS statics)
+    list(APPEND violations "no callable is kept in a static: ${f}: ${line}")
   endforeach()
 endforeach()
 

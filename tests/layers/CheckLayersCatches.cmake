@@ -38,6 +38,9 @@ source(editor/shell/MorvaneApp.cpp "#include \"SetupIds.h\"")
 source(setup/SetupMain.cpp "#include \"afxdoc.h\"")
 source(remover/RemoverMain.cpp "#include \"Backdrop.h\"" "#include \"SetupIds.h\"")
 source(platform/win32/CMakeLists.txt "target_include_directories(morvane_win32 PRIVATE ../afx)")
+source(editor/documents/PictureLoad.h "using RowsHook = std::function<void()>;" "    static void SetHook(RowsHook hook);")
+source(editor/documents/PictureLoad.cpp "    static std::function<void()> hook;")
+source(editor/shell/BackgroundOpen.cpp "    static PictureLoad::RowsHook handler;")
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${WORK_DIR} -P "${CHECK}"
                 RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_VARIABLE ignored)
@@ -58,7 +61,9 @@ set(expected
     "morvane-batch uses no window: batch/main.cpp"
     "the editor uses no other program: editor/shell/MorvaneApp.cpp"
     "Setup uses the operating-system layer only: setup/SetupMain.cpp"
-    "Remover uses the operating-system layer and Setup's backdrop only: remover/RemoverMain.cpp: #include \"SetupIds.h\"")
+    "Remover uses the operating-system layer and Setup's backdrop only: remover/RemoverMain.cpp: #include \"SetupIds.h\""
+    "no callable is kept in a static: editor/documents/PictureLoad.cpp"
+    "no callable is kept in a static: editor/shell/BackgroundOpen.cpp")
 foreach(line IN LISTS expected)
   string(FIND "${output}" "${line}" at)
   if(at EQUAL -1)

@@ -58,9 +58,11 @@ struct RecordOptionTest : ::testing::Test {
     }
 
     // What the command line "--record recordPath picture [more...]" starts.
-    bool start(const std::string& recordPath, const std::vector<std::string>& more = {})
+    bool start(const std::string& recordPath, const std::vector<std::string>& more = {},
+               PictureLoad::RowsReadHook rowsRead = {})
     {
         app = std::make_unique<CMorvaneApp>();
+        app->SetRowsReadHook(std::move(rowsRead));
         AfxSetAppTitle("Morvane");
         app->m_arguments = {picture};
         app->m_arguments.insert(app->m_arguments.end(), more.begin(), more.end());
@@ -118,7 +120,7 @@ TEST_F(RecordOptionTest, APictureReadInTheBackgroundIsRecordedOnceItIsWhole)
     writeFile(picture, tgaHeader(2, 700, 1000).raw(patternRows(700, 1000)));
     BackgroundOpen::SetWait(std::chrono::milliseconds(0));
     RowGate gate(1);
-    ASSERT_TRUE(start(record));
+    ASSERT_TRUE(start(record, {}, gate.Hook()));
     ASSERT_TRUE(gate.WaitUntilHeld());
     auto* doc = dynamic_cast<CMorvaneDoc*>(frame()->GetActiveDocument());
     ASSERT_TRUE(doc && doc->IsLoading());

@@ -7,56 +7,60 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 // Holds the reading thread at the first report of at least `rows` rows,
-// until released.
+// until released. Hook() is what the reads are given (through the app or
+// the read's constructor); it stays harmless after the gate has gone.
 class RowGate {
 public:
-    explicit RowGate(int rows) : m_rows(rows)
-    {
-        PictureLoad::SetRowsReadHook([this](const PictureLoad::Rows& read) { Arrive(read); });
-    }
-    ~RowGate()
-    {
-        Release();
-        PictureLoad::SetRowsReadHook(nullptr);
-    }
+    explicit RowGate(int rows) : m_state(std::make_shared<State>()) { m_state->rows = rows; }
+    ~RowGate() { Release(); }
     RowGate(const RowGate&) = delete;
     RowGate& operator=(const RowGate&) = delete;
+
+    PictureLoad::RowsReadHook Hook() const
+    {
+        return [state = m_state](const PictureLoad::Rows& read) { state->Arrive(read); };
+    }
 
     // Waits (events running) until the reader stands at the gate.
     bool WaitUntilHeld()
     {
         return QTest::qWaitFor(
             [this] {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                return m_held;
+                const std::lock_guard<std::mutex> lock(m_state->mutex);
+                return m_state->held;
             },
             20000);
     }
     void Release()
     {
         {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            m_open = true;
+            const std::lock_guard<std::mutex> lock(m_state->mutex);
+            m_state->open = true;
         }
-        m_changed.notify_all();
+        m_state->changed.notify_all();
     }
 
 private:
-    void Arrive(const PictureLoad::Rows& read)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (m_open || read.rowsRead < m_rows)
-            return;
-        m_held = true;
-        m_changed.wait(lock, [this] { return m_open; });
-    }
+    struct State {
+        void Arrive(const PictureLoad::Rows& read)
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (open || read.rowsRead < rows)
+                return;
+            held = true;
+            changed.wait(lock, [this] { return open; });
+        }
 
-    int m_rows;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_open = false;
+        int rows = 0;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool open = false;
+    };
+
+    std::shared_ptr<State> m_state;
 };

@@ -33,6 +33,10 @@ public:
     std::string GetDefaultExtension() const;
 
     virtual CDocument* OpenDocumentFile(const char* lpszPathName, BOOL bMakeVisible = TRUE);
+    // A new document of the template's class, not yet on its list; null
+    // when it cannot be made. Every document the template makes comes from
+    // here, so a template of its own can prepare them.
+    virtual CDocument* CreateNewDocument();
     // A new document of the template's class on its list, with a frame
     // and view not yet shown; null when either cannot be made.
     CDocument* CreateDocumentWithFrame(CMDIChildWnd*& pFrame);

@@ -77,10 +77,15 @@ void CDocTemplate::InitialUpdateFrame(CMDIChildWnd* pFrame, CDocument*, BOOL bMa
     pFrame->PlaceFittingView();
 }
 
+CDocument* CDocTemplate::CreateNewDocument()
+{
+    return dynamic_cast<CDocument*>(m_pDocClass->CreateObject());
+}
+
 CDocument* CDocTemplate::CreateDocumentWithFrame(CMDIChildWnd*& pFrame)
 {
     pFrame = nullptr;
-    auto* doc = dynamic_cast<CDocument*>(m_pDocClass->CreateObject());
+    CDocument* doc = CreateNewDocument();
     if (!doc)
         return nullptr;
     doc->m_pDocTemplate = this;
@@ -126,7 +131,7 @@ void CDocTemplate::RemoveDocument(CDocument* pDoc)
 
 std::optional<BOOL> CDocTemplate::SaveAsOwnType(CDocument& doc, const std::string& path)
 {
-    std::unique_ptr<CDocument> replacement(dynamic_cast<CDocument*>(m_pDocClass->CreateObject()));
+    std::unique_ptr<CDocument> replacement(CreateNewDocument());
     if (!replacement || !doc.MoveContentsTo(*replacement))
         return std::nullopt;
     replacement->m_pDocTemplate = this;
