@@ -99,19 +99,36 @@ void WorkImage::CopyTile(std::size_t i)
 {
     if (m_tileCopies[i])
         return;
+    ReserveTile(i);
+    FillTile(i);
+}
+
+void WorkImage::ReserveTile(std::size_t i)
+{
+    if (m_tileCopies[i])
+        return;
     const std::int64_t x = (static_cast<std::int64_t>(i) % m_tilesAcross) << kTileShift;
     const std::int64_t y = (static_cast<std::int64_t>(i) / m_tilesAcross) << kTileShift;
     const std::size_t rowBytes = 3 * static_cast<std::size_t>(std::min<std::int64_t>(kTileSide, width - x));
     const std::int64_t rows = std::min<std::int64_t>(kTileSide, height - y);
     std::uint8_t* copy = m_tilePool.get() + m_poolUsed;
-    for (std::int64_t row = 0; row < rows; ++row)
-        std::memcpy(copy + row * rowBytes, bits + (y + row) * stride + 3 * x, rowBytes);
     m_tileCopies[i] = copy;
     m_tiles[i] = SourceTile{reinterpret_cast<std::uintptr_t>(copy) - static_cast<std::uintptr_t>(y * rowBytes + 3 * x),
                             rowBytes};
     m_poolUsed += rowBytes * static_cast<std::uint64_t>(rows);
     const std::uint64_t packedBytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
     m_sourcePledge.Hold(packedBytes - m_poolUsed);
+}
+
+void WorkImage::FillTile(std::size_t i) const
+{
+    const std::int64_t x = (static_cast<std::int64_t>(i) % m_tilesAcross) << kTileShift;
+    const std::int64_t y = (static_cast<std::int64_t>(i) / m_tilesAcross) << kTileShift;
+    const std::size_t rowBytes = m_tiles[i].pitch;
+    const std::int64_t rows = std::min<std::int64_t>(kTileSide, height - y);
+    std::uint8_t* copy = m_tileCopies[i];
+    for (std::int64_t row = 0; row < rows; ++row)
+        std::memcpy(copy + row * static_cast<std::int64_t>(rowBytes), bits + (y + row) * stride + 3 * x, rowBytes);
 }
 
 void WorkImage::CopyAllTiles()

@@ -106,6 +106,10 @@ public:
     // Reference behaviour for tests and benchmarks: every SaveSource and
     // RestoreWorking copies the whole buffer, the plain way.
     bool wholeBufferCopies = false;
+    // Tests: triangles (and copies) of at least this many pixels take the
+    // path of big steps, rows spread over the worker pool; 0 restores the
+    // default.
+    static void SetBigStepPixelsForTesting(std::int64_t pixels);
 
     int width;
     int height;
@@ -153,6 +157,12 @@ private:
     // Copies tile i from bits unless it already is: bits must not have
     // changed in it since its source was last equal to it.
     void CopyTile(std::size_t i);
+    // CopyTile in two halves, so that many tiles can be filled at once:
+    // ReserveTile gives tile i its place in the pool and the table,
+    // FillTile then copies its pixels there. No pixel of the tile may be
+    // read between the two.
+    void ReserveTile(std::size_t i);
+    void FillTile(std::size_t i) const;
     // The tiles holding row y from column first to last.
     void CopyTiles(std::int64_t y, std::int64_t first, std::int64_t last)
     {
@@ -179,7 +189,20 @@ private:
 
     // --- engine ---
     void GrowChanged(int left, int right, int y);
+    void GrowChanged(const PixelRect& r);
     void CopyChanged(bool toWorking);
+    // WarpRow for a row whose tiles have all been copied already.
+    void WarpCopiedRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx,
+                       double dsy) const;
+    // MapTriangle's rows of a big triangle, spread over the worker pool.
+    struct RowSpan {
+        std::int64_t y, xs, first, last;
+        double rx, ry;
+    };
+    void WarpRowsInParallel(const std::vector<RowSpan>& rows, double dsx, double dsy);
+    // Up to 64 rows of consecutive y, side by side (their tiles copied).
+    void WarpRowGroup(const RowSpan* rows, std::size_t count, double dsx, double dsy) const;
+    std::vector<RowSpan> m_rowSpans;  // kept between steps: no allocation in a step
     PixelRect WholeRect() const { return PixelRect{0, 0, width - 1, height - 1}; }
     PixelRect m_changed{0, 0, -1, -1};
     PixelRect m_written{0, 0, -1, -1};

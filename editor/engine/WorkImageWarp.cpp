@@ -3,16 +3,54 @@
 // conversion with the incremental source walk.
 #include "WarpMesh.h"
 
+#include "GridWalk.h"
 #include "Matrix.h"
 #include "RoundHalfUp.h"
 #include "Vector.h"
 #include "WorkImage.h"
+#include "WorkerPool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <utility>
+
+namespace {
+
+// A triangle with fewer pixels than this is drawn on the calling thread, row
+// after row: the ordinary drag's triangles are far below it, and waking the
+// workers would cost more than they save.
+constexpr std::int64_t kBigPixels = std::int64_t{1} << 17;
+std::int64_t bigPixels = kBigPixels;
+
+// Rows of a big triangle handed to one worker at a time.
+constexpr std::size_t kRowsPerTask = 32;
+
+// Rows and pixels outside the picture are walked over, not drawn. The walk
+// repeats the additions of the rows it skips so that the first drawn pixel
+// gets the very source position the unclipped walk would give it; only a
+// walk far outside the picture (which no operation produces) is shortened
+// to one multiplication.
+constexpr std::int64_t kExactSkipLimit = 4096;
+
+inline void Advance(double& value, double step, std::int64_t count)
+{
+    if (count <= kExactSkipLimit) {
+        for (std::int64_t i = 0; i < count; ++i)
+            value += step;
+    } else {
+        value += static_cast<double>(count) * step;
+    }
+}
+
+}  // namespace
+
+void WorkImage::SetBigStepPixelsForTesting(std::int64_t pixels)
+{
+    bigPixels = pixels > 0 ? pixels : kBigPixels;
+}
 
 // ---------------------------------------------------------------------------
 // Pixel access and the buffer copies
@@ -63,18 +101,34 @@ void WorkImage::CopyChanged(bool toWorking)
 {
     if (toWorking)
         m_written.Unite(m_allChanged ? WholeRect() : m_changed);
-    ForCopiedTiles(wholeBufferCopies || m_allChanged ? WholeRect() : m_changed,
-                   [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y, std::int64_t columns,
-                       std::int64_t rows) {
-                       const std::size_t bytes = 3 * static_cast<std::size_t>(columns);
-                       std::uint8_t* row = bits + y * stride + 3 * x;
-                       for (std::int64_t i = 0; i < rows; ++i, row += stride, at += pitch) {
-                           if (toWorking)
-                               std::memcpy(row, at, bytes);
-                           else
-                               std::memcpy(at, row, bytes);
-                       }
-                   });
+    const PixelRect r = wholeBufferCopies || m_allChanged ? WholeRect() : m_changed;
+    const auto copy = [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y, std::int64_t columns,
+                          std::int64_t rows) {
+        const std::size_t bytes = 3 * static_cast<std::size_t>(columns);
+        std::uint8_t* row = bits + y * stride + 3 * x;
+        for (std::int64_t i = 0; i < rows; ++i, row += stride, at += pitch) {
+            if (toWorking)
+                std::memcpy(row, at, bytes);
+            else
+                std::memcpy(at, row, bytes);
+        }
+    };
+    // A big rectangle is copied band by band of tiles, the bands side by
+    // side on the worker pool: each touches its own rows of both buffers.
+    const std::int64_t area = r.Empty() ? 0
+                                        : (static_cast<std::int64_t>(r.right) - r.left + 1) *
+                                              (static_cast<std::int64_t>(r.top) - r.bottom + 1);
+    if (area >= 8 * bigPixels && WorkerPool::Instance().Threads() > 1) {
+        const int firstBand = r.bottom >> kTileShift;
+        const int bands = (r.top >> kTileShift) - firstBand + 1;
+        WorkerPool::Instance().Run(static_cast<std::size_t>(bands), [&](std::size_t band) {
+            const int y0 = (firstBand + static_cast<int>(band)) << kTileShift;
+            ForCopiedTiles(PixelRect{r.left, std::max(r.bottom, y0), r.right, std::min(r.top, y0 + kTileSide - 1)},
+                           copy);
+        });
+    } else {
+        ForCopiedTiles(r, copy);
+    }
     m_changed = PixelRect{0, 0, -1, -1};
     m_allChanged = false;
 }
@@ -100,57 +154,183 @@ void WorkImage::WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, d
     // The source of what is about to change is copied first; reads then
     // find every pixel where it is, in a copy or in bits.
     CopyTiles(y, first, last);
-    const SourceTile* const tiles = m_tiles.data();
-    const std::int64_t across = m_tilesAcross;
-    std::uint8_t* out = bits + y * stride + 3 * first;
-    std::uint8_t* const end = out + 3 * (last - first + 1);
-    const int maxX = width - 1;
-    const int maxY = height - 1;
-    // A pixel of the tile last looked up (none yet: -1 differs from every
-    // position in its high bits).
-    int tileU = -1;
-    int tileW = -1;
-    SourceTile tile{};
-    for (; out != end; out += 3) {
-        int u = RoundHalfUp(qx);
-        int w = RoundHalfUp(qy);
-        qx += dsx;
-        qy += dsy;
-        // ReadSourcePixel's clamp and tile, inline. Neighbouring pixels
-        // mostly read from one tile: its place is looked up only when the
-        // tile changes, which keeps the table off the pixel's path.
-        u = u < 0 ? 0 : (u > maxX ? maxX : u);
-        w = w < 0 ? 0 : (w > maxY ? maxY : w);
-        if (((u ^ tileU) | (w ^ tileW)) >> kTileShift) {
+    WarpCopiedRow(y, first, last, qx, qy, dsx, dsy);
+}
+
+namespace {
+
+// The tile of the source pixel last read: neighbouring pixels mostly read
+// from one tile, so its place is looked up only when the tile changes,
+// which keeps the table off the pixel's path. -1 differs from every
+// position in its high bits.
+template <typename Tile>
+struct TileCursor {
+    int u = -1;
+    int w = -1;
+    Tile tile{};
+};
+
+// The pixels from out to end of a destination row, each the source pixel at
+// (qx, qy) rounded and clamped, the position advancing by (dsx, dsy): the
+// sums are those of the unbroken walk, wherever the row is cut.
+// Pixels of a row walked in fewer than this many exact integer steps are
+// walked with the doubles.
+constexpr std::int64_t kMinGridRun = 8;
+
+// The pixels from out to end of a destination row, each the source pixel at
+// (qx, qy) rounded and clamped, the position advancing by (dsx, dsy): the
+// sums are those of the unbroken walk, wherever the row is cut. Where the
+// walk is exact in integers (GridWalk.h), it runs so, the clamp left out
+// where both ends of the run lie inside the picture (the walk is monotone).
+template <typename Tile>
+inline void WarpPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt, double& qyAt, double dsx, double dsy,
+                       const Tile* tiles, std::int64_t across, int maxX, int maxY, TileCursor<Tile>& at)
+{
+    // Locals, which the byte stores cannot alias: they stay in registers.
+    double qx = qxAt;
+    double qy = qyAt;
+    int tileU = at.u;
+    int tileW = at.w;
+    std::uintptr_t origin = at.tile.origin;
+    std::uintptr_t pitch = at.tile.pitch;
+    const auto copy = [&](std::uint8_t* to, int u, int w) {
+        if (((u ^ tileU) | (w ^ tileW)) >> WorkImage::kTileShift) {
             tileU = u;
             tileW = w;
-            tile = tiles[(w >> kTileShift) * across + (u >> kTileShift)];
+            const Tile& tile = tiles[(w >> WorkImage::kTileShift) * across + (u >> WorkImage::kTileShift)];
+            origin = tile.origin;
+            pitch = tile.pitch;
         }
-        std::memcpy(out, tile.Pixel(u, w), 3);
+        std::memcpy(to, Tile{origin, pitch}.Pixel(u, w), 3);
+    };
+    while (out != end) {
+        const std::int64_t left = (end - out) / 3;
+        GridWalk gx{}, gy{};
+        if (left >= kMinGridRun && GridWalkOf(qx, dsx, gx) && GridWalkOf(qy, dsy, gy)) {
+            const std::int64_t n = std::min({left, gx.steps, gy.steps});
+            if (n >= kMinGridRun) {
+                std::uint8_t* const stop = out + 3 * n;
+                std::int64_t ax = gx.at, ay = gy.at;
+                const std::int64_t sx = gx.step, sy = gy.step;
+                const int hx = gx.shift, hy = gy.shift;
+                const int u0 = gx.Pixel(), u1 = gx.PixelAfter(n - 1);
+                const int w0 = gy.Pixel(), w1 = gy.PixelAfter(n - 1);
+                if (std::max(u0, u1) <= maxX && std::max(w0, w1) <= maxY) {
+                    for (; out != stop; out += 3) {
+                        copy(out, static_cast<int>(ax >> hx), static_cast<int>(ay >> hy));
+                        ax += sx;
+                        ay += sy;
+                    }
+                } else {
+                    for (; out != stop; out += 3) {
+                        copy(out, std::min(static_cast<int>(ax >> hx), maxX),
+                             std::min(static_cast<int>(ay >> hy), maxY));
+                        ax += sx;
+                        ay += sy;
+                    }
+                }
+                qx = gx.ValueAfter(n);
+                qy = gy.ValueAfter(n);
+                continue;
+            }
+        }
+        // The Parts' own walk, with ReadSourcePixel's clamp, for a few pixels.
+        std::uint8_t* const stop = out + 3 * std::min<std::int64_t>(left, kMinGridRun);
+        for (; out != stop; out += 3) {
+            int u = RoundHalfUp(qx);
+            int w = RoundHalfUp(qy);
+            qx += dsx;
+            qy += dsy;
+            u = u < 0 ? 0 : (u > maxX ? maxX : u);
+            w = w < 0 ? 0 : (w > maxY ? maxY : w);
+            copy(out, u, w);
+        }
     }
+    qxAt = qx;
+    qyAt = qy;
+    at = TileCursor<Tile>{tileU, tileW, Tile{origin, pitch}};
+}
+
+}  // namespace
+
+void WorkImage::WarpCopiedRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx,
+                              double dsy) const
+{
+    std::uint8_t* out = bits + y * stride + 3 * first;
+    TileCursor<SourceTile> at;
+    WarpPixels(out, out + 3 * (last - first + 1), qx, qy, dsx, dsy, m_tiles.data(), m_tilesAcross, width - 1,
+               height - 1, at);
+}
+
+void WorkImage::WarpRowGroup(const RowSpan* rows, std::size_t count, double dsx, double dsy) const
+{
+    // Neighbouring rows read neighbouring source rows, from the same few
+    // tiles: the group's rows are drawn side by side, one band of columns
+    // at a time, so that each band's tiles are read from the cache for
+    // every row instead of coming from memory again for each one.
+    constexpr std::size_t kMaxRows = 64;
+    constexpr std::int64_t kBand = 2 * kTileSide;
+    struct State {
+        double qx, qy;
+        std::int64_t x;
+        TileCursor<SourceTile> at;
+    };
+    State states[kMaxRows];
+    count = std::min(count, kMaxRows);
+    std::int64_t from = INT64_MAX, to = INT64_MIN;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RowSpan& r = rows[i];
+        State& st = states[i];
+        st.qx = r.rx;
+        st.qy = r.ry;
+        if (r.first > r.xs) {
+            Advance(st.qx, dsx, r.first - r.xs);
+            Advance(st.qy, dsy, r.first - r.xs);
+        }
+        st.x = r.first;
+        st.at = {};
+        from = std::min(from, r.first);
+        to = std::max(to, r.last);
+    }
+    for (std::int64_t band = from & ~(kBand - 1); band <= to; band += kBand) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const RowSpan& r = rows[i];
+            State& st = states[i];
+            const std::int64_t stop = std::min(r.last, band + kBand - 1);
+            if (st.x > stop)
+                continue;
+            std::uint8_t* out = bits + r.y * stride + 3 * st.x;
+            WarpPixels(out, out + 3 * (stop - st.x + 1), st.qx, st.qy, dsx, dsy, m_tiles.data(), m_tilesAcross,
+                       width - 1, height - 1, st.at);
+            st.x = stop + 1;
+            // The row's next band is drawn after every other row's: ask for
+            // its memory now, where it will be written and where its first
+            // source pixels lie.
+            if (st.x <= r.last) {
+                const std::uint8_t* next = bits + r.y * stride + 3 * st.x;
+                for (std::int64_t b = 0; b < 3 * kBand; b += 64)
+                    __builtin_prefetch(next + b, 1);
+                const int u = std::clamp(RoundHalfUp(st.qx), 0, width - 1);
+                const int w = std::clamp(RoundHalfUp(st.qy), 0, height - 1);
+                const std::uint8_t* from = TileAt(u, w).Pixel(u, w);
+                __builtin_prefetch(from);
+                __builtin_prefetch(from + 64);
+                __builtin_prefetch(from + 128);
+            }
+        }
+    }
+}
+
+void WorkImage::GrowChanged(const PixelRect& r)
+{
+    m_changed.Unite(r);
+    m_written.Unite(r);
 }
 
 // ---------------------------------------------------------------------------
 // MapTriangle
 
 namespace {
-
-// Rows and pixels outside the picture are walked over, not drawn. The walk
-// repeats the additions of the rows it skips so that the first drawn pixel
-// gets the very source position the unclipped walk would give it; only a
-// walk far outside the picture (which no operation produces) is shortened
-// to one multiplication.
-constexpr std::int64_t kExactSkipLimit = 4096;
-
-inline void Advance(double& value, double step, std::int64_t count)
-{
-    if (count <= kExactSkipLimit) {
-        for (std::int64_t i = 0; i < count; ++i)
-            value += step;
-    } else {
-        value += static_cast<double>(count) * step;
-    }
-}
 
 // Slope dy/dx of a destination edge: 1e10 for a vertical edge, 1.0 in place
 // of an exact 0.0 (a horizontal edge).
@@ -286,6 +466,45 @@ inline ColumnRange DrawRow(WorkImage& image, std::int64_t y, const EdgeWalk& wal
     return columns;
 }
 
+// Calls f(y, walk) for every row of the triangle inside the picture, in
+// drawing order: the second half first, from P2 down to row y1 + 1, then the
+// first half from P0 up to row y1 inclusive.
+template <typename F>
+void ForEachRow(const WarpVertex& p0, const WarpVertex& p1, const WarpVertex& p2, const TriangleSteps& s,
+                std::int64_t lastRow, F f)
+{
+    const std::int64_t iy0 = p0.y;
+    const std::int64_t iy1 = p1.y;
+    const std::int64_t iy2 = p2.y;
+    {
+        EdgeWalk walk{static_cast<double>(p2.x), static_cast<double>(p2.x), s.startX, s.startY};
+        std::int64_t y = iy2;
+        if (y > lastRow) {
+            const std::int64_t skip = std::min(y - lastRow, y - iy1);
+            walk.Skip(skip, s.bL, s.bR, s.ebx, s.eby);
+            y -= skip;
+        }
+        for (; y > iy1 && y >= 0; --y) {
+            f(y, walk);
+            walk.Step(s.bL, s.bR, s.ebx, s.eby);
+        }
+    }
+    {
+        EdgeWalk walk{static_cast<double>(p0.x), static_cast<double>(p0.x), static_cast<double>(p0.srcX),
+                      static_cast<double>(p0.srcY)};
+        std::int64_t y = iy0;
+        if (y < 0) {
+            const std::int64_t skip = std::min(-y, iy1 - y + 1);
+            walk.Skip(skip, s.aL, s.aR, s.eax, s.eay);
+            y += skip;
+        }
+        for (; y <= iy1 && y <= lastRow; ++y) {
+            f(y, walk);
+            walk.Step(s.aL, s.aR, s.eax, s.eay);
+        }
+    }
+}
+
 }  // namespace
 
 // Destination-driven scan conversion: the second half of the triangle is
@@ -301,47 +520,93 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     if (!found)
         return;
     const TriangleSteps& s = *found;
-
     const std::int64_t lastRow = static_cast<std::int64_t>(height) - 1;
-    const std::int64_t iy0 = p0.y;
-    const std::int64_t iy1 = p1.y;
-    const std::int64_t iy2 = p2.y;
-    auto drawRow = [&](std::int64_t y, const EdgeWalk& walk) {
+
+    // Each row is drawn from the walk's state when it is reached, and no
+    // pixel is written twice: rows can be drawn in any order, on any thread,
+    // once the source of every row's pixels has been copied.
+    const std::int64_t left = std::min({p0.x, p1.x, p2.x});
+    const std::int64_t right = std::max({p0.x, p1.x, p2.x});
+    const std::int64_t estimate = (right - left + 1) * (static_cast<std::int64_t>(p2.y) - p0.y + 1) / 2;
+    if (estimate >= bigPixels) {
+        m_rowSpans.clear();
+        ForEachRow(p0, p1, p2, s, lastRow, [&](std::int64_t y, const EdgeWalk& walk) {
+            const std::int64_t xs = RoundHalfUp(walk.xl);
+            const std::int64_t xe = RoundHalfUp(walk.xr);
+            const std::int64_t first = std::max<std::int64_t>(xs, 0);
+            const std::int64_t last = std::min<std::int64_t>(xe, width - 1);
+            if (first <= last)
+                m_rowSpans.push_back(RowSpan{y, xs, first, last, walk.rx, walk.ry});
+        });
+        WarpRowsInParallel(m_rowSpans, s.dsx, s.dsy);
+        return;
+    }
+    ForEachRow(p0, p1, p2, s, lastRow, [&](std::int64_t y, const EdgeWalk& walk) {
         const ColumnRange columns = DrawRow(*this, y, walk, s.dsx, s.dsy);
         if (columns.first <= columns.last)
             GrowChanged(static_cast<int>(columns.first), static_cast<int>(columns.last), static_cast<int>(y));
-    };
+    });
+}
 
-    // Rows y2 down to y1 + 1, leaving P2.
-    {
-        EdgeWalk walk{static_cast<double>(p2.x), static_cast<double>(p2.x), s.startX, s.startY};
-        std::int64_t y = iy2;
-        if (y > lastRow) {
-            const std::int64_t skip = std::min(y - lastRow, y - iy1);
-            walk.Skip(skip, s.bL, s.bR, s.ebx, s.eby);
-            y -= skip;
-        }
-        for (; y > iy1 && y >= 0; --y) {
-            drawRow(y, walk);
-            walk.Step(s.bL, s.bR, s.ebx, s.eby);
-        }
-    }
+void WorkImage::WarpRowsInParallel(const std::vector<RowSpan>& rows, double dsx, double dsy)
+{
+    if (rows.empty())
+        return;
+    WorkerPool& pool = WorkerPool::Instance();
 
-    // Then rows y0 up to y1 inclusive, leaving P0.
+    // Every tile a row writes is copied before any row is drawn, so that no
+    // thread reads a tile while another copies it or writes into it. The
+    // places in the pool are handed out here, in order; the copies are
+    // then made side by side. A band of 64 rows takes the tiles under the
+    // union of its spans: a few more at a slanted edge, which only copy
+    // pixels that are equal in both buffers.
+    std::vector<std::size_t> fresh;
     {
-        EdgeWalk walk{static_cast<double>(p0.x), static_cast<double>(p0.x), static_cast<double>(p0.srcX),
-                      static_cast<double>(p0.srcY)};
-        std::int64_t y = iy0;
-        if (y < 0) {
-            const std::int64_t skip = std::min(-y, iy1 - y + 1);
-            walk.Skip(skip, s.aL, s.aR, s.eax, s.eay);
-            y += skip;
+        std::int64_t band = -1, from = 0, to = -1;
+        auto reserveBand = [&] {
+            if (band < 0)
+                return;
+            for (std::int64_t x = from & ~std::int64_t(kTileSide - 1); x <= to; x += kTileSide) {
+                const std::size_t i = TileIndex(x, band << kTileShift);
+                if (!m_tileCopies[i]) {
+                    ReserveTile(i);
+                    fresh.push_back(i);
+                }
+            }
+        };
+        for (const RowSpan& r : rows) {
+            if (r.y >> kTileShift != band) {
+                reserveBand();
+                band = r.y >> kTileShift;
+                from = r.first;
+                to = r.last;
+            } else {
+                from = std::min(from, r.first);
+                to = std::max(to, r.last);
+            }
         }
-        for (; y <= iy1 && y <= lastRow; ++y) {
-            drawRow(y, walk);
-            walk.Step(s.aL, s.aR, s.eax, s.eay);
-        }
+        reserveBand();
     }
+    constexpr std::size_t kTilesPerTask = 16;
+    pool.Run((fresh.size() + kTilesPerTask - 1) / kTilesPerTask, [&](std::size_t task) {
+        const std::size_t end = std::min(fresh.size(), (task + 1) * kTilesPerTask);
+        for (std::size_t i = task * kTilesPerTask; i < end; ++i)
+            FillTile(fresh[i]);
+    });
+
+    const std::size_t tasks = (rows.size() + kRowsPerTask - 1) / kRowsPerTask;
+    std::vector<PixelRect> written(tasks, PixelRect{0, 0, -1, -1});
+    pool.Run(tasks, [&](std::size_t task) {
+        const std::size_t end = std::min(rows.size(), (task + 1) * kRowsPerTask);
+        PixelRect& rect = written[task];
+        const std::size_t begin = task * kRowsPerTask;
+        WarpRowGroup(rows.data() + begin, end - begin, dsx, dsy);
+        for (std::size_t i = begin; i < end; ++i)
+            rect.Unite(PixelRect{static_cast<int>(rows[i].first), static_cast<int>(rows[i].y),
+                                 static_cast<int>(rows[i].last), static_cast<int>(rows[i].y)});
+    });
+    for (const PixelRect& r : written)
+        GrowChanged(r);
 }
 
 // ---------------------------------------------------------------------------

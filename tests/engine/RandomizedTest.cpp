@@ -2,6 +2,7 @@
 // every shape, against the reference warp with whole-buffer copies. Run it
 // under AddressSanitizer and UndefinedBehaviorSanitizer too (MORVANE_SANITIZE).
 #include "EngineFixture.h"
+#include "WorkerPool.h"
 
 #include <climits>
 #include <cstdlib>
@@ -63,13 +64,12 @@ void expectEqualOutsideChanged(const WorkImage& image)
         }
 }
 
-}  // namespace
-
-TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
+// Runs the sequence of a seed on every shape of picture; MORVANE_ENGINE_SEED
+// runs another sequence (the default one is fixed).
+void runSequences(unsigned defaultSeed)
 {
-    // MORVANE_ENGINE_SEED runs another sequence (the default one is fixed).
     const char* seed = std::getenv("MORVANE_ENGINE_SEED");
-    Random random(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20240603u);
+    Random random(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : defaultSeed);
     std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 2}, {2, 1},     {1, 37},   {37, 1},   {2, 2},
                                               {3, 5}, {4, 4}, {200, 150}, {130, 65}, {64, 129}, {257, 70}};
     for (int i = 0; i < 40; ++i)
@@ -128,4 +128,36 @@ TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
         }
     }
     EXPECT_GE(operations, 5000);
+}
+
+// Restores the engine's own choice of threads and of big steps.
+struct BigStepSettings {
+    BigStepSettings(unsigned threads, std::int64_t bigPixels)
+    {
+        WorkerPool::Instance().SetThreads(threads);
+        WorkImage::SetBigStepPixelsForTesting(bigPixels);
+    }
+    ~BigStepSettings()
+    {
+        WorkerPool::Instance().SetThreads(0);
+        WorkImage::SetBigStepPixelsForTesting(0);
+    }
+};
+
+}  // namespace
+
+TEST(Randomized, OperationsRestoresAndUndosMatchTheReference)
+{
+    runSequences(20240603u);
+}
+
+// Every triangle and copy takes the path of big steps, its rows spread over
+// the pool: the bytes are those of the row-by-row warp at any thread count.
+TEST(Randomized, BigStepPathMatchesTheReferenceAtEveryThreadCount)
+{
+    for (unsigned threads : {1u, 2u, 3u, 7u}) {
+        SCOPED_TRACE(threads);
+        const BigStepSettings settings(threads, 1);
+        ASSERT_NO_FATAL_FAILURE(runSequences(20240603u + threads));
+    }
 }
