@@ -484,12 +484,13 @@ int runOnTerminal(const std::vector<std::string>& args, std::string& shown)
 
 TEST_F(BatchTest, ALongRunShowsItsProgressOnATerminalAndNothingInAPipe)
 {
-    // Steps that take a few seconds: a large rectangle scaled many times.
+    // Steps that take a few seconds: a large rectangle scaled many times (on
+    // every core, so many times more than one core would need).
     constexpr int side = 1500;
     const std::string big = dir.file("big.tga");
     writeFile(big, tgaHeader(2, side, side).raw(patternRows(side, side)));
     std::string clicks;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 240; ++i)
         clicks += "+-";
     const std::string scale = "scale:0,0," + std::to_string(side - 1) + "," + std::to_string(side - 1) + "," + clicks;
     const std::vector<std::string> call = {big, output, "a:1,1,5,5", scale, scale, "b:1,1,9,9"};
