@@ -29,8 +29,56 @@ changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/mor
   sed -n '1s/^morvane (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] || fail "the changelog's last entry is $changelog_version, the package $version"
 
-lintian --fail-on error "$deb" 2>&1 | grep -v '^running with root' | tee "$work/lintian.txt" || fail "lintian reports errors"
-! grep -q '^E:' "$work/lintian.txt" || fail "lintian reports errors"
+# Pedantic lintian: nothing but the tags packaging/lintian-tags names with
+# their reasons, and each of those still there.
+lintian --pedantic --display-info "$deb" 2>&1 | grep -v '^running with root' | tee "$work/lintian.txt" ||
+  fail "lintian did not run"
+grep -v '^#' "$(dirname "$0")/../../packaging/lintian-tags" | grep -v '^$' >"$work/expected-tags.txt"
+sed -n 's/^[A-Z]: morvane: //p' "$work/lintian.txt" >"$work/tags.txt"
+# Whether the tag is the line of the list, where * stands for any text.
+listed() {
+  local pattern=${2//[/\\[}
+  pattern=${pattern//]/\\]}
+  # shellcheck disable=SC2053  # a pattern
+  [[ $1 == $pattern ]]
+}
+while IFS= read -r tag; do
+  matched=0
+  while IFS= read -r line; do listed "$tag" "$line" && { matched=1; break; }; done <"$work/expected-tags.txt"
+  [ "$matched" -eq 1 ] || fail "lintian: $tag (not in packaging/lintian-tags)"
+done <"$work/tags.txt"
+while IFS= read -r line; do
+  matched=0
+  while IFS= read -r tag; do listed "$tag" "$line" && { matched=1; break; }; done <"$work/tags.txt"
+  [ "$matched" -eq 1 ] || fail "packaging/lintian-tags names '$line', which lintian no longer reports"
+done <"$work/expected-tags.txt"
+! grep -q '^[EW]:' "$work/lintian.txt" || fail "lintian reports errors or warnings"
+
+# An older package of this tree, then this one: an upgrade, as dpkg orders
+# the versions; this one then the older: a downgrade. In a scratch root of
+# dpkg's own (no maintainer scripts to run).
+build_number=${version#*.*.}
+build_number=${build_number%%+*}
+older=1.7.$((build_number - 1))
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/older" -D MORVANE_PACKAGE_VERSION="$older" \
+  >"$work/cpack-older.log" 2>&1 || { cat "$work/cpack-older.log"; fail "cpack of the older package"; }
+older_deb=$work/older/morvane_${older}_$(dpkg --print-architecture).deb
+[ "$(dpkg-deb -f "$older_deb" Version)" = "$older" ] || fail "the older package is $(dpkg-deb -f "$older_deb" Version)"
+dpkg --compare-versions "$older" lt "$version" || fail "dpkg orders $older after $version"
+inst=$work/installed
+mkdir -p "$inst/var/lib/dpkg/info" "$inst/var/lib/dpkg/updates"
+: >"$inst/var/lib/dpkg/status"
+: >"$inst/var/lib/dpkg/available"
+scratch_dpkg() { dpkg --root="$inst" --force-not-root --force-depends --force-script-chrootless --log=/dev/null "$@"; }
+installed_version() { dpkg-query --admindir="$inst/var/lib/dpkg" -W -f='${Version}' morvane; }
+scratch_dpkg -i "$older_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i of the older package"; }
+[ "$(installed_version)" = "$older" ] || fail "installed: $(installed_version)"
+scratch_dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i of this package"; }
+grep -qF "over ($older)" "$work/dpkg.log" || fail "not an upgrade: $(cat "$work/dpkg.log")"
+[ "$(installed_version)" = "$version" ] || fail "after the upgrade: $(installed_version)"
+scratch_dpkg -i "$older_deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i of the older package again"; }
+grep -qF "downgrading morvane from $version to $older" "$work/dpkg.log" || fail "no downgrade: $(cat "$work/dpkg.log")"
+echo "$older upgraded to $version, and back as a downgrade"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -40,11 +88,14 @@ done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+# The libraries are private to the programs: a folder of their own.
+private=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/morvane
 for file in usr/bin/morvane usr/bin/morvane-batch \
-            usr/lib/morvane/Mfc40loc.dll usr/lib/morvane/Msvcrt40.dll usr/lib/morvane/Ctl3d32.dll \
+            "$private/Mfc40loc.dll" "$private/Msvcrt40.dll" "$private/Ctl3d32.dll" \
             usr/share/morvane/morvane.hlp usr/share/morvane/Test.jpg \
             usr/share/applications/morvane.desktop \
             usr/share/man/de/man1/morvane.1.gz usr/share/man/de/man1/morvane-batch.1.gz \
+            usr/share/man/man1/morvane.1.gz usr/share/man/man1/morvane-batch.1.gz \
             usr/share/doc/morvane/copyright usr/share/doc/morvane/changelog.gz; do
   [ -f "$root/$file" ] || fail "/$file is missing"
 done
@@ -55,7 +106,7 @@ done
 
 # Found through the program's own place, never the machine that built it.
 runpath=$(readelf -d "$root/usr/bin/morvane" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
-[ "$runpath" = '$ORIGIN/../lib/morvane' ] || fail "morvane's run-time path is '$runpath'"
+[ "$runpath" = "\$ORIGIN/../${private#usr/}" ] || fail "morvane's run-time path is '$runpath'"
 if grep -rlF "$build" "$root" >"$work/leaks.txt"; then fail "files name the build folder: $(cat "$work/leaks.txt")"; fi
 
 # --- The desktop entry ------------------------------------------------------
@@ -78,8 +129,16 @@ export PATH=$root/usr/bin:$PATH
 
 for program in morvane morvane-batch; do
   [ "$("$program" --version)" = "$program $version" ] || fail "$program --version: $("$program" --version)"
-  zcat "$root/usr/share/man/de/man1/$program.1.gz" | head -n 1 | grep -qF "\"Morvane $version\"" ||
-    fail "$program.1 is not of version $version"
+  for page in "$root/usr/share/man/de/man1/$program.1.gz" "$root/usr/share/man/man1/$program.1.gz"; do
+    zcat "$page" | head -n 1 | grep -qF "\"Morvane $version\"" || fail "$page is not of version $version"
+  done
+  # man finds the English page in the C locale, the German one when asked.
+  english=$(LC_ALL=C LANG=C LANGUAGE= MANPATH=$root/usr/share/man man -w "$program") || fail "man -w $program"
+  [ "$english" = "$root/usr/share/man/man1/$program.1.gz" ] || fail "man $program in the C locale: $english"
+  LC_ALL=C LANG=C MANPATH=$root/usr/share/man MANWIDTH=80 man "$program" 2>/dev/null | grep -q '^OPTIONS' ||
+    fail "man $program in the C locale shows no English page"
+  german=$(LC_ALL=C MANPATH=$root/usr/share/man man -L de -w "$program") || fail "man -L de -w $program"
+  [ "$german" = "$root/usr/share/man/de/man1/$program.1.gz" ] || fail "man -L de $program: $german"
 done
 morvane-batch --help >"$work/help.txt" || fail "morvane-batch --help"
 # Each manual page says what --help says, word for word, before the files
