@@ -220,7 +220,7 @@ BatchCall ParseBatchArguments(int argc, char** argv)
             return usage(EditorText::UnknownOption(option));
         }
     }
-    if (argc - i < 2 || (argc - i < 3 && !stepsFile))
+    if (argc - i < 2)
         return usage(EditorText::ArgumentsMissing);
     arguments.input = argv[i];
     arguments.output = argv[i + 1];

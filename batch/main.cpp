@@ -8,6 +8,7 @@
 #include "afxmsgbox.h"
 #include "afxservices.h"
 
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,14 @@ int runBatch(const BatchArguments& arguments)
         }
         BatchProgress& m_progress;
     } messages(progress);
+
+    // A missing folder is told as such, before the input is read for nothing.
+    const std::filesystem::path folder = std::filesystem::path(arguments.output).parent_path();
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        progress.Print(EditorText::OutputFolderMissing(folder.string()));
+        return 1;
+    }
 
     progress.SetPhase(EditorText::BatchLoading(arguments.input));
     std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfFile(arguments.input));

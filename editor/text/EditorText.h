@@ -44,6 +44,12 @@ inline std::string LoadingPercent(int percent)
     return "Bild wird geladen … " + std::to_string(percent) + " %";
 }
 
+// morvane-batch's output would go into a folder that is not there.
+inline std::string OutputFolderMissing(const std::string& folder)
+{
+    return "Der Ordner " + folder + " wurde nicht gefunden.";
+}
+
 // Why the steps cannot be recorded into path: a pipe, a device or a folder.
 inline std::string NotARegularFile(const std::string& path)
 {
@@ -156,7 +162,7 @@ inline constexpr const char* QualityNeedsNumber = "--quality braucht eine Zahl v
 inline constexpr const char* ScaleNeedsNumber = "--scale braucht eine Zahl größer als 0";
 inline constexpr const char* StepsNeedsFile = "--steps braucht eine DATEI oder -";
 inline constexpr const char* StepsOnlyOnce = "--steps nur einmal";
-inline constexpr const char* ArgumentsMissing = "EINGABE, AUSGABE und mindestens ein SCHRITT fehlen";
+inline constexpr const char* ArgumentsMissing = "EINGABE und AUSGABE fehlen";
 inline std::string UnknownOption(const std::string& option)
 {
     return "unbekannte Option " + option;
@@ -251,8 +257,8 @@ inline constexpr const char* BatchHelp =
     "                    ein, Leerzeilen zählen nicht. Eine fehlerhafte Zeile wird\n"
     "                    mit ihrer Nummer gemeldet, und nichts wird geschrieben.\n"
     "                    \"morvane --record DATEI BILD\" zeichnet solche Dateien\n"
-    "                    im Editor auf. Ohne --steps ist mindestens ein SCHRITT\n"
-    "                    nötig.\n"
+    "                    im Editor auf. Ohne jeden SCHRITT wird EINGABE nur\n"
+    "                    in das Format von AUSGABE umgewandelt.\n"
     "    --help          diese Hilfe\n"
     "    --version       die Versionsnummer\n"
     "\n"

@@ -360,7 +360,7 @@ TEST_F(BatchTest, RefusedInputExitsOneAndWritesNothing)
 TEST_F(BatchTest, MalformedCallsExitTwoWithUsage)
 {
     const std::vector<std::vector<std::string>> calls = {
-        {input, output},
+        {input},
         {input, output, "a:1,2,3"},
         {"--quality", "101", input, output, "undo"},
         {"--quality", input, output, "undo"},
@@ -373,6 +373,20 @@ TEST_F(BatchTest, MalformedCallsExitTwoWithUsage)
         EXPECT_NE(errors.find("Aufruf: morvane-batch"), std::string::npos) << errors;
     }
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// With no step it converts: the same file as an empty steps file gives. An
+// output into a folder that is not there is told as a missing folder.
+TEST_F(BatchTest, NoStepConvertsAndAMissingOutputFolderIsNamed)
+{
+    ASSERT_EQ(run({input, dir.file("plain.bmp")}), 0) << errors;
+    ASSERT_EQ(run({"--steps", "/dev/null", input, dir.file("empty-steps.bmp")}), 0) << errors;
+    EXPECT_EQ(readFile(dir.file("plain.bmp")), readFile(dir.file("empty-steps.bmp")));
+
+    const std::string folder = dir.file("fehlt");
+    EXPECT_EQ(run({input, folder + "/bild.bmp", "undo"}), 1);
+    EXPECT_NE(errors.find("Der Ordner " + folder + " wurde nicht gefunden."), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(BatchTest, StepsFromAFileRunAfterTheCommandLineOnes)
@@ -552,6 +566,28 @@ TEST_F(BatchTest, TheFramesExampleReplaysEveryFrameOnTwoJobSlots)
     // A frame that cannot be read fails the whole call.
     writeFile(frames[3], {1, 2, 3});
     EXPECT_NE(std::system((command + " 2>/dev/null").c_str()), 0);
+}
+
+// The Slurm example as a task of a job array runs it: its options after --
+// reach morvane-batch, so a proxy's steps land scaled on the full frame.
+TEST_F(BatchTest, TheSlurmExamplePassesItsOptionsToEachTask)
+{
+    const std::string job = dir.file("job");
+    std::filesystem::create_directories(job + "/frames");
+    std::filesystem::create_directories(job + "/verzerrt");
+    writeFile(job + "/schritte.txt", std::vector<std::uint8_t>{'a', ':', '5', ',', '3', ',', '9', ',', '7', '\n'});
+    for (const std::string name : {"a.png", "b.png"}) {
+        ASSERT_EQ(run({input, job + "/frames/" + name}), 0) << errors;
+    }
+    const std::string command = "cd '" + job + "' && SLURM_ARRAY_TASK_ID=1 MORVANE_BATCH='" MORVANE_BATCH "' bash '" +
+                                MORVANE_EXAMPLES + "/replay-frames.sbatch' -- --scale 2 2>'" + dir.file("log.txt") +
+                                "'";
+    const int status = std::system(command.c_str());
+    const std::vector<std::uint8_t> log = readFile(dir.file("log.txt"));
+    ASSERT_EQ(status, 0) << std::string(log.begin(), log.end());
+    ASSERT_EQ(run({job + "/frames/b.png", dir.file("direct.png"), "a:10,6,18,14"}), 0) << errors;
+    EXPECT_EQ(readFile(job + "/verzerrt/b.png"), readFile(dir.file("direct.png")));
+    EXPECT_FALSE(std::filesystem::exists(job + "/verzerrt/a.png"));
 }
 
 TEST_F(BatchTest, ScaleMultipliesEveryCoordinateRoundingHalfUp)
