@@ -57,13 +57,17 @@ CMorvaneDoc* CMorvaneView::GetDocument() const
 void CMorvaneView::OnInitialUpdate()
 {
     // A second window on a picture starts at the zoom of the window it was
-    // opened from (the active one), the first at 1:1.
+    // opened from (the active one), the first at 1:1 or, when placed, at
+    // the zoom that shows it whole.
     CMorvaneDoc* source = GetDocument();
+    m_bOpeningZoom = true;
     if (CMDIFrameWnd* main = AfxGetMDIFrame(); main && source && source->GetViews().size() > 1)
         if (CMDIChildWnd* active = main->MDIGetActive())
             if (auto* from = dynamic_cast<CMorvaneView*>(active->GetActiveView());
-                from && from != this && from->GetDocument() == source)
+                from && from != this && from->GetDocument() == source) {
                 m_nZoomStep = from->m_nZoomStep;
+                m_bOpeningZoom = false;
+            }
     CView::OnInitialUpdate();
     // A new window is as large as its picture, within most of the frame.
     ResizeParentToFit();
@@ -416,21 +420,43 @@ CSize CMorvaneView::FullClientSize() const
 
 void CMorvaneView::SetZoomStep(int step)
 {
-    QWidget* viewport = GetViewport();
-    SetZoomStep(step, viewport ? CPoint(viewport->width() / 2, viewport->height() / 2) : CPoint());
+    m_bOpeningZoom = false;
+    ApplyZoom(step, std::nullopt, true);
 }
 
 void CMorvaneView::SetZoomStep(int step, CPoint anchor)
+{
+    m_bOpeningZoom = false;
+    ApplyZoom(step, anchor, true);
+}
+
+void CMorvaneView::OnFitRoom(CSize room)
+{
+    const CSize size = GetDocument() ? GetDocument()->GetImageSize() : CSize();
+    if (!m_bOpeningZoom || size.cx <= 0 || size.cy <= 0)
+        return;
+    const int step = size.cx <= room.cx && size.cy <= room.cy ? ZoomStepOne()
+                                                              : ZoomStepToFit(size.cx, size.cy, room.cx, room.cy);
+    ApplyZoom(step, CPoint(), false);
+    ScrollToPosition(CPoint());
+}
+
+void CMorvaneView::ApplyZoom(int step, std::optional<CPoint> anchor, bool follow)
 {
     step = std::clamp(step, 0, static_cast<int>(ZoomSteps().size()) - 1);
     if (step == m_nZoomStep)
         return;
     const ZoomFactor from = GetZoom();
     const ZoomFactor to = ZoomSteps()[static_cast<std::size_t>(step)];
+    const auto centre = [this] {
+        const QWidget* viewport = GetViewport();
+        return viewport ? CPoint(viewport->width() / 2, viewport->height() / 2) : CPoint();
+    };
     // The picture point under the anchor, in picture pixels.
     const CPoint pos = GetScrollPosition();
-    const double px = (pos.x + anchor.x + 0.5) * from.den / from.num;
-    const double py = (pos.y + anchor.y + 0.5) * from.den / from.num;
+    const CPoint before = anchor.value_or(centre());
+    const double px = (pos.x + before.x + 0.5) * from.den / from.num;
+    const double py = (pos.y + before.y + 0.5) * from.den / from.num;
     m_nZoomStep = step;
     CMorvaneDoc* doc = GetDocument();
     WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
@@ -438,8 +464,11 @@ void CMorvaneView::SetZoomStep(int step, CPoint anchor)
         CollectWritten();
     m_picture.Rezoom(image, to);
     OnUpdate(nullptr, 0, nullptr);
-    ScrollToPosition(CPoint(static_cast<int>(std::lround(px * to.num / to.den - anchor.x - 0.5)),
-                            static_cast<int>(std::lround(py * to.num / to.den - anchor.y - 0.5))));
+    if (follow && m_pFrame && m_pFrame->FollowsView())
+        m_pFrame->FitToView();
+    const CPoint after = anchor.value_or(centre());
+    ScrollToPosition(CPoint(static_cast<int>(std::lround(px * to.num / to.den - after.x - 0.5)),
+                            static_cast<int>(std::lround(py * to.num / to.den - after.y - 0.5))));
     // Everything on the surface is at the old zoom.
     m_bSurfaceValid = false;
     m_shownPath.clear();
@@ -450,7 +479,8 @@ void CMorvaneView::SetZoomStep(int step, CPoint anchor)
 void CMorvaneView::OnViewZoomFit()
 {
     const CSize size = GetDocument() ? GetDocument()->GetImageSize() : CSize();
-    const CSize client = FullClientSize();
+    // A window that follows its view fits into the room it may grow to.
+    const CSize client = m_pFrame && m_pFrame->FollowsView() ? m_pFrame->GetViewRoom() : FullClientSize();
     SetZoomStep(ZoomStepToFit(size.cx, size.cy, client.cx, client.cy), CPoint());
     ScrollToPosition(CPoint());
 }

@@ -10,6 +10,8 @@
 #include "afxdrawdib.h"
 #include "afxwin.h"
 
+#include <optional>
+
 class CMorvaneDoc;
 
 class CMorvaneView : public CScrollView, public GestureHost {
@@ -49,6 +51,9 @@ public:
     BOOL OnKeyDown(UINT nChar) override;
     // Away from 1:1 a page and a line follow the client area.
     void OnSize(UINT nType, int cx, int cy) override;
+    // The first window of a picture opens at 1:1 where that shows it whole,
+    // else at the largest step that does.
+    void OnFitRoom(CSize room) override;
 
     void OnToolPointA();
     void OnToolScale();
@@ -74,7 +79,8 @@ public:
     ZoomFactor GetZoom() const { return ZoomSteps()[static_cast<std::size_t>(m_nZoomStep)]; }
     int GetZoomStep() const { return m_nZoomStep; }
     // Zooms to that step; the picture point under the client point anchor
-    // stays where it is.
+    // (or the centre) stays where it is. A window that follows its view
+    // takes the picture's new size.
     void SetZoomStep(int step, CPoint anchor);
     void SetZoomStep(int step);
     // The picture below 1:1 as it is shown; empty at 1:1 and above.
@@ -108,6 +114,9 @@ private:
     CSize FullClientSize() const;
     // The zoomed picture's size, and a page and a line of it.
     void UpdateScrollSizes();
+    // SetZoomStep; without an anchor the centre stays the centre, and
+    // follow lets the window take the new size.
+    void ApplyZoom(int step, std::optional<CPoint> anchor, bool follow);
     bool IsLoading() const;
     // Shows what the read has added since the last call.
     void ShowRowsRead();
@@ -122,4 +131,6 @@ private:
     ZoomedPicture m_picture;
     LoadingRows m_loading;  // while the picture is read
     int m_nWheelDelta = 0;  // wheel turns short of one notch
+    // The window is still to choose its opening zoom from the room it gets.
+    bool m_bOpeningZoom = false;
 };

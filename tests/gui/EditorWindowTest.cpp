@@ -472,7 +472,8 @@ TEST_F(EditorWindowTest, WindowsStayInsideTheAreaWhenOpenedCascadedAndTiled)
 
 // A new window shows its whole picture and nothing more: its client area is
 // the picture, with no scroll bars, whatever the style draws around it; a
-// picture larger than the window area scrolls.
+// picture larger than the window area opens at the largest zoom that shows
+// it whole.
 TEST_F(EditorWindowTest, ANewWindowIsAsLargeAsItsPicture)
 {
     QMainWindow* window = frame()->GetMainWindow();
@@ -481,9 +482,10 @@ TEST_F(EditorWindowTest, ANewWindowIsAsLargeAsItsPicture)
     const QSize area = frame()->GetMdiArea()->viewport()->size();
     struct Case {
         QSize picture;
-        bool scrolls;
+        bool fitted;
     };
-    for (const Case& c : {Case{{320, 240}, false}, Case{{37, 23}, false}, Case{{area.width() + 50, 200}, true}}) {
+    for (const Case& c : {Case{{320, 240}, false}, Case{{37, 23}, false}, Case{{area.width() + 50, 200}, true},
+                          Case{{300, area.height() * 3}, true}}) {
         SCOPED_TRACE(c.picture.width());
         const std::string name = "fit" + std::to_string(c.picture.width()) + ".tga";
         ASSERT_TRUE(app->OpenDocumentFile(writeTga(name, c.picture.width(), c.picture.height()).c_str()));
@@ -493,12 +495,20 @@ TEST_F(EditorWindowTest, ANewWindowIsAsLargeAsItsPicture)
         // As the user sees it once the window stands.
         QTest::qWait(200);
         QApplication::processEvents();
-        // Only the bar across the direction that does not fit.
-        EXPECT_EQ(scroll->horizontalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
         EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-        if (c.scrolls) {
-            EXPECT_EQ(frame()->MDIGetActive()->GetSubWindow()->geometry().right(), area.width() - 1);
-            EXPECT_EQ(view->GetViewport()->height(), c.picture.height());
+        const ZoomFactor z = view->GetZoom();
+        const QSize shown(ZoomedLength(c.picture.width(), z), ZoomedLength(c.picture.height(), z));
+        EXPECT_EQ(z.Below1(), c.fitted);
+        if (c.fitted) {
+            // The largest step: at the next one the window and its frame
+            // would not fit the window area.
+            const QMargins m = frame()->MDIGetActive()->GetSubWindow()->contentsMargins();
+            const ZoomFactor next = ZoomSteps()[static_cast<std::size_t>(view->GetZoomStep() + 1)];
+            EXPECT_TRUE(ZoomedLength(c.picture.width(), next) + m.left() + m.right() > area.width() ||
+                        ZoomedLength(c.picture.height(), next) + m.top() + m.bottom() > area.height());
+            EXPECT_TRUE(QRect(QPoint(), view->GetViewport()->size()).contains(QRect(QPoint(), shown)));
+            EXPECT_TRUE(QRect(QPoint(), area).contains(frame()->MDIGetActive()->GetSubWindow()->geometry()));
         } else if (c.picture.width() >= 160) {
             EXPECT_EQ(view->GetViewport()->size(), c.picture);
         } else {
@@ -507,6 +517,80 @@ TEST_F(EditorWindowTest, ANewWindowIsAsLargeAsItsPicture)
         }
         frame()->MDIGetActive()->CloseFrame();
     }
+}
+
+// A zoom command gives a window the size of its picture at the new zoom,
+// within the window area, until the user sizes it or it is maximised; beyond
+// the picture the view shows the window area's colour.
+TEST_F(EditorWindowTest, AWindowFollowsTheZoomUntilItIsSizedOrMaximised)
+{
+    QMainWindow* window = frame()->GetMainWindow();
+    window->resize(1000, 720);
+    QApplication::processEvents();
+    const QRect area(QPoint(), frame()->GetMdiArea()->viewport()->size());
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("klein.tga", 200, 130).c_str()));
+    CMorvaneView* view = activeView();
+    QMdiSubWindow* sub = frame()->MDIGetActive()->GetSubWindow();
+    QWidget* viewport = view->GetViewport();
+    auto* scroll = qobject_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
+    const auto stands = [&](QSize client) {
+        return QTest::qWaitFor([&] {
+            return viewport->size() == client && !scroll->horizontalScrollBar()->isVisible() &&
+                   !scroll->verticalScrollBar()->isVisible();
+        });
+    };
+    ASSERT_TRUE(stands(QSize(200, 130))) << viewport->width() << " x " << viewport->height();
+
+    frame()->SendCommand(ID_VIEW_ZOOM_IN);
+    frame()->SendCommand(ID_VIEW_ZOOM_IN);
+    EXPECT_EQ(view->GetZoom(), (ZoomFactor{3, 1}));
+    EXPECT_TRUE(stands(QSize(600, 390))) << viewport->width() << " x " << viewport->height();
+    // Moved far to the right and down, the window comes back as far as its new size needs.
+    sub->move(area.width() - 300, area.height() - 200);
+    frame()->SendCommand(ID_VIEW_ZOOM_OUT);
+    EXPECT_TRUE(stands(QSize(400, 260))) << viewport->width() << " x " << viewport->height();
+    EXPECT_TRUE(area.contains(sub->geometry()));
+    // Larger than the area: as large as the area, scrolling.
+    for (int i = 0; i < 3; ++i)
+        frame()->SendCommand(ID_VIEW_ZOOM_IN);
+    EXPECT_EQ(view->GetZoom(), (ZoomFactor{6, 1}));
+    QApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), area);
+    // Smaller than the smallest window: the rest is the window area's colour.
+    view->SetZoomStep(ZoomStepOne() - 2);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(sub->geometry()));
+    view->PaintAll();
+    const QColor workspace = frame()->GetMdiArea()->background().color();
+    EXPECT_EQ(view->GetBackgroundColour(), workspace);
+    EXPECT_NE(workspace.rgb(), QColor(Qt::white).rgb());
+    EXPECT_EQ(view->Surface().pixel(viewport->width() - 1, viewport->height() - 1), workspace.rgb());
+    EXPECT_NE(view->Surface().pixel(0, 0), workspace.rgb());
+
+    // Sized by the user, the window keeps its size.
+    sub->resize(500, 400);
+    QApplication::processEvents();
+    const QRect sized = sub->geometry();
+    frame()->SendCommand(ID_VIEW_ZOOM_ACTUAL);
+    frame()->SendCommand(ID_VIEW_ZOOM_IN);
+    QApplication::processEvents();
+    EXPECT_EQ(sub->geometry(), sized);
+    // So does a maximised one, and it comes back to its own size.
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("zweites.tga", 200, 130).c_str()));
+    QMdiSubWindow* second = frame()->MDIGetActive()->GetSubWindow();
+    second->showMaximized();
+    QApplication::processEvents();
+    const QRect maximised = second->geometry();
+    frame()->SendCommand(ID_VIEW_ZOOM_IN);
+    QApplication::processEvents();
+    EXPECT_TRUE(second->isMaximized());
+    EXPECT_EQ(second->geometry(), maximised);
+    second->showNormal();
+    frame()->SendCommand(ID_VIEW_ZOOM_IN);
+    view = activeView();
+    viewport = view->GetViewport();
+    scroll = qobject_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
+    EXPECT_TRUE(stands(QSize(600, 390))) << viewport->width() << " x " << viewport->height();
 }
 
 // Maximised (which only a window manager really does), the main window's

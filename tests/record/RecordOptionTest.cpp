@@ -114,7 +114,8 @@ TEST_F(RecordOptionTest, StepsInEveryWindowOnThePictureReachTheFileAtOnce)
 
 // A picture read in the background is recorded too: the recording starts
 // while its window stands, and the steps after the picture is whole reach
-// the file.
+// the file, in picture pixels at the zoom it opened at (too tall for the
+// window at 1:1).
 TEST_F(RecordOptionTest, APictureReadInTheBackgroundIsRecordedOnceItIsWhole)
 {
     writeFile(picture, tgaHeader(2, 700, 1000).raw(patternRows(700, 1000)));
@@ -127,7 +128,10 @@ TEST_F(RecordOptionTest, APictureReadInTheBackgroundIsRecordedOnceItIsWhole)
     gate.Release();
     ASSERT_TRUE(QTest::qWaitFor([doc] { return !doc->IsLoading(); }, 20000));
     drag(QPoint(40, 30), QPoint(60, 50));
-    EXPECT_EQ(recorded(), "a:40,30,60,50\n");
+    const ZoomFactor z = dynamic_cast<CMorvaneView*>(frame()->GetActiveView())->GetZoom();
+    ASSERT_TRUE(z.Below1());
+    const auto at = [z](int d) { return std::to_string(ZoomedToPicture(d, z)); };
+    EXPECT_EQ(recorded(), "a:" + at(40) + "," + at(30) + "," + at(60) + "," + at(50) + "\n");
     EXPECT_TRUE(boxes.shown.empty());
 }
 

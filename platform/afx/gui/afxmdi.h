@@ -49,6 +49,16 @@ public:
     // (ResizeParentToFit); the window is placed so as it is first shown.
     void RequestFitToView() { m_bFitToView = true; }
     void PlaceFittingView();
+    // Whether the window takes its view's new size (a new zoom): neither
+    // maximised, minimised, nor sized by the user or the window commands.
+    BOOL FollowsView() const;
+    // Makes the window as large as its view's scroll area where it is,
+    // within the window area: moved towards the top left as far as that
+    // needs, and no larger than the area.
+    void FitToView();
+    // The largest client area the view can have in this window at its
+    // place, with no scroll bars.
+    CSize GetViewRoom() const;
 
 protected:
     CMDIFrameWnd* m_pMDIFrame = nullptr;
@@ -123,6 +133,14 @@ public:
     // Puts a new document window at the next cascade place, as large as its
     // content of the given size and its frame, within the window area.
     void PlaceNewChild(QMdiSubWindow* sub, QSize content);
+    // The next cascade place of a new window.
+    QPoint NextCascadePlace(const QMdiSubWindow* sub) const;
+    // The largest content a window at that place can show within the area.
+    QSize ContentRoom(const QMdiSubWindow* sub, QPoint at) const;
+    // Makes a document window at `at` as large as its content of the given
+    // size and its frame, within the window area: with mayMove it moves
+    // towards the top left where it would reach past the area's edge.
+    void PlaceChild(QMdiSubWindow* sub, QPoint at, QSize content, bool mayMove);
 
     void OnWindowNew();
     void OnWindowCascade();

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QResizeEvent>
 #include <QTimer>
 
 // ---------------------------------------------------------------------------
@@ -86,19 +87,55 @@ void CMDIChildWnd::PlaceFittingView()
     // A new window is as large as its picture, within the window area, at
     // the next cascade place. It is placed again once the frame has its own
     // size, which it may not have yet when the file comes from the command
-    // line.
+    // line; only then is the room known that the view may fit itself to.
     QMdiSubWindow* sub = GetSubWindow();
     auto* scroll = dynamic_cast<CScrollView*>(GetActiveView());
     CMDIFrameWnd* main = m_pMDIFrame;
     if (!m_bFitToView || !sub || !scroll || !main)
         return;
     m_bFitToView = false;
-    const QSize total(scroll->GetTotalSize().cx, scroll->GetTotalSize().cy);
-    main->PlaceNewChild(sub, total);
-    QTimer::singleShot(0, sub, [main, sub, total]() {
+    // The view may be gone by the second time: its widget then knows no view.
+    const auto place = [main, sub]() {
+        auto* widget = dynamic_cast<CViewWidget*>(sub->widget());
+        auto* view = widget ? dynamic_cast<CScrollView*>(widget->view()) : nullptr;
+        if (!view)
+            return;
+        const QPoint at = main->NextCascadePlace(sub);
+        if (main->GetMainWindow() && main->GetMainWindow()->isVisible()) {
+            const QSize room = main->ContentRoom(sub, at);
+            view->OnFitRoom(CSize(room.width(), room.height()));
+        }
+        main->PlaceChild(sub, at, QSize(view->GetTotalSize().cx, view->GetTotalSize().cy), false);
+    };
+    place();
+    QTimer::singleShot(0, sub, [main, place]() {
         if (AfxGetMDIFrame() == main)
-            main->PlaceNewChild(sub, total);
+            place();
     });
+}
+
+BOOL CMDIChildWnd::FollowsView() const
+{
+    const auto* sub = dynamic_cast<const CChildWindowWidget*>(GetSubWindow());
+    return sub && !sub->isMaximized() && !sub->isMinimized() && !sub->isSizedElsewhere();
+}
+
+void CMDIChildWnd::FitToView()
+{
+    QMdiSubWindow* sub = GetSubWindow();
+    auto* scroll = dynamic_cast<CScrollView*>(GetActiveView());
+    if (!sub || !scroll || !m_pMDIFrame || !FollowsView())
+        return;
+    m_pMDIFrame->PlaceChild(sub, sub->pos(), QSize(scroll->GetTotalSize().cx, scroll->GetTotalSize().cy), true);
+}
+
+CSize CMDIChildWnd::GetViewRoom() const
+{
+    QMdiSubWindow* sub = GetSubWindow();
+    if (!sub || !m_pMDIFrame)
+        return CSize();
+    const QSize room = m_pMDIFrame->ContentRoom(sub, sub->pos());
+    return CSize(room.width(), room.height());
 }
 
 void CMDIChildWnd::CloseFrame()
@@ -156,6 +193,24 @@ CMDIChildWnd::~CMDIChildWnd()
 // The document window's widget
 
 CChildWindowWidget::CChildWindowWidget(CMDIChildWnd* frame) : m_frame(frame) {}
+
+void CChildWindowWidget::place(const QRect& geometry)
+{
+    m_placing = true;
+    setGeometry(geometry);
+    m_placing = false;
+    m_placedSize = geometry.size();
+    m_sizedElsewhere = false;
+}
+
+void CChildWindowWidget::resizeEvent(QResizeEvent* event)
+{
+    QMdiSubWindow::resizeEvent(event);
+    // Qt's own sizes before the first placement, and the way back from
+    // maximised or minimised to the placed size, are nobody's choice.
+    if (!m_placing && m_placedSize.isValid() && !isMaximized() && !isMinimized() && event->size() != m_placedSize)
+        m_sizedElsewhere = true;
+}
 
 void CChildWindowWidget::closeEvent(QCloseEvent* event)
 {

@@ -332,25 +332,54 @@ std::vector<QMdiSubWindow*> arrangedWindows(QMdiArea* area, const QMdiSubWindow*
 
 void CMDIFrameWnd::PlaceNewChild(QMdiSubWindow* sub, QSize content)
 {
-    if (!m_pMdiArea || sub->isMaximized() || sub->isMinimized())
-        return;
+    PlaceChild(sub, NextCascadePlace(sub), content, false);
+}
+
+QPoint CMDIFrameWnd::NextCascadePlace(const QMdiSubWindow* sub) const
+{
+    if (!m_pMdiArea)
+        return QPoint();
     const QSize area = m_pMdiArea->viewport()->size();
     const int step = cascadeStep(sub);
     const int place = static_cast<int>(arrangedWindows(m_pMdiArea, sub).size()) % cascadePlaces(area, step);
-    const QPoint at(place * step, place * step);
+    return QPoint(place * step, place * step);
+}
+
+QSize CMDIFrameWnd::ContentRoom(const QMdiSubWindow* sub, QPoint at) const
+{
+    if (!m_pMdiArea)
+        return QSize();
     const QMargins m = sub->contentsMargins();
-    const QSize room = (area - QSize(at.x(), at.y())).expandedTo(QSize(1, 1));
+    const QSize area = m_pMdiArea->viewport()->size();
+    return (area - QSize(at.x() + m.left() + m.right(), at.y() + m.top() + m.bottom())).expandedTo(QSize(1, 1));
+}
+
+void CMDIFrameWnd::PlaceChild(QMdiSubWindow* sub, QPoint at, QSize content, bool mayMove)
+{
+    if (!m_pMdiArea || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QSize area = m_pMdiArea->viewport()->size();
+    const QMargins m = sub->contentsMargins();
+    // Where the picture must scroll even with the whole area, its bar takes
+    // room across: the window grows by it rather than needing the other bar too.
+    const QSize most = mayMove ? area : (area - QSize(at.x(), at.y())).expandedTo(QSize(1, 1));
     QSize wanted = content + QSize(m.left() + m.right(), m.top() + m.bottom());
-    // Where the picture must scroll, its bar takes room across: the window
-    // grows by it rather than needing the other bar too.
     if (auto* view = qobject_cast<QAbstractScrollArea*>(sub->widget())) {
-        const bool wide = wanted.width() > room.width();
-        if (wanted.height() > room.height())
+        const bool wide = wanted.width() > most.width();
+        if (wanted.height() > most.height())
             wanted.rwidth() += view->verticalScrollBar()->sizeHint().width();
         if (wide)
             wanted.rheight() += view->horizontalScrollBar()->sizeHint().height();
     }
-    sub->setGeometry(QRect(at, wanted.expandedTo(QSize(160, 120)).boundedTo(room)));
+    wanted = wanted.expandedTo(QSize(160, 120)).boundedTo(most);
+    if (mayMove)
+        at = QPoint(std::clamp(at.x(), 0, area.width() - wanted.width()),
+                    std::clamp(at.y(), 0, area.height() - wanted.height()));
+    const QSize room = (area - QSize(at.x(), at.y())).expandedTo(QSize(1, 1));
+    if (auto* child = dynamic_cast<CChildWindowWidget*>(sub))
+        child->place(QRect(at, wanted.boundedTo(room)));
+    else
+        sub->setGeometry(QRect(at, wanted.boundedTo(room)));
 }
 
 void CMDIFrameWnd::OnWindowCascade()

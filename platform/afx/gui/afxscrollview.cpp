@@ -68,6 +68,8 @@ void CScrollView::ResizeParentToFit()
         m_pFrame->RequestFitToView();
 }
 
+void CScrollView::OnFitRoom(CSize) {}
+
 void CScrollView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo)
 {
     pDC->SetMapMode(m_nMapMode);

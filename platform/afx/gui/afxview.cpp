@@ -118,10 +118,17 @@ QImage& CView::Surface()
     const QSize size = viewport ? viewport->size().expandedTo(QSize(1, 1)) : QSize(1, 1);
     if (m_surface.size() != size) {
         m_surface = QImage(size, QImage::Format_RGB32);
-        m_surface.fill(viewport ? viewport->palette().color(QPalette::Base) : Qt::white);
+        m_surface.fill(GetBackgroundColour());
         m_bSurfaceValid = false;
     }
     return m_surface;
+}
+
+QColor CView::GetBackgroundColour() const
+{
+    // The window area's own brush (QMdiArea's default background).
+    const QWidget* viewport = GetViewport();
+    return viewport ? viewport->palette().color(QPalette::Dark) : QColor(Qt::darkGray);
 }
 
 void CView::PresentSurface(const QRegion& region)
@@ -142,7 +149,7 @@ void CView::PresentSurface(const QRegion& region)
 void CView::PaintAll()
 {
     QImage& surface = Surface();
-    surface.fill(GetViewport() ? GetViewport()->palette().color(QPalette::Base) : Qt::white);
+    surface.fill(GetBackgroundColour());
     CPaintDC dc(this);
     OnPrepareDC(&dc, nullptr);
     OnDraw(&dc);

@@ -4,6 +4,7 @@
 #include "afxdc.h"
 #include "afxwnd.h"
 
+#include <QColor>
 #include <QImage>
 
 #include <memory>
@@ -72,6 +73,9 @@ public:
     QWidget* GetViewport() const;
     // The client-sized surface that device contexts draw on.
     QImage& Surface();
+    // What the view shows where it draws nothing: the workspace colour of
+    // the main window, so that a picture's edge shows against it.
+    QColor GetBackgroundColour() const;
     // Shows that part of the surface at once (all of it when the surface is
     // older than the window).
     void PresentSurface(const QRegion& region);
@@ -111,6 +115,10 @@ public:
     CSize GetPageSize() const { return m_pageDev; }
     CSize GetLineSize() const { return m_lineDev; }
     void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
+    // The window is about to take the size of the scroll area as a new
+    // window does, and its client can be at most room: the view may change
+    // its scroll sizes first.
+    virtual void OnFitRoom(CSize room);
 
     DECLARE_MESSAGE_MAP()
 protected:

@@ -59,12 +59,21 @@ public:
     explicit CChildWindowWidget(CMDIChildWnd* frame);
     CMDIChildWnd* frame() const { return m_frame; }
     void forgetFrame() { m_frame = nullptr; }
+    // The framework's own placement, which leaves the window following its view.
+    void place(const QRect& geometry);
+    // Whether a size was given to the window other than by place(): the
+    // user's (or the window commands') size, which a new zoom keeps.
+    bool isSizedElsewhere() const { return m_sizedElsewhere; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CMDIChildWnd* m_frame;
+    bool m_placing = false;
+    bool m_sizedElsewhere = false;
+    QSize m_placedSize;  // empty until placed
 };
 
 // Qt text of a menu or button: the framework's "&" mnemonics and tab-separated
