@@ -253,6 +253,10 @@ void CMorvaneView::OnEndPrinting(CDC*, CPrintInfo*) {}
 
 void CMorvaneView::OnDestroy()
 {
+    // A read that goes with its window takes its progress with it.
+    if (IsLoading())
+        if (CMDIFrameWnd* main = AfxGetMDIFrame())
+            main->ShowIdleMessage();
     if (m_hDrawDib)
         DrawDibClose(m_hDrawDib);
     m_hDrawDib = nullptr;
@@ -287,6 +291,7 @@ void CMorvaneView::OnLButtonDown(UINT nFlags, CPoint point)
 
 void CMorvaneView::OnMouseMove(UINT nFlags, CPoint point)
 {
+    UpdateCursor(point);
     if (!GestureHasCapture())
         return;
     m_gestures.MouseMove(nFlags, PreparePoint(point));
@@ -297,6 +302,19 @@ void CMorvaneView::OnLButtonUp(UINT nFlags, CPoint point)
     if (!GestureHasCapture())
         return;
     m_gestures.LButtonUp(nFlags, PreparePoint(point));
+    UpdateCursor(point);
+}
+
+void CMorvaneView::UpdateCursor(CPoint point)
+{
+    // The cross-hair where a press takes hold of the picture, and all
+    // through a drag; beside the picture, or while it is read, the arrow.
+    const CSize size = GetDocument() ? GetDocument()->GetImageSize() : CSize();
+    const ZoomFactor z = GetZoom();
+    const CPoint scroll = GetScrollPosition();
+    const CPoint at(point.x + scroll.x, point.y + scroll.y);
+    const bool onPicture = at.x >= 0 && at.y >= 0 && at.x < ZoomedLength(size.cx, z) && at.y < ZoomedLength(size.cy, z);
+    SetViewCursor(GestureHasCapture() || (onPicture && !IsLoading()) ? IDC_CROSS : IDC_ARROW);
 }
 
 void CMorvaneView::OnToolPointA()

@@ -100,6 +100,8 @@ public:
 private:
     // Client point to picture pixels, with the scroll position and the zoom.
     CPoint PreparePoint(CPoint point);
+    // The pointer's shape at that client point.
+    void UpdateCursor(CPoint point);
     static void DrawFeedback(CDC* pDC, const std::vector<CPoint>& path);
     // The feedback lines in zoomed pixels, through the centres of their
     // picture pixels.

@@ -113,6 +113,7 @@ bool colourOf(HBRUSH brush, QColor* colour)
 
 const HCURSOR__ kArrow{Qt::ArrowCursor};
 const HCURSOR__ kWait{Qt::WaitCursor};
+const HCURSOR__ kCross{Qt::CrossCursor};
 HCURSOR g_cursor = &kArrow;
 bool g_overrideActive = false;
 
@@ -467,6 +468,8 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
         return &kArrow;
     if (name == IDC_WAIT)
         return &kWait;
+    if (name == IDC_CROSS)
+        return &kCross;
     return nullptr;
 }
 

@@ -51,7 +51,7 @@ BOOL DeleteObject(HGDIOBJ object);
 
 // An icon of the program's resources.
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
-// The system's cursors (instance null): IDC_ARROW, IDC_WAIT.
+// The system's cursors (instance null): IDC_ARROW, IDC_WAIT, IDC_CROSS.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 // Sets the application's cursor and returns the one before.
 HCURSOR SetCursor(HCURSOR cursor);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Closes the built editor's windows as a user does, under a window manager
 # with real clicks and keys: a second window on a picture by the close box of
-# its title bar and by its system menu's "Schließen", a modified picture's
+# its title bar, by its system menu's "Schließen" and by Strg+F4, a modified picture's
 # last window by its close box (saving it), then the main window by its
 # close box, "Beenden" and Alt+F4. The editor must live on after each
 # document window and keep the other picture's unsaved work, which it saves
@@ -107,6 +107,13 @@ xdotool key Up Return
 alive "the system menu's Schließen"
 titled 'Morvane - a.bmp'
 echo "a second window closed by its system menu"
+
+morvane_menu alt+f f
+titled 'Morvane - a.bmp:2'
+xdotool key ctrl+F4
+alive "Strg+F4 in a second window"
+titled 'Morvane - a.bmp'
+echo "a second window closed by Strg+F4"
 
 # Another picture, changed, its only window closed by the close box: it asks
 # to save, saves and goes.

@@ -374,6 +374,74 @@ TEST_F(EditorWindowTest, ClosingAModifiedDocumentAsksToSave)
     EXPECT_EQ(menuTitles().size(), 3u) << "back to the frame's own menu";
 }
 
+// Strg+F4 closes the active document window as its close box does: one of a
+// picture's two windows goes alone, the last one asks about the changes
+// first, as "Schließen" does.
+TEST_F(EditorWindowTest, CtrlF4ClosesTheActiveDocumentWindow)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 40, 30).c_str()));
+    activeView()->GetDocument()->SetModifiedFlag();
+    frame()->SendCommand(ID_WINDOW_NEW);
+    ASSERT_EQ(frame()->GetChildFrames().size(), 2u);
+    QWidget* main = frame()->GetMainWindow();
+    QTest::keyClick(main, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(frame()->GetChildFrames().size(), 1u);
+    EXPECT_TRUE(boxes.shown.empty());
+    boxes.answers.push_back(IDCANCEL);
+    QTest::keyClick(main, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_EQ(frame()->GetChildFrames().size(), 1u) << "cancel keeps it open";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Änderungen in a.tga speichern?"});
+    boxes.answers.push_back(IDNO);
+    QTest::keyClick(main, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(frame()->GetChildFrames().empty());
+    // Without a document window the key does nothing.
+    QTest::keyClick(main, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_TRUE(frame()->GetMainWindow()->isVisible());
+}
+
+// The pointer is a cross-hair where a press takes hold of the picture and
+// all through a drag, an arrow beside the picture.
+TEST_F(EditorWindowTest, TheCursorIsACrossHairOverThePictureAndAnArrowBesideIt)
+{
+    ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 200, 130).c_str()));
+    CMorvaneView* view = activeView();
+    QMdiSubWindow* sub = frame()->MDIGetActive()->GetSubWindow();
+    QApplication::processEvents();
+    sub->resize(sub->size() + QSize(100, 100));
+    QApplication::processEvents();
+    QWidget* viewport = view->GetViewport();
+    // A real pointer's move comes back as an event a moment later.
+    const auto shows = [&](QPoint at, Qt::CursorShape expected) {
+        QTest::mouseMove(viewport, at);
+        return QTest::qWaitFor([&] { return viewport->cursor().shape() == expected; }, 5000);
+    };
+    for (const UINT tool : {ID_TOOL_POINT_A, ID_TOOL_POINT_B, ID_TOOL_CURVE, ID_TOOL_SCALE}) {
+        frame()->SendCommand(tool);
+        EXPECT_TRUE(shows(QPoint(10, 10), Qt::CrossCursor)) << tool;
+        EXPECT_TRUE(shows(QPoint(200, 60), Qt::ArrowCursor)) << tool;
+        EXPECT_TRUE(shows(QPoint(199, 129), Qt::CrossCursor)) << tool;
+        EXPECT_TRUE(shows(QPoint(60, 130), Qt::ArrowCursor)) << tool;
+    }
+    // Zoomed, the picture's edge moves with it.
+    frame()->SendCommand(ID_TOOL_POINT_A);
+    view->SetZoomStep(ZoomStepOne() - 1);
+    QApplication::processEvents();
+    const ZoomFactor z = view->GetZoom();
+    const int zoomedWidth = ZoomedLength(200, z);
+    EXPECT_TRUE(shows(QPoint(zoomedWidth - 1, 64), Qt::CrossCursor));
+    EXPECT_TRUE(shows(QPoint(zoomedWidth, 20), Qt::ArrowCursor));
+    // A drag that leaves the picture keeps the cross-hair until the release.
+    EXPECT_TRUE(shows(QPoint(50, 30), Qt::CrossCursor));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(50, 30));
+    QTest::mouseMove(viewport, QPoint(150, 110));
+    // Beyond the picture's bottom-right corner: its end clamped to that pixel.
+    ASSERT_GT(ZoomedToPicture(110, z), 129);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->Gestures().GetPointToolA()->GetEnd() == CPoint(199, 129); }, 5000));
+    EXPECT_EQ(viewport->cursor().shape(), Qt::CrossCursor);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(150, 110));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewport->cursor().shape() == Qt::ArrowCursor; }, 5000));
+}
+
 TEST_F(EditorWindowTest, NewWindowSharesTheDocumentWithItsOwnTool)
 {
     ASSERT_TRUE(app->OpenDocumentFile(writeTga("a.tga", 30, 30).c_str()));

@@ -14,5 +14,6 @@ morvane_start_x_server 1600x1200x24 openbox
 
 export QT_QPA_PLATFORM=xcb
 filter='EditorWindowTest.*Window*:EditorWindowTest.*Title*:EditorWindowTest.Toolbar*:EditorWindowTest.ContextHelp*'
+filter+=':EditorWindowTest.TheCursor*:ZoomViewTest.PagesAndLines*'
 filter+=':FloatingBarTest.*:HelpViewerTest.*:MessageBoxTest.*:FrameworkServicesTest.Print*:SaveAsTest.*'
 "$tests" --gtest_filter="$filter" --gtest_brief=1

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -33,6 +34,13 @@ BOOL CMDIChildWnd::Create(CMDIFrameWnd* pParent, CView* pView, UINT nIDResource,
     Attach(sub);
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
     sub->setWindowIcon(AfxIconOf(nIDResource));
+    // The system menu shows Strg+F4 beside its close item; the key itself is
+    // the main window's, for whichever document window is active, and two
+    // owners of one key would each leave it to the other.
+    if (QMenu* menu = sub->systemMenu())
+        for (QAction* action : menu->actions())
+            if (action->shortcuts().contains(QKeySequence(Qt::ControlModifier | Qt::Key_F4)))
+                action->setShortcutContext(Qt::WidgetShortcut);
     pView->AttachDocument(pDoc, this);
     sub->setWidget(pView->GetSafeHwnd());
     pParent->GetMdiArea()->addSubWindow(sub);

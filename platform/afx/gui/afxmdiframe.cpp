@@ -93,6 +93,16 @@ BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, void
         app->m_pMainWnd = this;
     BuildMenuBar(nIDResource);
     ApplyAccelerators(nIDResource);
+    // Strg+F4 closes the active document window as its close box does: the
+    // desktop's key for a document window, not one of the program's table.
+    auto* closeChild = new QAction(window);
+    closeChild->setShortcut(QKeySequence(Qt::ControlModifier | Qt::Key_F4));
+    closeChild->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(closeChild, &QAction::triggered, window, [this]() {
+        if (CMDIChildWnd* child = MDIGetActive())
+            AfxCallReporting([child] { child->CloseFrame(); });
+    });
+    window->addAction(closeChild);
     if (OnCreate() == -1) {
         if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
             app->m_pMainWnd = nullptr;

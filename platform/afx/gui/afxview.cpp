@@ -112,6 +112,20 @@ QWidget* CView::GetViewport() const
     return area ? area->viewport() : nullptr;
 }
 
+void CView::SetViewCursor(LPCSTR cursor)
+{
+    // Set only when it changes: the pointer moves often, and each setting
+    // is a request to the window system.
+    QWidget* viewport = GetViewport();
+    if (!viewport || cursor == m_viewCursor)
+        return;
+    m_viewCursor = cursor;
+    if (cursor == IDC_CROSS)
+        viewport->setCursor(Qt::CrossCursor);
+    else
+        viewport->unsetCursor();
+}
+
 QImage& CView::Surface()
 {
     QWidget* viewport = GetViewport();

@@ -71,6 +71,8 @@ public:
     static CView* GetCapture();
 
     QWidget* GetViewport() const;
+    // The pointer's shape over the view: IDC_ARROW or IDC_CROSS.
+    void SetViewCursor(LPCSTR cursor);
     // The client-sized surface that device contexts draw on.
     QImage& Surface();
     // What the view shows where it draws nothing: the workspace colour of
@@ -95,6 +97,7 @@ protected:
     CMDIChildWnd* m_pFrame = nullptr;
     QImage m_surface;
     bool m_bSurfaceValid = false;
+    LPCSTR m_viewCursor = IDC_ARROW;
 
     friend class CViewWidget;
 };

@@ -252,6 +252,7 @@ constexpr int COLOR_BTNFACE = 15;
 // Standard cursors.
 inline const LPCSTR IDC_ARROW = MAKEINTRESOURCEA(32512);
 inline const LPCSTR IDC_WAIT = MAKEINTRESOURCEA(32514);
+inline const LPCSTR IDC_CROSS = MAKEINTRESOURCEA(32515);
 
 // Paths: the platform's limit, including the terminator.
 constexpr UINT MAX_PATH = 260;
