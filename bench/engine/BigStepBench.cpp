@@ -17,15 +17,20 @@ namespace {
 
 constexpr int kSide = 10000;
 
-WorkImage& picture()
+const std::vector<std::uint8_t>& pictureRows()
 {
-    static std::unique_ptr<WorkImage> image;
-    if (!image) {
-        std::vector<std::uint8_t> rows(3 * static_cast<std::size_t>(kSide) * kSide);
+    static std::vector<std::uint8_t> rows;
+    if (rows.empty()) {
+        rows.resize(3 * static_cast<std::size_t>(kSide) * kSide);
         for (std::size_t i = 0; i < rows.size(); ++i)
             rows[i] = static_cast<std::uint8_t>(i * 2654435761u >> 24);
-        image = std::make_unique<WorkImage>(kSide, kSide, rows.data());
     }
+    return rows;
+}
+
+WorkImage& picture()
+{
+    static const std::unique_ptr<WorkImage> image = std::make_unique<WorkImage>(kSide, kSide, pictureRows().data());
     return *image;
 }
 
@@ -62,6 +67,25 @@ void BM_CurveMove(benchmark::State& state)
     repeatedStep(state, [](WorkImage& image) { image.MoveCurve(1000, 3000, 9000, 3000, 5000, 3000, 5000, 7000); });
 }
 
+// The first scale step on a picture just opened: every source tile is copied
+// into pages the process has not touched yet.
+void BM_FirstScaleStep(benchmark::State& state)
+{
+    WorkerPool::Instance().SetThreads(static_cast<unsigned>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto image = std::make_unique<WorkImage>(kSide, kSide, pictureRows().data());
+        state.ResumeTiming();
+        image->ScaleRegion(kLow, kLow, kHigh, kHigh, 1.1);
+        benchmark::DoNotOptimize(image->Bits());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        image.reset();
+        state.ResumeTiming();
+    }
+    WorkerPool::Instance().SetThreads(0);
+}
+
 // What the scale step touches: the whole picture, read once and written once.
 void BM_MemcpyTouched(benchmark::State& state)
 {
@@ -85,6 +109,7 @@ void overThreads(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_ScaleStep)->Apply(overThreads);
 BENCHMARK(BM_CurveMove)->Apply(overThreads);
+BENCHMARK(BM_FirstScaleStep)->Apply(overThreads)->Iterations(3);
 BENCHMARK(BM_MemcpyTouched)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace {
 
 // Tiles are copied a few at a time in the order they are first touched:
@@ -129,6 +131,19 @@ void WorkImage::FillTile(std::size_t i) const
     std::uint8_t* copy = m_tileCopies[i];
     for (std::int64_t row = 0; row < rows; ++row)
         std::memcpy(copy + row * static_cast<std::int64_t>(rowBytes), bits + (y + row) * stride + 3 * x, rowBytes);
+}
+
+void WorkImage::PreparePool(std::uint64_t from, std::uint64_t to)
+{
+    // A big step's copies fill the pool from `from` to `to` in one go: there
+    // whole huge pages are used whole, and the kernel provides one per 2 MB
+    // instead of a fault per small page.
+    constexpr std::uint64_t kHuge = std::uint64_t{2} << 20;
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(m_tilePool.get());
+    const std::uintptr_t first = (base + from + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t last = (base + to) & ~(kHuge - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 void WorkImage::CopyAllTiles()

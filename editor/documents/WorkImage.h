@@ -163,6 +163,8 @@ private:
     // read between the two.
     void ReserveTile(std::size_t i);
     void FillTile(std::size_t i) const;
+    // The pool's bytes [from, to) are about to be filled all at once.
+    void PreparePool(std::uint64_t from, std::uint64_t to);
     // The tiles holding row y from column first to last.
     void CopyTiles(std::int64_t y, std::int64_t first, std::int64_t last)
     {

@@ -525,9 +525,12 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     // Each row is drawn from the walk's state when it is reached, and no
     // pixel is written twice: rows can be drawn in any order, on any thread,
     // once the source of every row's pixels has been copied.
-    const std::int64_t left = std::min({p0.x, p1.x, p2.x});
-    const std::int64_t right = std::max({p0.x, p1.x, p2.x});
-    const std::int64_t estimate = (right - left + 1) * (static_cast<std::int64_t>(p2.y) - p0.y + 1) / 2;
+    // Half its bounds within the picture (which keeps the product small).
+    const std::int64_t left = std::max(std::min({p0.x, p1.x, p2.x}), 0);
+    const std::int64_t right = std::min(std::max({p0.x, p1.x, p2.x}), width - 1);
+    const std::int64_t bottom = std::max(p0.y, 0);
+    const std::int64_t top = std::min(p2.y, height - 1);
+    const std::int64_t estimate = left > right || bottom > top ? 0 : (right - left + 1) * (top - bottom + 1) / 2;
     if (estimate >= bigPixels) {
         m_rowSpans.clear();
         ForEachRow(p0, p1, p2, s, lastRow, [&](std::int64_t y, const EdgeWalk& walk) {
@@ -561,6 +564,7 @@ void WorkImage::WarpRowsInParallel(const std::vector<RowSpan>& rows, double dsx,
     // union of its spans: a few more at a slanted edge, which only copy
     // pixels that are equal in both buffers.
     std::vector<std::size_t> fresh;
+    const std::uint64_t poolBefore = m_poolUsed;
     {
         std::int64_t band = -1, from = 0, to = -1;
         auto reserveBand = [&] {
@@ -587,6 +591,7 @@ void WorkImage::WarpRowsInParallel(const std::vector<RowSpan>& rows, double dsx,
         }
         reserveBand();
     }
+    PreparePool(poolBefore, m_poolUsed);
     constexpr std::size_t kTilesPerTask = 16;
     pool.Run((fresh.size() + kTilesPerTask - 1) / kTilesPerTask, [&](std::size_t task) {
         const std::size_t end = std::min(fresh.size(), (task + 1) * kTilesPerTask);
