@@ -16,6 +16,8 @@
 #include "MorvaneView.h"
 
 #include <QApplication>
+#include <QColorSpace>
+#include <QImage>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QRegion>
@@ -107,6 +109,9 @@ struct Editor {
     {
         auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
         QMdiSubWindow* sub = frame->GetChildFrames()[0]->GetSubWindow();
+        for (CMDIChildWnd* child : frame->GetChildFrames())
+            if (child->GetActiveView() == view)
+                sub = child->GetSubWindow();
         QWidget* viewport = view->GetViewport();
         for (int i = 0; i < 4 && viewport->size() != client; ++i) {
             sub->resize(sub->size() + client - viewport->size());
@@ -134,10 +139,9 @@ void wholeViewRepaint(CMorvaneView& view)
     view.OnDraw(&dc);
 }
 
-void dragMoves(benchmark::State& state, bool wholeView)
+void dragMoves(benchmark::State& state, bool wholeView, QSize client)
 {
     Editor& editor = theEditor();
-    const QSize client(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     editor.SizeClient(client);
     QWidget* viewport = editor.view->GetViewport();
     const QPoint start(client.width() / 2 - 50, client.height() / 2);
@@ -157,7 +161,7 @@ void dragMoves(benchmark::State& state, bool wholeView)
 
 void BM_DragMove(benchmark::State& state)
 {
-    dragMoves(state, false);
+    dragMoves(state, false, QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
 // One move of 100 pixels at the start of a drag on the picture just opened
@@ -189,7 +193,7 @@ void BM_MoveAfterOpening(benchmark::State& state)
 
 void BM_DragMoveWholeView(benchmark::State& state)
 {
-    dragMoves(state, true);
+    dragMoves(state, true, QSize(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))));
 }
 
 // The drag of BM_DragMove in the 1600 × 1000 view at 1:1 (argument 0) or at
@@ -263,6 +267,47 @@ void BM_CacheAtHalf(benchmark::State& state)
 
 }  // namespace
 
+// A 4000 × 4000 PNG of a busy pattern, tagged with the Adobe RGB profile
+// (which the view shows converted to sRGB) or with none.
+std::string writeProfiledPng(const std::filesystem::path& folder, bool adobe)
+{
+    constexpr int kPngSide = 4000;
+    QImage image(kPngSide, kPngSide, QImage::Format_RGB888);
+    for (int y = 0; y < kPngSide; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int i = 0; i < 3 * kPngSide; ++i)
+            row[i] = static_cast<uchar>((i * 7 + y * 13) ^ (i >> 5));
+    }
+    if (adobe)
+        image.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const std::string path = (folder / (adobe ? "adobe.png" : "plain.png")).string();
+    if (!image.save(QString::fromStdString(path), "PNG", 100))
+        std::abort();
+    return path;
+}
+
+// BM_DragMove's move at 1600 × 1000 on the same picture without a profile
+// (0) and with Adobe RGB's (1), whose changed rectangle the view converts to
+// sRGB.
+void BM_DragMoveProfile(benchmark::State& state)
+{
+    Editor& editor = theEditor();
+    static CMorvaneView* views[2] = {};
+    CMorvaneView*& view = views[state.range(0)];
+    if (!view) {
+        const std::string path = writeProfiledPng(editor.folder, state.range(0) != 0);
+        if (!editor.app->OpenDocumentFile(path.c_str()))
+            std::abort();
+        view = dynamic_cast<CMorvaneView*>(dynamic_cast<CMainFrame*>(editor.app->m_pMainWnd)->GetActiveView());
+        if (!view || (state.range(0) != 0) != (view->GetDocument()->GetDisplayColour() != nullptr))
+            std::abort();
+    }
+    CMorvaneView* before = editor.view;
+    editor.view = view;
+    dragMoves(state, false, QSize(1600, 1000));
+    editor.view = before;
+}
+
 BENCHMARK(BM_DragMove)
     ->Args({1600, 1000})
     ->Args({400, 300})
@@ -281,4 +326,5 @@ BENCHMARK(BM_DragMoveZoomed)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Min
 BENCHMARK(BM_ZoomToFit)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_CacheAtHalf)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+BENCHMARK(BM_DragMoveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->MeasureProcessCPUTime();
 BENCHMARK_MAIN();

@@ -29,6 +29,8 @@ void CMorvaneDoc::DeleteContents()
     m_pWorkImage.reset();
     m_strLoadWarning.clear();
     m_metadata = PictureMetadata();
+    m_pDisplayColour.reset();
+    m_bDisplayColourMade = false;
     CDocument::DeleteContents();
 }
 
@@ -55,7 +57,18 @@ void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
     m_nYPelsPerMeter = other.m_nYPelsPerMeter;
     m_metadata = std::move(other.m_metadata);
     other.m_metadata = PictureMetadata();
+    m_pDisplayColour.reset();
+    m_bDisplayColourMade = false;
     other.m_size = CSize();
+}
+
+const DisplayColour* CMorvaneDoc::GetDisplayColour()
+{
+    if (!m_bDisplayColourMade) {
+        m_pDisplayColour = DisplayColour::ForProfile(m_metadata.iccProfile);
+        m_bDisplayColourMade = true;
+    }
+    return m_pDisplayColour.get();
 }
 
 std::unique_ptr<PictureLoad> CMorvaneDoc::StartReading(std::unique_ptr<CMorvaneDoc> loader, const std::string& path,
@@ -206,6 +219,8 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     image->GetResolution(&m_nXPelsPerMeter, &m_nYPelsPerMeter);
     m_strLoadWarning = image->GetWarning();
     m_metadata = image->TakeMetadata();
+    m_pDisplayColour.reset();
+    m_bDisplayColourMade = false;
     // The image is deleted next; its rows become the work image's.
     if (m_pLoadProgress)
         m_pLoadProgress->RowsMoving();

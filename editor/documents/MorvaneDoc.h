@@ -2,6 +2,7 @@
 // and the base of the others; each owns the WorkImage of its picture.
 #pragma once
 
+#include "DisplayColour.h"
 #include "Image.h"
 #include "PictureLoad.h"
 #include "StepRecord.h"
@@ -28,6 +29,9 @@ public:
     // What the file carried beside the pixels; saving writes what the
     // document's type can hold of it.
     const PictureMetadata& GetMetadata() const { return m_metadata; }
+    // How the picture is shown in sRGB when its profile is another; null
+    // when it is shown as it is. Made at the first call after each open.
+    const DisplayColour* GetDisplayColour();
 
     // The next opens report their rows to progress and end when it is
     // cancelled; null (as it starts) for an open that reports nothing.
@@ -107,6 +111,8 @@ protected:
     int m_nYPelsPerMeter = 0;
     std::string m_strLoadWarning;
     PictureMetadata m_metadata;
+    std::unique_ptr<DisplayColour> m_pDisplayColour;
+    bool m_bDisplayColourMade = false;
     LoadProgress* m_pLoadProgress = nullptr;
 
 private:

@@ -1,5 +1,6 @@
 #include "MorvaneView.h"
 
+#include "DisplayColour.h"
 #include "EditorText.h"
 #include "MorvaneDoc.h"
 #include "PictureLoad.h"
@@ -162,6 +163,9 @@ void CMorvaneView::OnDraw(CDC* pDC)
         // The cache below 1:1 takes in what the steps wrote.
         if (z.Below1())
             CollectWritten();
+        // A picture with a profile other than sRGB is shown in sRGB.
+        const DisplayColour* colour = doc->GetDisplayColour();
+        AfxSetDrawDibFilter(m_hDrawDib, colour ? DisplayColour::Filter : nullptr, colour);
         m_picture.Draw(m_hDrawDib, pDC, *image, z);
     }
     if (pDC->IsPrinting())

@@ -1,7 +1,9 @@
 #include "BatchRun.h"
+#include "DisplayColour.h"
 #include "GuiFixture.h"
 #include "Resource.h"
 
+#include <QColorSpace>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -474,6 +476,64 @@ TEST(DrawDibTest, UnscaledRowsLandPixelForPixelWhereThePictureAndTheClipAllow)
                     << c.xSrc << "," << c.ySrc << ": pixel " << x << "," << y;
             }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A PNG whose profile is Adobe RGB: the view shows its pixels converted to
+// sRGB, after a drag too and below 1:1, while the work image keeps the
+// file's values.
+TEST_F(ViewToolTest, APictureInAnotherColourSpaceIsShownInSrgb)
+{
+    QImage picture(W, H, QImage::Format_RGB888);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / W, y * 255 / H, 200 - x / 3));
+    picture.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    path = dir.file("adobe.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(path)));
+    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
+    view = activeView();
+    viewport = view->GetViewport();
+    frame()->GetMainWindow()->resize(1400, 1000);
+    frame()->GetChildFrames()[0]->GetSubWindow()->resize(700, 600);
+    QApplication::processEvents();
+    CMorvaneDoc* doc = view->GetDocument();
+    const DisplayColour* colour = doc->GetDisplayColour();
+    ASSERT_TRUE(colour);
+    const auto expectShown = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const WorkImage& w = *doc->GetWorkImage();
+        const QImage& surface = view->Surface();
+        for (const QPoint p : {QPoint(0, 0), QPoint(W - 1, 0), QPoint(40, 30), QPoint(123, 77), QPoint(W - 1, H - 1)}) {
+            const QRgb stored = pictureColour(w, p.x(), p.y());
+            if (std::string(when) == "opened") {
+                EXPECT_EQ(stored & 0xFFFFFF, picture.pixel(p) & 0xFFFFFF) << "the file's values";
+            }
+            std::uint32_t shown = 0xFF000000u | stored;
+            colour->ToSrgb(&shown, 1);
+            EXPECT_EQ(surface.pixel(p) & 0xFFFFFF, shown & 0xFFFFFF) << p.x() << "," << p.y();
+        }
+    };
+    view->PaintAll();
+    expectShown("opened");
+    drag(QPoint(100, 60), QPoint(130, 90));
+    expectShown("after a drag");
+    const std::uint32_t plain = 0xFF000000u | pictureColour(*doc->GetWorkImage(), 123, 77);
+    std::uint32_t converted = plain;
+    colour->ToSrgb(&converted, 1);
+    EXPECT_NE(converted, plain) << "Adobe RGB differs from sRGB";
+    // Below 1:1 the cache's means are converted as they are shown.
+    view->SetZoomStep(view->GetZoomStep() - 1);
+    view->PaintAll();
+    const ZoomCache& cache = view->GetZoomCache();
+    ASSERT_FALSE(cache.IsEmpty());
+    const std::uint8_t* mean = cache.Bits() + (cache.Header().biHeight - 1 - 10) * cache.Stride() + 3 * 10;
+    std::uint32_t shownMean = 0xFF000000u | qRgb(mean[2], mean[1], mean[0]);
+    colour->ToSrgb(&shownMean, 1);
+    EXPECT_EQ(view->Surface().pixel(10, 10) & 0xFFFFFF, shownMean & 0xFFFFFF);
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 #include <vector>
 
 struct DrawDibContext {
-    int unused = 0;
+    AfxDrawDibFilter filter = nullptr;
+    const void* filterContext = nullptr;
 };
 
 namespace {
@@ -56,6 +57,14 @@ void convertSpan(const std::uint8_t* in, QRgb* out, int count)
 }
 
 }  // namespace
+
+void AfxSetDrawDibFilter(HDRAWDIB hdd, AfxDrawDibFilter filter, const void* context)
+{
+    if (!hdd)
+        return;
+    hdd->filter = filter;
+    hdd->filterContext = context;
+}
 
 void AfxSetDrawDibAvailable(bool on)
 {
@@ -113,9 +122,17 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
             return TRUE;
         const bool unscaled = dxDst == dxSrc && dyDst == dySrc;
         std::vector<int> columns;
+        // Stretched, the surface columns that show the picture (the source
+        // columns only grow), for the filter.
+        int filterFirst = x1, filterEnd = x0;
         if (!unscaled)
-            for (int x = x0; x < x1; ++x)
+            for (int x = x0; x < x1; ++x) {
                 columns.push_back(xSrc + static_cast<int>(static_cast<std::int64_t>(x - left) * dxSrc / dxDst));
+                if (columns.back() >= 0 && columns.back() < width) {
+                    filterFirst = std::min(filterFirst, x);
+                    filterEnd = x + 1;
+                }
+            }
         for (int y = y0; y < y1; ++y) {
             // Source row counted from the top of the section, bottom-up in memory.
             const int fromTop = ySrc + (unscaled
@@ -130,10 +147,15 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
                 const int first = std::max(x0, left - xSrc);
                 const int end = static_cast<int>(
                     std::min<std::int64_t>(x1, static_cast<std::int64_t>(left) - xSrc + width));
-                if (first < end)
+                if (first < end) {
                     convertSpan(in + 3 * static_cast<std::int64_t>(xSrc + (first - left)), out + first, end - first);
+                    if (hdd->filter)
+                        hdd->filter(hdd->filterContext, out + first, end - first);
+                }
             } else {
                 convertRow(in, width, out, x0, x1, [&](int x) { return columns[static_cast<std::size_t>(x - x0)]; });
+                if (hdd->filter && filterEnd > filterFirst)
+                    hdd->filter(hdd->filterContext, out + filterFirst, filterEnd - filterFirst);
             }
         }
         pDC->AddDrawn(QRect(x0, y0, x1 - x0, y1 - y0));

@@ -21,5 +21,12 @@ BOOL DrawDibDraw(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDs
 BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int dyDst, const BITMAPINFOHEADER* header,
                     const void* bits, std::int64_t stride, int xSrc, int ySrc, int dxSrc, int dySrc);
 
+// Called on every run of pixels a draw puts on a surface, once they are
+// there (32-bit 0xFFRRGGBB): a view converts them for the screen with it.
+using AfxDrawDibFilter = void (*)(const void* context, std::uint32_t* pixels, int count);
+// Sets the filter of one handle's draws from now on; a null filter, as a
+// handle starts, draws the pixels as they are.
+void AfxSetDrawDibFilter(HDRAWDIB hdd, AfxDrawDibFilter filter, const void* context);
+
 // Makes DrawDibOpen fail, as on a system without the library.
 void AfxSetDrawDibAvailable(bool available);
