@@ -1,4 +1,5 @@
 #include "Backdrop.h"
+#include "LicenseText.h"
 #include "CreateLink.h"
 #include "InstallNames.h"
 #include "Setup.h"
@@ -30,8 +31,7 @@ constexpr const char* kWelcomeText =
     "Dieses Programm installiert Morvane auf Ihrem Rechner. Wenn Sie die Installation abbrechen wollen, "
     "wählen Sie Abbrechen, zum Fortsetzen OK.\r\n"
     "\r\n"
-    "Lizenz:\r\n"
-    "\r\n"
+    "Lizenz:\r\n" MORVANE_LICENSE_TEXT "\r\n"
     "\r\n"
     "\r\n"
     "\r\n"
@@ -40,7 +40,8 @@ constexpr const char* kWelcomeText =
     "10115 Berlin\r\n"
     "E-Mail: kontakt@morvane.example\r\n"
     "\r\n"
-    "ACHTUNG:\r\n";
+    "ACHTUNG:\r\n"
+    "Morvane wird ohne jede Gewährleistung geliefert, wie die Lizenz oben sagt.";
 
 // Process-wide, as the installation is one pass.
 HINSTANCE g_instance = nullptr;

@@ -7,6 +7,25 @@ namespace {
 
 constexpr const char* kAborted = "Installation abgebrochen";
 
+// The licence file as the dialog shows it: a paragraph a line, paragraphs
+// apart by an empty one.
+std::string licenseText()
+{
+    std::string text = readText(MORVANE_SOURCE_DIR "/LICENSE");
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    std::string shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\n')
+            shown += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == '\n')
+            shown += "\r\n\r\n", ++i;
+        else
+            shown += ' ';
+    }
+    return shown;
+}
+
 std::string welcomeText()
 {
     const std::vector<std::string> lines = {
@@ -14,7 +33,7 @@ std::string welcomeText()
         "Sie Abbrechen, zum Fortsetzen OK.",
         "",
         "Lizenz:",
-        "",
+        licenseText(),
         "",
         "",
         "",
@@ -24,7 +43,7 @@ std::string welcomeText()
         "E-Mail: kontakt@morvane.example",
         "",
         "ACHTUNG:",
-        ""};
+        "Morvane wird ohne jede Gewährleistung geliefert, wie die Lizenz oben sagt."};
     std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i)
         text += (i ? "\r\n" : "") + lines[i];
