@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,7 +181,12 @@ bool placeFile(const char* name, const char* folder, bool library, std::vector<P
                   "einmal.";
         return false;
     }
-    if (owner.version && Win32IsEarlierVersion(kThisVersion, owner.version->productVersion)) {
+    // This installation's version of the file: the distribution's own file
+    // says it, else this Setup's build.
+    const std::optional<Win32FileVersion> ours = Win32GetFileVersion(name);
+    const std::array<WORD, 4> thisVersion = ours ? ours->productVersion : kThisVersion;
+    const std::string thisVersionText = ours ? ours->version : MORVANE_VERSION;
+    if (owner.version && Win32IsEarlierVersion(thisVersion, owner.version->productVersion)) {
         refusal = std::string(destination) +
                   " ist neuer als diese Installation. Installieren Sie eine neuere Version von Morvane, oder "
                   "löschen Sie die Datei, wenn Sie wirklich diese ältere installieren wollen.";
@@ -188,8 +194,8 @@ bool placeFile(const char* name, const char* folder, bool library, std::vector<P
     }
     // A library of this very version is the one the programs need; a build
     // with uncommitted changes may differ from another of the same number.
-    const bool sameBuild = owner.version && owner.version->version == MORVANE_VERSION &&
-                           !std::string_view(MORVANE_VERSION).ends_with("+dirty");
+    const bool sameBuild = owner.version && owner.version->version == thisVersionText &&
+                           !std::string_view(thisVersionText).ends_with("+dirty");
     placement.action = library && sameBuild ? Placement::Keep : Placement::Replace;
     placements.push_back(placement);
     return true;

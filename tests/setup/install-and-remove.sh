@@ -5,14 +5,18 @@
 # builder's (as another user when run as root), then the installed editor on
 # the installed sample picture, the help as its menu entry shows it, then
 # the installed Remover through its question to the end, then Setup once
-# more. On the way: the windows shown during copying and deleting are
+# more; then upgrades from an older distribution (this one with an earlier
+# build number stamped in), with and without Remover between, each menu
+# entry started by GLib's launcher running this build, the older Setup over
+# this one refused, Remover beside Setup or started from another folder
+# deleting nothing there. On the way: the windows shown during copying and deleting are
 # painted while the work runs, every dialog and message box is centred on
 # the screen, and a missing library is named in a message box.
 # Usage: install-and-remove.sh DIST BUILD HOLD-UNLINK LIST-MENU
 set -euo pipefail
 dist=$1 build=$2 hold=$3 list_menu=$4
 source "$(dirname "$0")/../support/x-server.sh"
-morvane_require_tools Xvfb xdotool xwininfo xprop openbox import desktop-file-validate unshare gio
+morvane_require_tools Xvfb xdotool xwininfo xprop openbox import desktop-file-validate unshare gio readelf objcopy
 /usr/bin/python3 -c 'import xdg.Menu' 2>/dev/null || { echo "python3-xdg is missing"; exit 77; }
 
 work=$(mktemp -d)
@@ -286,3 +290,131 @@ wait "$pid" || fail "Setup ended with $?"
 menu >"$work/menu.txt"
 [ "$(grep -c "^Morvane	" "$work/menu.txt")" -eq 3 ] || fail "the menu after reinstalling: $(cat "$work/menu.txt")"
 echo "installed, started, removed and installed again"
+
+# --- upgrades: an older distribution (this one with an earlier build number
+# stamped into the version resources of its programs and libraries), then
+# this one, with and without Remover between them; the menu entries then
+# start this build. This one over an older is refused, and Remover started
+# from the distribution folder or from another folder deletes nothing there.
+version=$(readelf -p .morvane.version "$dist/Morvane.exe" | sed -n 's/.*\] *Version=//p')
+build_number=${version#*.*.}
+build_number=${build_number%%+*}
+older_version=1.7.$((build_number - 1))
+older="$work/Morvane $older_version"
+cp -r "$dist" "$older"
+for file in "$older"/*.exe "$older"/*.dll; do
+  objcopy -O binary --only-section=.morvane.version "$file" "$work/stamp"
+  /usr/bin/python3 - "$work/stamp" "$build_number" "$((build_number - 1))" <<'PYTHON'
+import re, sys
+path, new, old = sys.argv[1], sys.argv[2], sys.argv[3]
+stamp = open(path, "rb").read()
+text = re.sub(rb"1\.7\." + new.encode() + rb"(\.0|\+dirty)?", lambda m: b"1.7." + old.encode() + (m.group(1) if m.group(1) == b".0" else b""), stamp)
+assert len(text) <= len(stamp), "the older stamp does not fit"
+open(path, "wb").write(text + b"\0" * (len(stamp) - len(text)))
+PYTHON
+  objcopy --update-section .morvane.version="$work/stamp" "$file"
+done
+chmod -R a+rX "$older"
+stamp_of() { readelf -p .morvane.version "$1" | sed -n 's/.*\] *Version=//p'; }
+[ "$(stamp_of "$older/Remover.exe")" = "$older_version" ] || fail "the older Remover is $(stamp_of "$older/Remover.exe")"
+
+setup_from() {  # FOLDER HOME RESULT: Setup from FOLDER with its defaults, ending in the window RESULT
+  as_user "$2" "$1" ./Setup.exe &
+  local pid=$! id
+  pids+=($pid)
+  id=$(window "Installation beginnen"); press "$id" Return
+  id=$(window "Verzeichnis wählen"); press "$id" Return
+  id=$(window "$3"); press "$id" Return
+  wait "$pid" || fail "Setup ended with $?"
+}
+remove_with_menu_entry() {  # HOME: the uninstaller's menu entry, through its question and end
+  as_user "$1" "$1" gio launch "$1/.local/share/applications/Morvane/Morvane Uninstaller.desktop" ||
+    fail "the uninstaller's entry does not launch"
+  local question
+  question=$(window Desinstallation)
+  press "$question" Return
+  press "$(window Desinstallation "$question")" Return
+  gone Desinstallation "$question"
+}
+# installed_are HOME VERSION: the programs and libraries Setup put there are of VERSION
+installed_are() {
+  local file
+  for file in "$1/Morvane/Morvane.exe" "$1/Morvane/Remover.exe" "$1"/.local/lib/*.dll; do
+    [ "$(stamp_of "$file")" = "$2" ] || fail "$file is $(stamp_of "$file"), not $2"
+  done
+}
+# entries_start HOME VERSION: each menu entry, started by GLib's launcher,
+# runs a program of VERSION with libraries of VERSION, as it reports
+entries_start() {
+  local entry title id pid lib
+  for entry in "Morvane:Morvane" "Morvane Hilfe:Hilfethemen: Morvane" "Morvane Uninstaller:Desinstallation"; do
+    title=${entry#*:}
+    entry=${entry%%:*}
+    as_user "$1" "$1" gio launch "$1/.local/share/applications/Morvane/$entry.desktop" ||
+      fail "\"$entry\" does not launch"
+    id=$(window "$title")
+    pid=$(xdotool getwindowpid "$id")
+    [ "$(stamp_of "/proc/$pid/exe")" = "$2" ] || fail "\"$entry\" runs $(stamp_of "/proc/$pid/exe")"
+    for lib in $(grep -o '/[^ ]*\.dll$' "/proc/$pid/maps" | sort -u); do
+      [ "$(stamp_of "$lib")" = "$2" ] || fail "\"$entry\" loaded $lib of $(stamp_of "$lib")"
+    done
+    [ "$entry" = "Morvane Uninstaller" ] && press "$id" Escape || press "$id" alt+F4
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    ! kill -0 "$pid" 2>/dev/null || fail "\"$entry\" runs on"
+    echo "\"$entry\" starts $2"
+  done
+  [ "$(as_user "$1" "$1" "$1/Morvane/Morvane.exe" --version)" = "Morvane.exe $2" ] || fail "Morvane.exe --version"
+}
+
+# Older, its Remover, then this one.
+home=$(new_home upgraded)
+setup_from "$older" "$home" "Installation beendet"
+installed_are "$home" "$older_version"
+remove_with_menu_entry "$home"
+[ "$(ls -A "$home/Morvane")" = "Remover.exe" ] || fail "the older Remover left $(ls -A "$home/Morvane")"
+setup_from "$dist_copy" "$home" "Installation beendet"
+installed_are "$home" "$version"
+entries_start "$home" "$version"
+echo "an older installation, removed, then this one: the entries start $version"
+
+# Older, then this one over it; then the older again, which is refused by
+# name and changes nothing.
+home=$(new_home over)
+setup_from "$older" "$home" "Installation beendet"
+setup_from "$dist_copy" "$home" "Installation beendet"
+installed_are "$home" "$version"
+entries_start "$home" "$version"
+echo "this one over an older installation: the entries start $version"
+snapshot() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
+before=$(snapshot "$home")
+setup_from "$older" "$home" "Installation abgebrochen"
+[ "$(snapshot "$home")" = "$before" ] || fail "the refused older Setup changed the installation"
+echo "the older Setup over this one stops and changes nothing"
+
+# Remover in the distribution folder, beside Setup: it says so, deletes
+# nothing there and nothing of the installation.
+dist_before=$(snapshot "$dist_copy")
+as_user "$home" "$dist_copy" ./Remover.exe &
+pid=$!
+pids+=($pid)
+press "$(window "Desinstallation abgebrochen")" Return
+wait "$pid" || fail "Remover ended with $?"
+[ "$(snapshot "$dist_copy")" = "$dist_before" ] || fail "Remover deleted in the distribution folder"
+[ "$(snapshot "$home")" = "$before" ] || fail "Remover from the distribution folder touched the installation"
+
+# The installed Remover started from a terminal in another folder that holds
+# files of those names: it removes its installation and leaves that folder.
+mkdir "$work/mine"
+cp "$dist/Test.jpg" "$dist/Morvane.hlp" "$dist/Morvane.exe" "$work/mine/"
+chown -R "$owner" "$work/mine"
+mine_before=$(snapshot "$work/mine")
+as_user "$home" "$work/mine" "$home/Morvane/Remover.exe" &
+pid=$!
+pids+=($pid)
+question=$(window Desinstallation)
+press "$question" Return
+press "$(window Desinstallation "$question")" Return
+wait "$pid" || fail "Remover ended with $?"
+[ "$(snapshot "$work/mine")" = "$mine_before" ] || fail "Remover deleted in the folder it was started from"
+[ "$(ls -A "$home/Morvane")" = "Remover.exe" ] || fail "Remover left $(ls -A "$home/Morvane")"
+echo "Remover removes its own installation only, wherever it is started"
