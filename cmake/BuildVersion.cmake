@@ -10,6 +10,7 @@
 # count its commits: N is then BUILD_NUMBER when given, otherwise 0, which
 # sorts before every counted build.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/WriteIfChanged.cmake)
 
 find_program(GIT git)
 set(number "")
@@ -73,14 +74,7 @@ endif()
 
 file(MAKE_DIRECTORY "${OUTPUT_DIR}")
 function(write name content)
-  set(path "${OUTPUT_DIR}/${name}")
-  if(EXISTS "${path}")
-    file(READ "${path}" old)
-    if(old STREQUAL content)
-      return()
-    endif()
-  endif()
-  file(WRITE "${path}" "${content}")
+  write_if_changed("${OUTPUT_DIR}/${name}" "${content}")
 endfunction()
 
 write(MorvaneVersion.h "// Generated at every build by cmake/BuildVersion.cmake.

@@ -1,7 +1,7 @@
 #include "Backdrop.h"
-#include "LicenseText.h"
 #include "CreateLink.h"
 #include "InstallNames.h"
+#include "LicenseText.h"
 #include "Setup.h"
 #include "SetupIds.h"
 
@@ -32,7 +32,8 @@ constexpr const char* kWelcomeText =
     "Dieses Programm installiert Morvane auf Ihrem Rechner. Wenn Sie die Installation abbrechen wollen, "
     "wählen Sie Abbrechen, zum Fortsetzen OK.\r\n"
     "\r\n"
-    "Lizenz:\r\n" MORVANE_LICENSE_TEXT "\r\n"
+    "Lizenz:\r\n" MORVANE_LICENSE_TEXT
+    "\r\n"
     "\r\n"
     "\r\n"
     "\r\n"

@@ -2,6 +2,7 @@
 # build's own Test.jpg and Morvane.hlp added, as a source of Setup and Remover.
 #   cmake -DLIST=shipped-contents.txt -DFILES="Test.jpg=path;Morvane.hlp=path" -DOUTPUT=file.cpp -P ShippedContents.cmake
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/WriteIfChanged.cmake)
 file(STRINGS "${LIST}" lines REGEX "^[^#]")
 set(own "")
 foreach(entry IN LISTS FILES)
@@ -27,9 +28,4 @@ ${entries}};
 const std::vector<ShippedContent> kOwnContents = {
 ${own}};
 ")
-if(EXISTS "${OUTPUT}")
-  file(READ "${OUTPUT}" old)
-endif()
-if(NOT old STREQUAL content)
-  file(WRITE "${OUTPUT}" "${content}")
-endif()
+write_if_changed("${OUTPUT}" "${content}")
