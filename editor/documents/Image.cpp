@@ -56,10 +56,9 @@ void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entri
     bitsPerPixel = depth;
     paletteSize = entries;
     rowBytes = static_cast<std::int64_t>(size.rowBytes);
-    // An open that shows its rows as they come wants the rest of the
-    // pages ready before the reader gets there.
-    if (progress)
-        prefetch.Start(bits.get(), size.bytes);
+    // Every big read wants the rest of the pages ready before the reader
+    // gets there, whether or not anyone watches its rows come.
+    prefetch.Start(bits.get(), size.bytes);
     // The size is known before the first row is.
     ReportRows(0, true);
 }
