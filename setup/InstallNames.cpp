@@ -43,6 +43,20 @@ bool isShipped(const char* name, const std::string& digest)
                        [&](const auto& c) { return c.first == name && c.second == digest; });
 }
 
+// A program or library of Morvane built before every file carried its
+// version resource: a program names the platform layer's library it loads
+// and its own file name (from its resource), a library its own name (its
+// soname). Those are version 1.7, older than any build since.
+bool isBuiltBeforeVersionResources(const char* path, const char* name)
+{
+    const std::string_view file(name);
+    if (file.ends_with(".dll"))
+        return Win32ElfHoldsNames(path, {file});
+    if (file == "Morvane.exe")
+        return Win32ElfHoldsNames(path, {"Msvcrt40.dll", "MORVANE.EXE"});
+    return Win32ElfHoldsNames(path, {"Msvcrt40.dll", file});
+}
+
 }  // namespace
 
 void AddShippedContent(const std::string& name, const std::string& sha256)
@@ -67,10 +81,20 @@ FileOwner WhoseFile(const char* path, const char* name)
         return owner;
     }
     // The editor's resource spells its name in capitals.
-    owner.version = Win32GetFileVersion(path);
-    if (owner.version && strcasecmp(owner.version->originalFilename.c_str(), name) == 0)
+    if (const std::optional<Win32FileVersion> version = Win32GetFileVersion(path)) {
+        if (strcasecmp(version->originalFilename.c_str(), name) == 0) {
+            owner.kind = FileOwner::Morvane;
+            owner.hasVersion = true;
+            owner.productVersion = version->productVersion;
+            owner.version = version->version;
+        }
+        return owner;  // another file's when not this one's
+    }
+    if (isBuiltBeforeVersionResources(path, name)) {
         owner.kind = FileOwner::Morvane;
-    else
-        owner.version.reset();
+        owner.hasVersion = true;
+        owner.productVersion = {1, 7, 0, 0};
+        owner.version = "1.7";
+    }
     return owner;
 }

@@ -55,6 +55,9 @@ void AddShippedContent(const std::string& name, const std::string& sha256);
 // name, or a content some Setup copied as that file); anyone else's.
 struct FileOwner {
     enum Kind { Nobody, Morvane, Other } kind = Nobody;
-    std::optional<Win32FileVersion> version;  // a program's or library's
+    // A program's or library's version.
+    bool hasVersion = false;
+    std::array<WORD, 4> productVersion{};
+    std::string version;
 };
 FileOwner WhoseFile(const char* path, const char* name);

@@ -187,7 +187,7 @@ bool placeFile(const char* name, const char* folder, bool library, std::vector<P
     const std::optional<Win32FileVersion> ours = Win32GetFileVersion(name);
     const std::array<WORD, 4> thisVersion = ours ? ours->productVersion : kThisVersion;
     const std::string thisVersionText = ours ? ours->version : MORVANE_VERSION;
-    if (owner.version && Win32IsEarlierVersion(thisVersion, owner.version->productVersion)) {
+    if (owner.hasVersion && Win32IsEarlierVersion(thisVersion, owner.productVersion)) {
         refusal = std::string(destination) +
                   " ist neuer als diese Installation. Installieren Sie eine neuere Version von Morvane, oder "
                   "löschen Sie die Datei, wenn Sie wirklich diese ältere installieren wollen.";
@@ -195,7 +195,7 @@ bool placeFile(const char* name, const char* folder, bool library, std::vector<P
     }
     // A library of this very version is the one the programs need; a build
     // with uncommitted changes may differ from another of the same number.
-    const bool sameBuild = owner.version && owner.version->version == thisVersionText &&
+    const bool sameBuild = owner.hasVersion && owner.version == thisVersionText &&
                            !std::string_view(thisVersionText).ends_with("+dirty");
     placement.action = library && sameBuild ? Placement::Keep : Placement::Replace;
     placements.push_back(placement);

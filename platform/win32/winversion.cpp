@@ -184,3 +184,34 @@ std::string Win32FileSha256(LPCSTR path)
     }
     return hash.result().toHex().toStdString();
 }
+
+bool Win32ElfHoldsNames(LPCSTR path, std::initializer_list<std::string_view> names)
+{
+    if (!Win32IsValidPath(path))
+        return false;
+    const ReadOnlyFile file(path);
+    char magic[SELFMAG];
+    if (!file.IsRegular() || !file.Read(magic, sizeof magic, 0) || std::memcmp(magic, ELFMAG, SELFMAG) != 0)
+        return false;
+    std::vector<std::string> wanted;
+    for (std::string_view name : names)
+        wanted.push_back('\0' + std::string(name) + '\0');
+    std::vector<bool> found(wanted.size(), false);
+    std::size_t longest = 0;
+    for (const std::string& w : wanted)
+        longest = std::max(longest, w.size());
+    // Chunks that overlap by the longest name, so none is missed at a seam.
+    std::string chunk(1 << 20, '\0');
+    for (std::uint64_t offset = 0;;) {
+        const ssize_t got = file.ReadSome(chunk.data(), chunk.size(), offset);
+        if (got <= 0)
+            break;
+        const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            found[i] = found[i] || bytes.find(wanted[i]) != std::string_view::npos;
+        if (static_cast<std::size_t>(got) < chunk.size())
+            break;
+        offset += static_cast<std::uint64_t>(got) - longest;
+    }
+    return std::all_of(found.begin(), found.end(), [](bool f) { return f; });
+}

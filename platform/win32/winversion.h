@@ -9,8 +9,10 @@
 #include "wintypes.h"
 
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #define WIN32_VERSION_SECTION ".morvane.version"
 
@@ -37,6 +39,11 @@ std::optional<Win32FileVersion> Win32GetFileVersion(LPCSTR path);
 // The SHA-256 of a regular file's bytes in lower-case hex; empty when it
 // cannot be read.
 std::string Win32FileSha256(LPCSTR path);
+
+// Whether the file is an ELF file whose bytes hold every one of the names
+// (each between NULs, as a string table keeps it): how a program or library
+// built before its version resource is told.
+bool Win32ElfHoldsNames(LPCSTR path, std::initializer_list<std::string_view> names);
 
 // Whether first was built before second: their product versions' order.
 bool Win32IsEarlierVersion(const std::array<WORD, 4>& first, const std::array<WORD, 4>& second);

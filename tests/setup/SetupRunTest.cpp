@@ -218,6 +218,41 @@ TEST_F(SetupRun, EarlierInstallationIsBroughtUpToThisOne)
     EXPECT_EQ(namesIn(box.startMenu()), (std::set<std::string>{kLinkEntries.begin(), kLinkEntries.end()}));
 }
 
+// An installation made before the files carried version resources: its
+// programs are told by the library they load and their own name, its
+// libraries by their soname, and replaced like any earlier build's.
+TEST_F(SetupRun, InstallationWithoutVersionResourcesIsReplacedToo)
+{
+    box.writeDistribution({}, "2");
+    fs::create_directories(box.target());
+    fs::create_directories(box.systemDir());
+    const std::string elf =
+        "\x7f"
+        "ELF";
+    writeText(box.target() / "Morvane.exe", elf + std::string("\0Msvcrt40.dll\0MORVANE.EXE\0", 26));
+    writeText(box.target() / "Remover.exe", elf + std::string("\0Remover.exe\0x\0Msvcrt40.dll\0", 28));
+    writeText(box.systemDir() / "Ctl3d32.dll", elf + std::string("\0Ctl3d32.dll\0", 13));
+    // Not ELF, or without the names: not Morvane's.
+    writeText(box.systemDir() / "Mfc40loc.dll", std::string("\0Mfc40loc.dll\0", 14));
+    answer(IDOK);
+    answer(IDOK);
+    run();
+    expectMessage(
+        (box.systemDir() / "Mfc40loc.dll").string() +
+        " gehört nicht zu Morvane. Verschieben oder löschen Sie die Datei, und starten Sie Setup noch einmal.");
+
+    fs::remove(box.systemDir() / "Mfc40loc.dll");
+    script.messageBoxes.clear();
+    script.dialogs.clear();
+    answer(IDOK);
+    answer(IDOK);
+    run();
+    expectMessage("Morvane wurde erfolgreich installiert", "Installation beendet", MB_ICONINFORMATION);
+    for (const std::string name : {"Morvane.exe", "Remover.exe"})
+        EXPECT_EQ(readText(box.target() / name), InstallSandbox::contentOf(name, "2")) << name;
+    EXPECT_EQ(readText(box.systemDir() / "Ctl3d32.dll"), InstallSandbox::contentOf("Ctl3d32.dll", "2"));
+}
+
 // Anything else in the way stops Setup before the first copy, named with
 // what to do: a newer version (an older Setup never breaks a newer
 // installation), a file that is not Morvane's or is another of its files,
