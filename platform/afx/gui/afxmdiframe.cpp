@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QToolBar>
@@ -88,7 +89,10 @@ BOOL CMDIFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd*, void
     QObject::connect(m_pMdiArea, &QMdiArea::subWindowActivated, window,
                      [this](QMdiSubWindow*) { OnActiveChildChanged(); });
     window->setWindowIcon(AfxIconOf(nIDResource));
-    window->resize(1000, 720);
+    // Within most of the screen's work area at any scale factor, so that the
+    // frame the window manager adds and the status bar stay on the screen.
+    const QSize work = window->screen() ? window->screen()->availableGeometry().size() : QSize(1000, 720);
+    window->resize(QSize(1000, 720).boundedTo(work * 9 / 10));
     if (CWinApp* app = AfxGetApp(); app && !app->m_pMainWnd)
         app->m_pMainWnd = this;
     BuildMenuBar(nIDResource);

@@ -11,6 +11,10 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 // ---------------------------------------------------------------------------
 // CView
 
@@ -203,6 +207,71 @@ CViewWidget::CViewWidget(CView* view) : m_view(view)
     setFrameShape(QFrame::NoFrame);
 }
 
+namespace {
+
+// Scaled for a high-density screen (a device pixel ratio other than 1), the
+// viewport's client pixels are not whole device pixels. Each device pixel
+// then shows the client pixel under its centre, and a pointer on a device
+// pixel takes that same client pixel, so that a tool takes what is drawn
+// where it is pressed. Both are counted from the viewport's place in its
+// window, in device pixels: the window system gives the pointer within the
+// window exactly, where the position within a widget comes through the
+// window's place on the screen, which the scaling may have rounded.
+QPointF deviceOrigin(const QWidget* viewport, qreal ratio)
+{
+    return QPointF(viewport->mapTo(viewport->window(), QPoint(0, 0))) * ratio;
+}
+
+int clientPixelAt(int device, qreal origin, qreal ratio)
+{
+    return static_cast<int>(std::floor((device + 0.5 - origin) / ratio));
+}
+
+// The client pixel under a mouse event's pointer.
+CPoint clientPixel(const QWidget* viewport, const QSinglePointEvent* event)
+{
+    const qreal ratio = viewport->devicePixelRatioF();
+    if (ratio == 1.0) {
+        const QPoint p = event->position().toPoint();
+        return CPoint(p.x(), p.y());
+    }
+    const QPointF origin = deviceOrigin(viewport, ratio);
+    const QPointF inWindow = event->scenePosition() * ratio;
+    return CPoint(clientPixelAt(static_cast<int>(std::lround(inWindow.x())), origin.x(), ratio),
+                  clientPixelAt(static_cast<int>(std::lround(inWindow.y())), origin.y(), ratio));
+}
+
+// The device pixels of the window that show the surface's rect, made from
+// it as said above, for a painter on the viewport to draw unscaled.
+void drawScaled(QPainter& painter, const QWidget* viewport, const QImage& surface, const QRect& rect)
+{
+    const qreal ratio = viewport->devicePixelRatioF();
+    const QPointF origin = deviceOrigin(viewport, ratio);
+    const int x0 = static_cast<int>(std::floor(origin.x() + rect.left() * ratio));
+    const int y0 = static_cast<int>(std::floor(origin.y() + rect.top() * ratio));
+    const int x1 = static_cast<int>(std::ceil(origin.x() + (rect.right() + 1) * ratio));
+    const int y1 = static_cast<int>(std::ceil(origin.y() + (rect.bottom() + 1) * ratio));
+    if (x0 >= x1 || y0 >= y1 || surface.isNull())
+        return;
+    std::vector<int> columns(static_cast<std::size_t>(x1 - x0));
+    for (int x = x0; x < x1; ++x)
+        columns[static_cast<std::size_t>(x - x0)] = std::clamp(clientPixelAt(x, origin.x(), ratio), 0,
+                                                               surface.width() - 1);
+    QImage device(x1 - x0, y1 - y0, QImage::Format_RGB32);
+    for (int y = y0; y < y1; ++y) {
+        const int row = std::clamp(clientPixelAt(y, origin.y(), ratio), 0, surface.height() - 1);
+        const auto* in = reinterpret_cast<const QRgb*>(surface.constScanLine(row));
+        auto* out = reinterpret_cast<QRgb*>(device.scanLine(y - y0));
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            out[i] = in[columns[i]];
+    }
+    device.setDevicePixelRatio(ratio);
+    // At a whole device pixel, with the painter's own ratio: copied as it is.
+    painter.drawImage(QPointF((x0 - origin.x()) / ratio, (y0 - origin.y()) / ratio), device);
+}
+
+}  // namespace
+
 void CViewWidget::paintEvent(QPaintEvent* event)
 {
     if (!m_view)
@@ -210,8 +279,12 @@ void CViewWidget::paintEvent(QPaintEvent* event)
     if (!m_present || !m_view->m_bSurfaceValid)
         AfxCallReporting([this] { m_view->PaintAll(); });
     QPainter painter(viewport());
+    const bool scaled = viewport()->devicePixelRatioF() != 1.0;
     for (const QRect& rect : event->region())
-        painter.drawImage(rect, m_view->m_surface, rect);
+        if (scaled)
+            drawScaled(painter, viewport(), m_view->m_surface, rect);
+        else
+            painter.drawImage(rect, m_view->m_surface, rect);
 }
 
 void CViewWidget::resizeEvent(QResizeEvent* event)
@@ -246,20 +319,10 @@ UINT CViewWidget::flagsOf(const QSinglePointEvent* event) const
     return flags;
 }
 
-namespace {
-
-CPoint clientPoint(const QMouseEvent* event)
-{
-    const QPoint p = event->position().toPoint();
-    return CPoint(p.x(), p.y());
-}
-
-}  // namespace
-
 void CViewWidget::mousePressEvent(QMouseEvent* event)
 {
     if (m_view && event->button() == Qt::LeftButton)
-        AfxCallReporting([&] { m_view->OnLButtonDown(flagsOf(event), clientPoint(event)); });
+        AfxCallReporting([&] { m_view->OnLButtonDown(flagsOf(event), clientPixel(viewport(), event)); });
 }
 
 void CViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
@@ -271,23 +334,21 @@ void CViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
 void CViewWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_view && event->button() == Qt::LeftButton)
-        AfxCallReporting([&] { m_view->OnLButtonUp(flagsOf(event), clientPoint(event)); });
+        AfxCallReporting([&] { m_view->OnLButtonUp(flagsOf(event), clientPixel(viewport(), event)); });
 }
 
 void CViewWidget::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_view)
-        AfxCallReporting([&] { m_view->OnMouseMove(flagsOf(event), clientPoint(event)); });
+        AfxCallReporting([&] { m_view->OnMouseMove(flagsOf(event), clientPixel(viewport(), event)); });
 }
 
 void CViewWidget::wheelEvent(QWheelEvent* event)
 {
     const UINT flags = flagsOf(event);
-    const QPoint p = event->position().toPoint();
+    const CPoint p = clientPixel(viewport(), event);
     BOOL handled = FALSE;
-    AfxCallReporting([&] {
-        handled = m_view->OnMouseWheel(flags, static_cast<short>(event->angleDelta().y()), CPoint(p.x(), p.y()));
-    });
+    AfxCallReporting([&] { handled = m_view->OnMouseWheel(flags, static_cast<short>(event->angleDelta().y()), p); });
     if (handled)
         event->accept();
     else
