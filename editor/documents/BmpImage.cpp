@@ -4,7 +4,9 @@
 #include "PacketSource.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -27,7 +29,7 @@ int paletteEntriesOf(WORD bitCount, DWORD clrUsed)
 {
     int full = 0;
     switch (bitCount) {
-    case 1: return 2;
+    case 1: full = 2; break;
     case 4: full = 16; break;
     case 8: full = 256; break;
     default: return 0;
@@ -40,8 +42,13 @@ int paletteEntriesOf(WORD bitCount, DWORD clrUsed)
 // and a colour profile (124) after its fields.
 constexpr DWORD kInfoHeaderSizes[] = {40, 52, 56, 108, 124};
 constexpr DWORD kSizeWithMasks = 52;
-// The masks of 24-bit pixels stored as blue, green, red.
+constexpr DWORD kSizeWithAlphaMask = 56;
+// The masks of 24- and 32-bit pixels stored as blue, green, red (and one
+// byte unused), and of 16-bit ones stored as 5-5-5.
 constexpr DWORD kPlainRedMask = 0x00FF0000, kPlainGreenMask = 0x0000FF00, kPlainBlueMask = 0x000000FF;
+constexpr DWORD kRed555 = 0x7C00, kGreen555 = 0x03E0, kBlue555 = 0x001F;
+// Bit fields with an alpha mask after the colour masks of a 40-byte header.
+constexpr DWORD kAlphaBitFields = 6;
 
 // The file header, the fields of the 40-byte info header, and the colour
 // masks where the file has them.
@@ -53,7 +60,9 @@ struct BmpHeader {
     BITMAPINFOHEADER info;
     // The bytes from the file's start to the palette.
     std::uint64_t headersSize;
-    DWORD redMask = 0, greenMask = 0, blueMask = 0;
+    DWORD redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
+
+    bool BitFields() const { return info.biCompression == BI_BITFIELDS || info.biCompression == kAlphaBitFields; }
 };
 
 bool readableHeaderSize(DWORD size)
@@ -78,12 +87,16 @@ BmpHeader readBmpHeader(CArchive& ar)
         ThrowImageException(ImageException::unsupportedVariant);
     h.headersSize = 14 + static_cast<std::uint64_t>(bi.biSize);
     // After a 40-byte header the masks follow it when the pixels use them.
-    if (bi.biSize >= kSizeWithMasks || bi.biCompression == BI_BITFIELDS) {
+    if (bi.biSize >= kSizeWithMasks || h.BitFields()) {
         ar >> h.redMask >> h.greenMask >> h.blueMask;
-        if (bi.biSize < kSizeWithMasks)
-            h.headersSize += kSizeWithMasks - bi.biSize;
+        const bool alpha = bi.biSize >= kSizeWithAlphaMask || (bi.biSize < kSizeWithMasks && bi.biCompression == kAlphaBitFields);
+        if (alpha)
+            ar >> h.alphaMask;
+        const DWORD masksEnd = alpha ? kSizeWithAlphaMask : kSizeWithMasks;
+        if (bi.biSize < masksEnd)
+            h.headersSize += masksEnd - bi.biSize;
         else
-            SkipExact(ar, bi.biSize - kSizeWithMasks);
+            SkipExact(ar, bi.biSize - masksEnd);
     }
     return h;
 }
@@ -96,11 +109,63 @@ bool plainBitFields(const BmpHeader& h)
            h.blueMask == kPlainBlueMask;
 }
 
+// Where one channel lies in a pixel of bit fields.
+struct ChannelField {
+    DWORD mask = 0;
+    int shift = 0;
+    int bits = 0;
+};
+
+ChannelField fieldOf(DWORD mask)
+{
+    return mask == 0 ? ChannelField{} : ChannelField{mask, std::countr_zero(mask), std::popcount(mask)};
+}
+
+// The masks a 16- or 32-bit picture is read with: its own for bit fields,
+// else the plain layout (where the fourth byte of 32-bit pixels is unused).
+struct PixelFields {
+    ChannelField red, green, blue, alpha;
+};
+
+PixelFields fieldsOf(const BmpHeader& h)
+{
+    if (h.BitFields())
+        return {fieldOf(h.redMask), fieldOf(h.greenMask), fieldOf(h.blueMask),
+                h.info.biCompression == kAlphaBitFields || h.info.biSize >= kSizeWithAlphaMask ? fieldOf(h.alphaMask)
+                                                                                            : ChannelField{}};
+    if (h.info.biBitCount == 16)
+        return {fieldOf(kRed555), fieldOf(kGreen555), fieldOf(kBlue555), {}};
+    return {fieldOf(kPlainRedMask), fieldOf(kPlainGreenMask), fieldOf(kPlainBlueMask), {}};
+}
+
+// Each colour needs a field of its own: one run of bits inside the pixel,
+// overlapping no other. An alpha mask may be empty.
+bool fieldsReadable(const PixelFields& f, int depth)
+{
+    const DWORD inPixel = depth == 32 ? 0xFFFFFFFFu : (1u << depth) - 1;
+    DWORD taken = 0;
+    for (const ChannelField* c : {&f.red, &f.green, &f.blue, &f.alpha}) {
+        if (c->mask == 0) {
+            if (c != &f.alpha)
+                return false;
+            continue;
+        }
+        const bool contiguous = ((c->mask >> c->shift) & ((c->mask >> c->shift) + 1)) == 0;
+        if (!contiguous || (c->mask & ~inPixel) != 0 || (c->mask & taken) != 0)
+            return false;
+        taken |= c->mask;
+    }
+    return true;
+}
+
 bool readable(const BmpHeader& h)
 {
     const BITMAPINFOHEADER& bi = h.info;
     switch (bi.biBitCount) {
     case 24: return bi.biCompression == BI_RGB || (bi.biCompression == BI_BITFIELDS && plainBitFields(h));
+    case 16:
+    case 32: return (bi.biCompression == BI_RGB || h.BitFields()) && fieldsReadable(fieldsOf(h), bi.biBitCount);
+    case 1:
     case 4: return bi.biCompression == BI_RGB;
     case 8: return bi.biCompression == BI_RGB || bi.biCompression == BI_RLE8;
     default: return false;
@@ -116,8 +181,9 @@ void validateBmpHeader(const BmpHeader& h)
     const BITMAPINFOHEADER& bi = h.info;
     if (bi.biWidth <= 0 || bi.biHeight <= 0 || !readable(h))
         ThrowImageException(ImageException::unsupportedVariant);
-    Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), static_cast<std::uint32_t>(bi.biHeight),
-                           bi.biBitCount);
+    // 1-bit rows are read as 8-bit ones; 16- and 32-bit ones as 24-bit.
+    const int depth = bi.biBitCount == 1 ? 8 : std::min<int>(bi.biBitCount, 24);
+    Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), static_cast<std::uint32_t>(bi.biHeight), depth);
 }
 
 // The escape codes that follow a zero count byte in RLE8 data; any higher
@@ -149,7 +215,10 @@ void BmpImage::Read(CArchive& ar)
     const auto w = static_cast<std::uint32_t>(bi.biWidth);
     const auto h = static_cast<std::uint32_t>(bi.biHeight);
     switch (bi.biBitCount) {
+    case 16:
+    case 32:
     case 24: Create24ToFill(w, h); break;
+    case 1:
     case 8: Create8(w, h); break;
     default: Create4(w, h); break;
     }
@@ -160,8 +229,92 @@ void BmpImage::Read(CArchive& ar)
 
     if (bi.biCompression == BI_RLE8)
         DecodeRle8(ar);
+    else if (bi.biBitCount == 1)
+        ReadOneBitRows(ar);
+    else if (bi.biBitCount == 16 || bi.biBitCount == 32)
+    {
+        const PixelFields f = fieldsOf(header);
+        ReadFieldRows(ar, bi.biBitCount, {f.red.mask, f.green.mask, f.blue.mask, f.alpha.mask});
+    }
     else
         ReadRows(ar);
+}
+
+namespace {
+
+// A field's value in 8 bits: fewer bits repeated from the top down (5 bits
+// abcde become abcdeabc, as ImageMagick reads them), more rounded.
+std::uint8_t eightBits(DWORD pixel, const ChannelField& f)
+{
+    const DWORD v = (pixel & f.mask) >> f.shift;
+    if (f.bits >= 8) {
+        const std::uint64_t top = (std::uint64_t(1) << f.bits) - 1;
+        return static_cast<std::uint8_t>((v * 255 + top / 2) / top);
+    }
+    unsigned out = 0;
+    for (int filled = 0; filled < 8; filled += f.bits)
+        out |= filled + f.bits <= 8 ? v << (8 - filled - f.bits) : v >> (filled + f.bits - 8);
+    return static_cast<std::uint8_t>(out);
+}
+
+}  // namespace
+
+void BmpImage::ReadRowsThrough(CArchive& ar, std::size_t fileRowBytes,
+                               const std::function<void(const std::uint8_t*, std::uint8_t*)>& convert)
+{
+    const std::size_t fileRow = (fileRowBytes + 3) / 4 * 4;
+    const auto rb = static_cast<std::size_t>(rowBytes);
+    // Many rows a read, as in ReadRows; a row wider than the piece alone.
+    const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / fileRow);
+    std::vector<BYTE> chunk(std::min<std::size_t>(rowsPerChunk, height) * fileRow);
+    std::uint8_t* row = bits.get();
+    for (std::uint32_t y = 0; y < height;) {
+        const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);
+        ReadExact(ar, chunk.data(), rows * fileRow);
+        for (std::size_t i = 0; i < rows; ++i, row += rb)
+            convert(chunk.data() + i * fileRow, row);
+        y += static_cast<std::uint32_t>(rows);
+        ReportRows(y, false);
+    }
+}
+
+void BmpImage::ReadOneBitRows(CArchive& ar)
+{
+    // One index byte a pixel, through the two-entry palette.
+    ReadRowsThrough(ar, (static_cast<std::size_t>(width) + 7) / 8, [this](const std::uint8_t* in, std::uint8_t* out) {
+        for (std::uint32_t x = 0; x < width; ++x)
+            out[x] = (in[x / 8] >> (7 - x % 8)) & 1;
+    });
+}
+
+void BmpImage::ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>& masks)
+{
+    const PixelFields fields{fieldOf(masks[0]), fieldOf(masks[1]), fieldOf(masks[2]), fieldOf(masks[3])};
+    const std::size_t pixelBytes = static_cast<std::size_t>(depth) / 8;
+    bool opaque = true;
+    ReadRowsThrough(ar, pixelBytes * width, [&](const std::uint8_t* in, std::uint8_t* out) {
+        for (std::uint32_t x = 0; x < width; ++x, in += pixelBytes, out += 3) {
+            DWORD pixel = in[0] | DWORD(in[1]) << 8;
+            if (pixelBytes == 4)
+                pixel |= DWORD(in[2]) << 16 | DWORD(in[3]) << 24;
+            const std::uint8_t b = eightBits(pixel, fields.blue), g = eightBits(pixel, fields.green),
+                               r = eightBits(pixel, fields.red);
+            const unsigned a = fields.alpha.mask ? eightBits(pixel, fields.alpha) : 255;
+            if (a == 255) {
+                out[0] = b;
+                out[1] = g;
+                out[2] = r;
+                continue;
+            }
+            opaque = false;
+            out[0] = CompositeOverWhite(b, a);
+            out[1] = CompositeOverWhite(g, a);
+            out[2] = CompositeOverWhite(r, a);
+        }
+    });
+    fileChannels.alpha = !opaque;
+    fileChannels.sampleBits =
+        std::max({8, fields.red.bits, fields.green.bits, fields.blue.bits, fields.alpha.bits});
 }
 
 void BmpImage::ReadRows(CArchive& ar)

@@ -1,9 +1,13 @@
-// Windows bitmap files: 24-bit, 8-bit (uncompressed and RLE8) and 4-bit
-// pictures with an info header of 40 bytes or one of its later versions are
-// read, 24-bit ones written with the 40-byte header.
+// Windows bitmap files: 32-, 24- and 16-bit (also with bit fields and an
+// alpha mask), 8-bit (uncompressed and RLE8), 4-bit and 1-bit pictures with an
+// info header of 40 bytes or one of its later versions are read, 24-bit ones
+// written with the 40-byte header.
 #pragma once
 
 #include "Image.h"
+
+#include <array>
+#include <functional>
 
 class BmpImage : public Image {
 public:
@@ -15,5 +19,12 @@ public:
 
 private:
     void ReadRows(CArchive& ar);
+    // The file's rows of fileRowBytes (and their fill), bottom row first,
+    // each through convert into the picture's row.
+    void ReadRowsThrough(CArchive& ar, std::size_t fileRowBytes,
+                         const std::function<void(const std::uint8_t*, std::uint8_t*)>& convert);
+    void ReadOneBitRows(CArchive& ar);
+    // 16- or 32-bit pixels of red, green, blue and alpha masks (alpha 0: none).
+    void ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>& masks);
     void DecodeRle8(CArchive& ar);
 };

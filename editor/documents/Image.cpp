@@ -26,6 +26,7 @@ void Image::Clear()
     bitsPerPixel = 0;
     rowBytes = 0;
     warning.clear();
+    fileChannels = FileChannels();
     borrowedRows = nullptr;
     borrowedStride = 0;
 }

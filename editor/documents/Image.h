@@ -10,6 +10,24 @@
 #include <cstdint>
 #include <string>
 
+// What a file's pixels held beyond the 24-bit picture read from them: the
+// picture has blue, green and red in 8 bits, so transparency is composited
+// over white and deeper samples are rounded. The reader says what it had to
+// drop, so that a save that would lose it from the file can say so first.
+struct FileChannels {
+    bool alpha = false;     // some pixel was not opaque
+    int sampleBits = 8;     // the deepest sample of the file, 8 where they were fewer
+    // What a file of 8-bit blue, green and red without alpha cannot hold.
+    bool DeeperThanTheirPicture() const { return alpha || sampleBits > 8; }
+    friend bool operator==(const FileChannels&, const FileChannels&) = default;
+};
+
+// A sample of coverage alpha (0 to 255) over white, rounded.
+constexpr std::uint8_t CompositeOverWhite(unsigned sample, unsigned alpha)
+{
+    return static_cast<std::uint8_t>((sample * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
 struct JpegSaveOptions {
     int quality = 80;  // 0 to 100; anything else means 80
     BOOL progressive = FALSE;
@@ -85,6 +103,8 @@ public:
     // A fault the reader met and read past (empty when there was none), in
     // words for the user.
     const std::string& GetWarning() const { return warning; }
+    // What the file held that the picture does not.
+    const FileChannels& GetFileChannels() const { return fileChannels; }
     // The open's progress, or null (as for every other use); readers report
     // their finished rows to it.
     void SetProgress(LoadProgress* p) { progress = p; }
@@ -131,6 +151,7 @@ protected:
     int xPelsPerMeter = 11811;  // 300 dots per inch
     int yPelsPerMeter = 11811;
     std::string warning;
+    FileChannels fileChannels;
     const std::uint8_t* borrowedRows = nullptr;
     std::int64_t borrowedStride = 0;
     LoadProgress* progress = nullptr;

@@ -6,11 +6,23 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace {
 
+constexpr BYTE kTypeColourMapped = 1;
 constexpr BYTE kTypeTrueColour = 2;
+constexpr BYTE kTypeGrey = 3;
+constexpr BYTE kTypeColourMappedRle = 9;
 constexpr BYTE kTypeTrueColourRle = 10;
+constexpr BYTE kTypeGreyRle = 11;
+
+// The image descriptor: the number of attribute (alpha) bits of a pixel,
+// the origin, and two bits of an interleaving nobody writes any more.
+constexpr BYTE kAttributeBits = 0x0F;
+constexpr BYTE kRightToLeft = 0x10;
+constexpr BYTE kTopDown = 0x20;
+constexpr BYTE kInterleaving = 0xC0;
 
 // The 18-byte file header, field by field as the file stores it.
 struct TgaHeader {
@@ -19,6 +31,15 @@ struct TgaHeader {
     BYTE colourMapEntrySize;
     WORD xOrigin, yOrigin, width, height;
     BYTE pixelDepth, descriptor;
+
+    bool ColourMapped() const { return imageType == kTypeColourMapped || imageType == kTypeColourMappedRle; }
+    bool Grey() const { return imageType == kTypeGrey || imageType == kTypeGreyRle; }
+    bool TrueColour() const { return imageType == kTypeTrueColour || imageType == kTypeTrueColourRle; }
+    bool RunLength() const { return imageType >= kTypeColourMappedRle; }
+    int AttributeBits() const { return descriptor & kAttributeBits; }
+    // The layout the fast readers take: 24-bit pixels, bottom row first,
+    // left to right.
+    bool Plain24() const { return pixelDepth == 24 && TrueColour() && (descriptor & (kTopDown | kRightToLeft)) == 0; }
 };
 
 TgaHeader readTgaHeader(CArchive& ar)
@@ -29,11 +50,23 @@ TgaHeader readTgaHeader(CArchive& ar)
     return h;
 }
 
-// The image ID and the colour map lie between the header and the pixels.
-std::uint64_t bytesBeforePixels(const TgaHeader& h)
+// A colour map entry takes whole bytes: 15-bit entries two.
+std::uint64_t colourMapBytes(const TgaHeader& h)
 {
-    return h.idLength +
-           (h.colourMapType != 0 ? static_cast<std::uint64_t>(h.colourMapEntrySize / 8) * h.colourMapLength : 0);
+    return h.colourMapType != 0 ? static_cast<std::uint64_t>((h.colourMapEntrySize + 7) / 8) * h.colourMapLength : 0;
+}
+
+bool readableDepth(const TgaHeader& h)
+{
+    const BYTE d = h.pixelDepth;
+    if (h.ColourMapped()) {
+        const BYTE e = h.colourMapEntrySize;
+        return h.colourMapType == 1 && (d == 8 || d == 16) && h.colourMapLength > 0 &&
+               (e == 15 || e == 16 || e == 24 || e == 32);
+    }
+    if (h.Grey())
+        return d == 8 || d == 16;  // 16: grey and alpha
+    return h.TrueColour() && (d == 15 || d == 16 || d == 24 || d == 32);
 }
 
 // Throws why the picture cannot be read: the format's exception for what
@@ -42,10 +75,146 @@ std::uint64_t bytesBeforePixels(const TgaHeader& h)
 void validateTgaHeader(const TgaHeader& h)
 {
     // An empty picture could be neither shown nor saved in any format.
-    if (h.pixelDepth != 24 || (h.imageType != kTypeTrueColour && h.imageType != kTypeTrueColourRle) || h.width == 0 ||
-        h.height == 0)
+    if (!readableDepth(h) || (h.descriptor & kInterleaving) != 0 || h.width == 0 || h.height == 0)
         ThrowImageException(ImageException::unsupportedVariant);
-    Image::CheckRoomToOpen(h.width, h.height, 24);
+    // Beside the picture: one row of the file's pixels.
+    Image::CheckRoomToOpen(h.width, h.height, 24, 4 * static_cast<std::uint64_t>(h.width));
+}
+
+// A 5-bit sample in 8 bits, rounded down as ImageMagick scales it.
+constexpr std::uint8_t fiveBits(unsigned v)
+{
+    return static_cast<std::uint8_t>(v * 255 / 31);
+}
+
+// A 16-bit pixel or colour map entry, a r r r r r g g g g g b b b b b, as
+// blue, green, red and alpha; the top bit is alpha where the file says so.
+void wordToPixel(unsigned v, bool alpha, std::uint8_t* bgra)
+{
+    bgra[0] = fiveBits(v & 31);
+    bgra[1] = fiveBits((v >> 5) & 31);
+    bgra[2] = fiveBits((v >> 10) & 31);
+    bgra[3] = alpha && !(v & 0x8000) ? 0 : 255;
+}
+
+// The colour map as blue, green, red and alpha entries.
+std::vector<std::uint8_t> readColourMap(CArchive& ar, const TgaHeader& h)
+{
+    const unsigned entryBytes = (h.colourMapEntrySize + 7) / 8;
+    std::vector<std::uint8_t> stored(static_cast<std::size_t>(entryBytes) * h.colourMapLength);
+    ReadExact(ar, stored.data(), stored.size());
+    std::vector<std::uint8_t> map(4 * static_cast<std::size_t>(h.colourMapLength));
+    const bool alpha = h.AttributeBits() > 0;
+    for (std::size_t i = 0; i < h.colourMapLength; ++i) {
+        const std::uint8_t* in = stored.data() + i * entryBytes;
+        std::uint8_t* out = map.data() + 4 * i;
+        if (entryBytes == 2) {
+            wordToPixel(in[0] | unsigned(in[1]) << 8, alpha && h.colourMapEntrySize == 16, out);
+        } else {
+            std::memcpy(out, in, 3);
+            out[3] = entryBytes == 4 && alpha ? in[3] : 255;
+        }
+    }
+    return map;
+}
+
+// The file's pixels a row at a time, stored or in run-length packets that
+// may run on from one row into the next.
+class TgaPixelRows {
+public:
+    TgaPixelRows(PacketSource& in, bool runLength, unsigned pixelBytes)
+        : m_in(in), m_runLength(runLength), m_pixelBytes(pixelBytes)
+    {}
+
+    // The next width pixels of the file into row.
+    void Next(std::uint8_t* row, std::uint32_t width)
+    {
+        if (!m_runLength) {
+            m_in.Take(row, static_cast<std::uint64_t>(width) * m_pixelBytes);
+            return;
+        }
+        for (std::uint32_t x = 0; x < width;) {
+            if (m_left == 0) {
+                const BYTE h = m_in.Byte();
+                m_run = (h & 0x80) != 0;
+                m_left = (h & 0x7Fu) + 1;
+                if (m_run)
+                    m_in.Take(m_pixel, m_pixelBytes);
+            }
+            const std::uint32_t n = std::min<std::uint32_t>(m_left, width - x);
+            std::uint8_t* out = row + static_cast<std::size_t>(x) * m_pixelBytes;
+            if (m_run)
+                for (std::uint32_t i = 0; i < n; ++i, out += m_pixelBytes)
+                    std::memcpy(out, m_pixel, m_pixelBytes);
+            else
+                m_in.Take(out, static_cast<std::uint64_t>(n) * m_pixelBytes);
+            x += n;
+            m_left -= n;
+        }
+    }
+
+private:
+    PacketSource& m_in;
+    bool m_runLength;
+    unsigned m_pixelBytes;
+    std::uint32_t m_left = 0;  // pixels of the current packet still to come
+    bool m_run = false;
+    std::uint8_t m_pixel[4] = {};
+};
+
+// Blue, green, red and alpha into 24 bits; false where the pixel was not
+// opaque.
+bool putOpaque(std::uint8_t* out, const std::uint8_t* bgra)
+{
+    const unsigned a = bgra[3];
+    if (a == 255) {
+        std::memcpy(out, bgra, 3);
+        return true;
+    }
+    for (int c = 0; c < 3; ++c)
+        out[c] = CompositeOverWhite(bgra[c], a);
+    return false;
+}
+
+// One row of the file's pixels as blue, green, red, composited over white
+// where the file has alpha; whether every pixel was opaque.
+bool convertRow(const TgaHeader& h, const std::uint8_t* in, std::uint8_t* out, std::uint32_t width,
+                const std::vector<std::uint8_t>& map)
+{
+    bool opaque = true;
+    const bool alpha = h.AttributeBits() > 0;
+    std::uint8_t px[4];
+    if (h.ColourMapped()) {
+        // An index the map does not hold is black.
+        static constexpr std::uint8_t black[4] = {0, 0, 0, 255};
+        const std::size_t entries = map.size() / 4;
+        for (std::uint32_t x = 0; x < width; ++x, out += 3) {
+            const unsigned index = h.pixelDepth == 8 ? in[x] : in[2 * x] | unsigned(in[2 * x + 1]) << 8;
+            const std::size_t entry = static_cast<std::size_t>(index) - h.colourMapFirst;
+            opaque &= putOpaque(out, index >= h.colourMapFirst && entry < entries ? map.data() + 4 * entry : black);
+        }
+    } else if (h.Grey()) {
+        const unsigned step = h.pixelDepth / 8;
+        for (std::uint32_t x = 0; x < width; ++x, in += step, out += 3) {
+            px[0] = px[1] = px[2] = in[0];
+            px[3] = step == 2 && alpha ? in[1] : 255;
+            opaque &= putOpaque(out, px);
+        }
+    } else if (h.pixelDepth == 24) {
+        std::memcpy(out, in, 3 * static_cast<std::size_t>(width));
+    } else if (h.pixelDepth == 32) {
+        for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+            std::memcpy(px, in, 3);
+            px[3] = alpha ? in[3] : 255;
+            opaque &= putOpaque(out, px);
+        }
+    } else {
+        for (std::uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
+            wordToPixel(in[0] | unsigned(in[1]) << 8, alpha && h.pixelDepth == 16, px);
+            opaque &= putOpaque(out, px);
+        }
+    }
+    return opaque;
 }
 
 }  // namespace
@@ -53,15 +222,52 @@ void validateTgaHeader(const TgaHeader& h)
 void TgaImage::Read(CArchive& ar)
 {
     const TgaHeader header = readTgaHeader(ar);
-    // Image ID and colour map are read past and dropped; the origin bits of
-    // the descriptor are not consulted, rows are taken bottom row first.
-    SkipExact(ar, bytesBeforePixels(header));
+    // The image ID is read past and dropped, and so is a colour map the
+    // pixels do not index.
+    SkipExact(ar, header.idLength);
+    std::vector<std::uint8_t> map;
+    if (header.ColourMapped() && readableDepth(header))
+        map = readColourMap(ar, header);
+    else
+        SkipExact(ar, colourMapBytes(header));
     validateTgaHeader(header);
     Create24ToFill(header.width, header.height);
-    if (header.imageType == kTypeTrueColour)
-        ReadStoredRows(ar);
-    else
-        DecodeRunLength(ar);
+    if (header.Plain24()) {
+        if (header.imageType == kTypeTrueColour)
+            ReadStoredRows(ar);
+        else
+            DecodeRunLength(ar);
+        return;
+    }
+    const auto convert = [&](const std::uint8_t* in, std::uint8_t* out) {
+        return convertRow(header, in, out, header.width, map);
+    };
+    ReadConverted(ar, header.descriptor, convert, (header.pixelDepth + 7) / 8, header.RunLength());
+}
+
+void TgaImage::ReadConverted(CArchive& ar, BYTE descriptor,
+                             const std::function<bool(const std::uint8_t*, std::uint8_t*)>& convert,
+                             unsigned pixelBytes, bool runLength)
+{
+    // Rows go where the origin bits put them and are reported in the file's
+    // order: from the top for a top-down file.
+    const bool topDown = (descriptor & kTopDown) != 0;
+    const bool rightToLeft = (descriptor & kRightToLeft) != 0;
+    PacketSource in(ar);
+    TgaPixelRows rows(in, runLength, pixelBytes);
+    std::vector<std::uint8_t> fileRow(static_cast<std::size_t>(width) * pixelBytes);
+    const auto rb = static_cast<std::size_t>(rowBytes);
+    bool opaque = true;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.Next(fileRow.data(), width);
+        std::uint8_t* out = bits.get() + (topDown ? height - 1 - y : y) * rb;
+        opaque &= convert(fileRow.data(), out);
+        if (rightToLeft)
+            for (std::uint32_t l = 0, r = width - 1; l < r; ++l, --r)
+                std::swap_ranges(out + 3 * l, out + 3 * l + 3, out + 3 * r);
+        ReportRows(y + 1, topDown);
+    }
+    fileChannels.alpha = !opaque;
 }
 
 namespace {

@@ -1,8 +1,12 @@
-// TARGA files: 24-bit uncompressed (type 2) and run-length encoded (type 10)
-// pictures are read; uncompressed type-2 files are written.
+// TARGA files: true-colour (15, 16, 24 and 32 bits), grey (8 bits, 16 with
+// alpha) and colour-mapped pictures, uncompressed and run-length encoded, are
+// read in the row order and direction their origin bits give; uncompressed
+// 24-bit type-2 files are written.
 #pragma once
 
 #include "Image.h"
+
+#include <functional>
 
 class TgaImage : public Image {
 public:
@@ -14,4 +18,10 @@ public:
 
 private:
     void DecodeRunLength(CArchive& ar);
+    // Every other layout: the file's rows one at a time through convert (a
+    // row of the file's pixels to 24 bits; false when some pixel was not
+    // opaque), placed as the descriptor's origin bits say.
+    void ReadConverted(CArchive& ar, BYTE descriptor,
+                       const std::function<bool(const std::uint8_t*, std::uint8_t*)>& convert, unsigned pixelBytes,
+                       bool runLength);
 };

@@ -346,7 +346,7 @@ TEST_F(BatchTest, FormatsFollowTheExtensions)
 
 TEST_F(BatchTest, RefusedInputExitsOneAndWritesNothing)
 {
-    writeFile(input, tgaHeader(2, 1, 1, 32).u32(0));
+    writeFile(input, tgaHeader(2, 1, 1, 48).u32(0).u16(0));
     writeFile(output, {1, 2, 3});
     EXPECT_EQ(run({input, output, "a:1,1,2,2"}), 1);
     EXPECT_NE(errors.find("Dieses Format wird nicht unterstützt"), std::string::npos) << errors;

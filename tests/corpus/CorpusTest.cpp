@@ -58,7 +58,7 @@ bool knownReference(const std::string& reference)
     for (const char* kind : {"djpeg", "convert", "convert-white", "tga", "none"})
         if (reference == kind)
             return true;
-    return reference.starts_with("png:") || reference.starts_with("png-flipped:");
+    return reference.starts_with("png:") || reference.starts_with("png-white:");
 }
 
 const Manifest& theManifest()
@@ -170,22 +170,23 @@ std::optional<RgbPicture> referenceOf(const CorpusEntry& entry, const fs::path& 
         return decode(MORVANE_DJPEG, "libjpeg-turbo-progs", {"-pnm", "-outfile", out, file}, out, dir, {0, 2});
     if (entry.reference == "convert")
         return imageMagick(file);
-    if (entry.reference == "convert-white")
+    // Composited over white in 16 bits, rounded to 8 as the readers do.
+    const auto overWhite = [&](const std::string& input) {
         return decode(MORVANE_CONVERT, "imagemagick",
-                      {file, "-set", "colorspace", "sRGB", "-background", "white", "-alpha", "remove", "-alpha", "off",
+                      {input, "-set", "colorspace", "sRGB", "-background", "white", "-alpha", "remove", "-alpha", "off",
                        "-depth", "16", "ppm:" + out},
                       out, dir, {0});
+    };
+    if (entry.reference == "convert-white")
+        return overWhite(file);
     if (entry.reference == "tga") {
         auto picture = DecodeTargaAsStored(readFile(file));
         if (!picture)
             ADD_FAILURE() << "not a complete 24-bit TARGA file";
         return picture;
     }
-    const bool flipped = entry.reference.starts_with("png-flipped:");
-    auto picture = imageMagick((root / entry.reference.substr(entry.reference.find(':') + 1)).string());
-    if (picture && flipped)
-        picture->FlipRows();
-    return picture;
+    const std::string png = (root / entry.reference.substr(entry.reference.find(':') + 1)).string();
+    return entry.reference.starts_with("png-white:") ? overWhite(png) : imageMagick(png);
 }
 
 std::vector<std::string> refusalOf(const CorpusEntry& entry, const std::string& path)

@@ -126,7 +126,7 @@ std::optional<RgbPicture> DecodeTargaAsStored(const std::vector<std::uint8_t>& b
         return std::nullopt;
     std::size_t pos = 18 + bytes[0];
     if (bytes[1] != 0)
-        pos += static_cast<std::size_t>(bytes[7] / 8) * u16(5);
+        pos += static_cast<std::size_t>((bytes[7] + 7) / 8) * u16(5);
 
     // Pixels in file order, blue, green, red.
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
@@ -161,17 +161,23 @@ std::optional<RgbPicture> DecodeTargaAsStored(const std::vector<std::uint8_t>& b
         stored.resize(3 * pixels);
     }
 
-    // First stored row at the bottom: reverse the rows and swap blue and red.
+    // First stored row at the bottom unless the descriptor says top, first
+    // stored pixel on the left unless it says right; blue and red swapped.
+    const bool topDown = (bytes[17] & 0x20) != 0;
+    const bool rightToLeft = (bytes[17] & 0x10) != 0;
     RgbPicture picture{width, height, std::vector<std::uint8_t>(3 * pixels)};
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = stored.data() + 3 * static_cast<std::size_t>(width) * (height - 1 - y);
         std::uint8_t* out = picture.rgb.data() + 3 * static_cast<std::size_t>(width) * y;
         for (int x = 0; x < width; ++x) {
-            out[3 * x] = in[3 * x + 2];
-            out[3 * x + 1] = in[3 * x + 1];
-            out[3 * x + 2] = in[3 * x];
+            const int to = rightToLeft ? width - 1 - x : x;
+            out[3 * to] = in[3 * x + 2];
+            out[3 * to + 1] = in[3 * x + 1];
+            out[3 * to + 2] = in[3 * x];
         }
     }
+    if (topDown)
+        picture.FlipRows();
     return picture;
 }
 

@@ -26,8 +26,8 @@ std::optional<RgbPicture> ParsePnm(const std::vector<std::uint8_t>& bytes);
 // -1 when it could not be started. Its output goes to logFile.
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& logFile);
 
-// Decodes a 24-bit TARGA (type 2 or 10) from its bytes: rows in file order,
-// the first stored row at the bottom. Empty on anything else.
+// Decodes a 24-bit TARGA (type 2 or 10) from its bytes: rows and pixels
+// where the descriptor's origin bits put them. Empty on anything else.
 std::optional<RgbPicture> DecodeTargaAsStored(const std::vector<std::uint8_t>& bytes);
 
 // Decodes a BMP as this program reads them: a 40-byte info header, 24 bits

@@ -386,16 +386,23 @@ TEST_F(BmpTest, RefusedFiles)
     // clang-format off
     struct Case { const char* what; std::vector<std::uint8_t> file; const char* message; } cases[] = {
         {"not BM", Bytes().u16(0x4D41).repeat(0, 60), "Format wird nicht unterstützt"},
-        {"1 bit", bmpHeaders(8, 1, 1).raw(palette(2)).u32(0), "Dieses Format wird nicht unterstützt"},
-        {"16 bits", bmpHeaders(2, 1, 16).u32(0), "Dieses Format wird nicht unterstützt"},
-        {"32 bits", bmpHeaders(1, 1, 32).u32(0), "Dieses Format wird nicht unterstützt"},
         {"RLE4", bmpHeaders(2, 1, 4, 2).raw(palette(16)).u32(0), "Dieses Format wird nicht unterstützt"},
         {"24 bits RLE8", bmpHeaders(1, 1, 24, 1).u32(0), "Dieses Format wird nicht unterstützt"},
         {"8 bits RLE4", bmpHeaders(1, 1, 8, 2).raw(palette(256)).u32(0), "Dieses Format wird nicht unterstützt"},
         {"bitfields, red and blue swapped", bmpHeaders(1, 1, 24, 3).u32(0xFF).u32(0xFF00).u32(0xFF0000).u32(0),
          "Dieses Format wird nicht unterstützt"},
-        {"bitfields, 32 bits", bmpHeaders(1, 1, 32, 3, 66).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0),
+        {"16-bit bit fields without blue", bmpHeaders(1, 1, 16, 3, 66).u32(0xF800).u32(0x07E0).u32(0).u32(0),
          "Dieses Format wird nicht unterstützt"},
+        {"overlapping bit fields", bmpHeaders(1, 1, 16, 3, 66).u32(0xFC00).u32(0x07E0).u32(0x1F).u32(0),
+         "Dieses Format wird nicht unterstützt"},
+        {"bit fields with a gap", bmpHeaders(1, 1, 32, 3, 66).u32(0xFF0F00).u32(0xF0).u32(0xF).u32(0),
+         "Dieses Format wird nicht unterstützt"},
+        {"bit field outside 16 bits", bmpHeaders(1, 1, 16, 3, 66).u32(0x1F0000).u32(0x7E0).u32(0x1F).u32(0),
+         "Dieses Format wird nicht unterstützt"},
+        {"alpha overlapping red", bmpHeaders(1, 1, 32, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF800000)
+         .u32(0), "Dieses Format wird nicht unterstützt"},
+        {"24 bits with alpha bit fields", bmpHeaders(1, 1, 24, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0)
+         .u32(0), "Dieses Format wird nicht unterstützt"},
         {"top-down", bmpHeaders(1, -1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
         {"zero width", bmpHeaders(0, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
         {"negative width", bmpHeaders(-4, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
@@ -408,6 +415,48 @@ TEST_F(BmpTest, RefusedFiles)
         EXPECT_FALSE(open<CMorvaneDocBmp>(c.file)) << c.what;
         EXPECT_EQ(boxes.texts(), refused(c.message)) << c.what;
     }
+}
+
+// Two pixels of each of the depths read through bit fields or a two-entry
+// palette, as blue, green, red. A field of fewer than 8 bits repeats its
+// bits downwards (5 bits abcde read abcdeabc, as ImageMagick reads them, so
+// every field's largest value is 255), a wider one is rounded; alpha, where
+// the header has a mask for it, composites over white.
+TEST_F(BmpTest, OneSixteenAndThirtyTwoBitPicturesReadAsTwentyFourBits)
+{
+    // clang-format off
+    const struct Case { const char* what; Bytes file; std::vector<std::uint8_t> pixels; } cases[] = {
+        {"1 bit", bmpHeaders(2, 1, 1).raw(palette(2)).u8(0x40).repeat(0, 3), {0, 100, 200, 1, 101, 199}},
+        {"1 bit, a one-entry palette", bmpHeaders(2, 1, 1, 0, 54 + 4, 1).raw(palette(1)).u8(0x40).repeat(0, 3),
+         {0, 100, 200, 0, 0, 0}},
+        {"16 bits, 5-5-5", bmpHeaders(2, 1, 16).u16(0x7C00 | 4).u16(0x03E0), {33, 0, 255, 0, 255, 0}},
+        {"16 bits, top bit unused", bmpHeaders(1, 1, 16).u16(0x801F).u16(0), {255, 0, 0}},
+        {"16 bits, 5-6-5", bmpHeaders(2, 1, 16, 3, 66).u32(0xF800).u32(0x07E0).u32(0x1F).u16(1 << 5).u16(0xF800),
+         {0, 4, 0, 0, 0, 255}},
+        {"16 bits, 2-3-1", bmpHeaders(2, 1, 16, 3, 66).u32(0x30).u32(0xE).u32(1).u16(0x3F).u16(0x12),
+         {255, 255, 255, 0, 36, 85}},
+        {"32 bits, fourth byte unused", bmpHeaders(2, 1, 32).u32(0xFF0A141E).u32(0x00C86432),
+         {30, 20, 10, 50, 100, 200}},
+        {"32 bits, bit fields", bmpHeaders(1, 1, 32, 3, 66).u32(0xFF).u32(0xFF00).u32(0xFF0000).u32(0x00112233),
+         {0x11, 0x22, 0x33}},
+        {"32 bits, 10-bit fields", bmpHeaders(1, 1, 32, 3, 66).u32(0x3FF00000).u32(0xFFC00).u32(0x3FF).u32(0x3FF | 3 << 10),
+         {255, 1, 0}},
+        {"32 bits, alpha mask of the v4 header", bmpHeaders(2, 1, 32, 3, 14 + 108, 0, 108).u32(0xFF0000).u32(0xFF00)
+         .u32(0xFF).u32(0xFF000000).repeat(0, 108 - 56).u32(0x400A141E).u32(0xFF0A141E),
+         {199, 196, 194, 30, 20, 10}},
+        {"32 bits, alpha bit fields", bmpHeaders(1, 1, 32, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF000000)
+         .u32(0x000A141E), {255, 255, 255}},
+        {"16 bits, 1-bit alpha mask", bmpHeaders(2, 1, 16, 3, 14 + 56, 0, 56).u32(0x7C00).u32(0x3E0).u32(0x1F)
+         .u32(0x8000).u16(0x001F).u16(0x801F), {255, 255, 255, 255, 0, 0}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = open<CMorvaneDocBmp>(c.file);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), c.pixels);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(BmpTest, TruncatedFilesFailWithTheEndOfFileReport)

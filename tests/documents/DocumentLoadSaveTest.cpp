@@ -62,7 +62,7 @@ const HeaderEdit kHeaderEdits[] = {
     {"bild.tga",
      [](std::vector<std::uint8_t> f, HeaderEdit::Field field, unsigned v) {
          if (field == HeaderEdit::refused)
-             f.at(16) = 32;  // pixel depth
+             f.at(16) = 48;  // pixel depth
          else
              put16le(f, field == HeaderEdit::width ? 12 : 14, v);
          return f;
@@ -70,7 +70,7 @@ const HeaderEdit kHeaderEdits[] = {
     {"bild.bmp",
      [](std::vector<std::uint8_t> f, HeaderEdit::Field field, unsigned v) {
          if (field == HeaderEdit::refused)
-             put16le(f, 28, 16);  // biBitCount
+             put16le(f, 28, 2);  // biBitCount
          else
              put32le(f, field == HeaderEdit::width ? 18 : 22, v);
          return f;
@@ -168,7 +168,7 @@ TEST_F(DocumentLoadSaveTest, ReopeningReplacesThePicture)
     ASSERT_TRUE(doc->OnOpenDocument(dir.file("b.tga").c_str()));
     EXPECT_EQ(doc->GetImageSize(), CSize(2, 1));
     // A failed open leaves no picture behind.
-    writeFile(dir.file("c.tga"), tgaHeader(2, 1, 1, 32).u32(0));
+    writeFile(dir.file("c.tga"), tgaHeader(2, 1, 1, 48).u32(0).u16(0));
     EXPECT_FALSE(doc->OnOpenDocument(dir.file("c.tga").c_str()));
     EXPECT_EQ(doc->GetWorkImage(), nullptr);
 }

@@ -378,9 +378,18 @@ TEST_F(HostileHeaderTest, RefusedBeforeAnythingIsReserved)
     // The largest each header can declare.
     expectRefused<CMorvaneDoc>("TARGA 65535 x 65535", tgaHeader(2, 65535, 65535).u32(0));
     expectRefused<CMorvaneDoc>("TARGA RLE 65535 x 65535", tgaHeader(10, 65535, 65535).u32(0));
+    expectRefused<CMorvaneDoc>("TARGA 32 bits top-down", tgaHeader(2, 65535, 65535, 32, 0, 0, 0, 0, 0x28).u32(0));
+    expectRefused<CMorvaneDoc>("TARGA grey RLE", tgaHeader(11, 65535, 65535, 8).u32(0));
+    expectRefused<CMorvaneDoc>("TARGA colour map of 65535 entries",
+                               tgaHeader(9, 65535, 65535, 16, 0, 1, 65535, 32).repeat(0, 4 * 65535).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 24 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 24).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 8 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 8).repeat(0, 1024).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 4 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 4).repeat(0, 64).u32(0));
+    expectRefused<CMorvaneDocBmp>("BMP 1 bit", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 1).repeat(0, 8).u32(0));
+    expectRefused<CMorvaneDocBmp>("BMP 16 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 16).u32(0));
+    expectRefused<CMorvaneDocBmp>("BMP 32 bits with an alpha mask",
+                                  bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 32, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF)
+                                      .u32(0xFF000000).u32(0));
     expectRefused<CMorvaneDocBmp>("RLE8 largest", rle8Claiming(0x7FFFFFFF, 0x7FFFFFFF));
     expectRefused<CMorvaneDocJpg>("JPEG 65500 x 65500", jpegClaiming(dir, false, 65500, 65500));
     expectRefused<CMorvaneDocJpg>("progressive JPEG 65500 x 65500", jpegClaiming(dir, true, 65500, 65500));

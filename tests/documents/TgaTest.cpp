@@ -139,23 +139,111 @@ TEST_F(TgaTest, RunLengthPacketsAtTheReadAheadMargins)
     }
 }
 
-TEST_F(TgaTest, TopLeftOriginIsNotConsulted)
+// Pixels of a 2 x 2 file in its own order, for the origins: the file's
+// first row is the bottom one unless bit 5 says top, its first pixel the
+// left one unless bit 4 says right.
+TEST_F(TgaTest, TheOriginBitsPlaceRowsAndColumnsAsTheWriterMeant)
 {
-    const auto pixels = patternRows(2, 2);
-    const auto doc = open<CMorvaneDoc>(tgaHeader(2, 2, 2, 24, 0, 0, 0, 0, 0x20).raw(pixels));
-    ASSERT_TRUE(doc);
-    EXPECT_EQ(packedRows(*doc), pixels) << "rows stay in file order";
+    const std::vector<std::uint8_t> a{1, 2, 3}, b{4, 5, 6}, c_{7, 8, 9}, d{10, 11, 12};
+    const auto join = [](std::initializer_list<std::vector<std::uint8_t>> pixels) {
+        std::vector<std::uint8_t> out;
+        for (const auto& p : pixels)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<std::uint8_t> file = join({a, b, c_, d});  // rows a b, then c d
+    const struct Case {
+        unsigned descriptor;
+        std::vector<std::uint8_t> bottomFirst;
+    } cases[] = {
+        {0x00, join({a, b, c_, d})},
+        {0x20, join({c_, d, a, b})},
+        {0x10, join({b, a, d, c_})},
+        {0x30, join({d, c_, b, a})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.descriptor);
+        const auto stored = open<CMorvaneDoc>(tgaHeader(2, 2, 2, 24, 0, 0, 0, 0, c.descriptor).raw(file));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(packedRows(*stored), c.bottomFirst);
+        // Run-length packets, one across the row end, and 32 bits.
+        const Bytes rle = tgaHeader(10, 2, 2, 24, 0, 0, 0, 0, c.descriptor).u8(0x00).raw(a).u8(0x01).raw(b).raw(c_).u8(0).raw(d);
+        const auto runs = open<CMorvaneDoc>(rle);
+        ASSERT_TRUE(runs);
+        EXPECT_EQ(packedRows(*runs), c.bottomFirst);
+        Bytes wide = tgaHeader(2, 2, 2, 32, 0, 0, 0, 0, c.descriptor);
+        for (const auto& p : {a, b, c_, d})
+            wide.raw(p).u8(0x55);
+        const auto deep = open<CMorvaneDoc>(wide);
+        ASSERT_TRUE(deep);
+        EXPECT_EQ(packedRows(*deep), c.bottomFirst);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Two pixels of each depth and type, as blue, green, red: 5-bit samples
+// scale as ImageMagick scales them, alpha (where the attribute bits say
+// there is one) composites over white, grey spreads over the three colours,
+// an index reads its colour map entry and one the map does not hold is black.
+TEST_F(TgaTest, EveryDepthAndTypeReadsAsTwentyFourBits)
+{
+    const auto header = [](unsigned type, unsigned depth, unsigned descriptor, unsigned mapType = 0,
+                           unsigned mapFirst = 0, unsigned mapLength = 0, unsigned mapEntry = 0) {
+        Bytes b;
+        b.u8(0).u8(mapType).u8(type).u16(mapFirst).u16(mapLength).u8(mapEntry).u16(0).u16(0).u16(2).u16(1);
+        b.u8(depth).u8(descriptor);
+        return b;
+    };
+    // clang-format off
+    const struct Case { const char* what; Bytes file; std::vector<std::uint8_t> pixels; } cases[] = {
+        {"15 bits", header(2, 15, 0).u16(0x7C1F).u16(0x0010),                 {255, 0, 255, 131, 0, 0}},
+        {"16 bits, no alpha", header(2, 16, 0).u16(0x001F).u16(0x03E0),       {255, 0, 0, 0, 255, 0}},
+        {"16 bits, 5-bit steps", header(2, 16, 0).u16(4).u16(3 << 10),        {32, 0, 0, 0, 0, 24}},
+        {"16 bits, alpha bit", header(2, 16, 1).u16(0x8000 | 0x1F).u16(0x1F), {255, 0, 0, 255, 255, 255}},
+        {"32 bits, alpha", header(2, 32, 8).u32(0xFF0A141E).u32(0x40C86432), {30, 20, 10, 204, 216, 241}},
+        {"32 bits, attribute bits 0", header(2, 32, 0).u32(0x000A141E).u32(0x00C86432), {30, 20, 10, 50, 100, 200}},
+        {"32 bits run-length", header(10, 32, 8).u8(0x81).u32(0x800A141E),   {142, 137, 132, 142, 137, 132}},
+        {"16 bits run-length", header(10, 16, 0).u8(0x01).u16(0x7FFF).u16(0), {255, 255, 255, 0, 0, 0}},
+        {"grey", header(3, 8, 0).u8(9).u8(200),                              {9, 9, 9, 200, 200, 200}},
+        {"grey run-length", header(11, 8, 0).u8(0x81).u8(77),                {77, 77, 77, 77, 77, 77}},
+        {"grey and alpha", header(3, 16, 8).u8(100).u8(255).u8(100).u8(0),   {100, 100, 100, 255, 255, 255}},
+        {"colour map, 24-bit entries", header(1, 8, 0, 1, 0, 2, 24).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u8(1).u8(0),
+         {4, 5, 6, 1, 2, 3}},
+        {"colour map from entry 5", header(1, 8, 0, 1, 5, 1, 24).u8(1).u8(2).u8(3).u8(5).u8(4), {1, 2, 3, 0, 0, 0}},
+        {"colour map index past its end", header(1, 8, 0, 1, 0, 1, 24).u8(1).u8(2).u8(3).u8(0).u8(255),
+         {1, 2, 3, 0, 0, 0}},
+        {"colour map, 16-bit entries", header(1, 8, 0, 1, 0, 1, 16).u16(0x7C00).u8(0).u8(0), {0, 0, 255, 0, 0, 255}},
+        {"colour map, 15-bit entries", header(1, 8, 0, 1, 0, 1, 15).u16(0x001F).u8(0).u8(0), {255, 0, 0, 255, 0, 0}},
+        {"colour map with alpha", header(1, 8, 8, 1, 0, 2, 32).u32(0x00112233).u32(0xFF112233).u8(0).u8(1),
+         {255, 255, 255, 0x33, 0x22, 0x11}},
+        {"colour map, 16-bit indices", header(1, 16, 0, 1, 0, 2, 24).u8(1).u8(2).u8(3).u8(4).u8(5).u8(6).u16(1).u16(256),
+         {4, 5, 6, 0, 0, 0}},
+        {"colour map run-length", header(9, 8, 0, 1, 0, 1, 24).u8(7).u8(8).u8(9).u8(0x81).u8(0), {7, 8, 9, 7, 8, 9}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = open<CMorvaneDoc>(c.file);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(packedRows(*doc), c.pixels);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(TgaTest, RefusedVariants)
 {
     struct Case {
-        unsigned type, depth;
-    } cases[] = {{2, 32}, {2, 16}, {10, 8}, {1, 24}, {3, 24}, {9, 24}, {11, 24}};
+        unsigned type, depth, mapType = 0, mapLength = 0, mapEntrySize = 0, descriptor = 0;
+    } cases[] = {{2, 8}, {2, 48}, {10, 8}, {3, 24}, {11, 32}, {1, 24, 1, 1, 24}, {9, 8}, {1, 8, 1, 0, 24},
+                 {1, 8, 1, 1, 8}, {0, 24}, {32, 24}, {2, 24, 0, 0, 0, 0x40}, {10, 32, 0, 0, 0, 0x88}};
     for (const Case& c : cases) {
         boxes.shown.clear();
-        EXPECT_FALSE(open<CMorvaneDoc>(tgaHeader(c.type, 1, 1, c.depth).repeat(0, 4)));
+        const unsigned mapBytes = c.mapLength * ((c.mapEntrySize + 7) / 8);
+        EXPECT_FALSE(open<CMorvaneDoc>(
+            tgaHeader(c.type, 1, 1, c.depth, 0, c.mapType, c.mapLength, c.mapEntrySize, c.descriptor)
+                .repeat(0, mapBytes + 6)));
         EXPECT_EQ(boxes.texts(), refused("Dieses Format wird nicht unterstützt")) << c.type << "/" << c.depth;
+        ASSERT_FALSE(boxes.shown.empty());
         EXPECT_EQ(boxes.shown[0].style, MB_OK);
     }
 }
@@ -167,7 +255,10 @@ TEST_F(TgaTest, TruncatedFilesFailWithTheEndOfFileReport)
         tgaHeader(2, 2, 2).repeat(0, 11),    // one pixel byte short
         tgaHeader(10, 2, 2).u8(0x81).u8(1),  // a run cut inside its pixel
         tgaHeader(2, 2, 2).get(),            // header only
-        Bytes().u8(0).u8(0).u8(2).get()};    // header cut short
+        Bytes().u8(0).u8(0).u8(2).get(),     // header cut short
+        tgaHeader(1, 1, 1, 8, 0, 1, 300, 24).repeat(0, 899).get(),  // colour map cut short
+        tgaHeader(2, 2, 1, 32, 0, 0, 0, 0, 0x28).repeat(0, 7).get(),  // 32-bit pixels, top-down
+        tgaHeader(11, 3, 1, 8).u8(0x01).u8(5).get()};  // grey packets for less than a row
     for (const auto& file : files) {
         boxes.shown.clear();
         EXPECT_FALSE(open<CMorvaneDoc>(file));

@@ -51,7 +51,7 @@ TEST_F(EditorWindowTest, OpensByExtensionWithTheTemplatesMenu)
 
     // Any other extension is read as TARGA, and a file that is none fails
     // with the TARGA reader's error.
-    writeFile(dir.file("bild.gif"), tgaHeader(3, 2, 2, 8).repeat(0, 4));
+    writeFile(dir.file("bild.gif"), tgaHeader(3, 2, 2, 24).repeat(0, 12));
     EXPECT_EQ(app->OpenDocumentFile(dir.file("bild.gif").c_str()), nullptr);
     EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Dieses Format wird nicht unterstützt",
                                                        "Das Dokument konnte nicht geöffnet werden."}));
