@@ -31,6 +31,7 @@ void CMorvaneDoc::DeleteContents()
     m_metadata = PictureMetadata();
     m_pDisplayColour.reset();
     m_bDisplayColourMade = false;
+    m_fileChannels = FileChannels();
     CDocument::DeleteContents();
 }
 
@@ -59,7 +60,9 @@ void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
     other.m_metadata = PictureMetadata();
     m_pDisplayColour.reset();
     m_bDisplayColourMade = false;
+    m_fileChannels = other.m_fileChannels;
     other.m_size = CSize();
+    other.m_fileChannels = FileChannels();
 }
 
 const DisplayColour* CMorvaneDoc::GetDisplayColour()
@@ -221,6 +224,7 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     m_metadata = image->TakeMetadata();
     m_pDisplayColour.reset();
     m_bDisplayColourMade = false;
+    m_fileChannels = image->GetFileChannels();
     // The image is deleted next; its rows become the work image's.
     if (m_pLoadProgress)
         m_pLoadProgress->RowsMoving();
@@ -259,6 +263,23 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const JpegSaveOptions* options)
     reportImageFailure([&] { image->Write(ar, 0, options); }, AfxThrowUserException);
 }
 
+BOOL CMorvaneDoc::ConfirmSaveLosses() const
+{
+    // Every writer writes 8-bit blue, green and red, without alpha.
+    if (!m_pWorkImage || !m_fileChannels.DeeperThanTheirPicture())
+        return TRUE;
+    const std::string text = EditorText::SaveLoses(m_fileChannels.alpha, m_fileChannels.sampleBits);
+    return AfxMessageBox(text.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION, 0) == IDOK;
+}
+
+BOOL CMorvaneDoc::OnSaveDocument(const char* lpszPathName)
+{
+    if (!ConfirmSaveLosses() || !CDocument::OnSaveDocument(lpszPathName))
+        return FALSE;
+    SavedWhole();
+    return TRUE;
+}
+
 void CMorvaneDoc::Serialize(CArchive& ar)
 {
     const DocumentType& type = DocumentTypeOfClass(GetRuntimeClass());
@@ -289,10 +310,15 @@ void CMorvaneDocJpg::WriteJpeg(CArchive& ar, const JpegSaveOptions* options)
 
 BOOL CMorvaneDocJpg::OnSaveDocument(const char* lpszPathName)
 {
-    if (m_saveHandler)
-        return m_saveHandler(*this, lpszPathName);
+    // Asked before the settings: a cancel here asks nothing more.
+    if (!ConfirmSaveLosses())
+        return FALSE;
     // Without a window there is nobody to ask: the dialog's defaults.
-    return SaveJpeg(lpszPathName, JpegSaveOptions{80, FALSE});
+    const BOOL saved =
+        m_saveHandler ? m_saveHandler(*this, lpszPathName) : SaveJpeg(lpszPathName, JpegSaveOptions{80, FALSE});
+    if (saved)
+        SavedWhole();
+    return saved;
 }
 
 BOOL CMorvaneDocJpg::SaveJpeg(const char* lpszPathName, const JpegSaveOptions& options)

@@ -32,6 +32,9 @@ public:
     // How the picture is shown in sRGB when its profile is another; null
     // when it is shown as it is. Made at the first call after each open.
     const DisplayColour* GetDisplayColour();
+    // What the picture's file held that the picture does not (transparency,
+    // deeper samples); nothing once the picture has been saved.
+    const FileChannels& GetFileChannels() const { return m_fileChannels; }
 
     // The next opens report their rows to progress and end when it is
     // cancelled; null (as it starts) for an open that reports nothing.
@@ -77,6 +80,8 @@ public:
         return doc ? *doc : nullptr;
     }
 
+    // Says what the save would lose of the file and lets the user cancel.
+    BOOL OnSaveDocument(const char* lpszPathName) override;
     // Loads and saves through the format image of the document's type.
     void Serialize(CArchive& ar) override;
     void DeleteContents() override;
@@ -97,6 +102,12 @@ protected:
     void LoadPicture(CArchive& ar, std::unique_ptr<Image> image);
     // The work image, its size and resolution move here from other.
     void MovePicture(CMorvaneDoc& other);
+    // Before a save: says what the file held that the save cannot write and
+    // asks whether to save anyway; TRUE when there is nothing to lose or OK
+    // was chosen.
+    BOOL ConfirmSaveLosses() const;
+    // After a save: the file now holds what the picture holds.
+    void SavedWhole() { m_fileChannels = FileChannels(); }
     // The document type's step between reading and building the WorkImage.
     virtual void PrepareLoadedImage(Image& image);
     // The save procedure: the WorkImage's rows written through a 24-bit
@@ -113,6 +124,7 @@ protected:
     PictureMetadata m_metadata;
     std::unique_ptr<DisplayColour> m_pDisplayColour;
     bool m_bDisplayColourMade = false;
+    FileChannels m_fileChannels;
     LoadProgress* m_pLoadProgress = nullptr;
 
 private:

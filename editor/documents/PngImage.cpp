@@ -253,6 +253,7 @@ struct PngReader {
     std::uint32_t height;
     int channels;            // 3, or 4 with alpha, after the transformations
     int bitDepth;            // 8 or 16 after the transformations
+    int sampleBits;          // of the file's samples, 8 for fewer
     std::uint64_t rowBytes;  // of the library's rows after the transformations
     bool interlaced;
     KeptChunks* kept;
@@ -370,6 +371,7 @@ bool readHeader(PngReader& r)
                        png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     // With alpha, 16-bit samples are composited before they are rounded to 8 bits.
     const bool sixteen = png_get_bit_depth(r.png, r.info) == 16;
+    r.sampleBits = sixteen ? 16 : 8;
     if (sixteen && !alpha)
         png_set_scale_16(r.png);
     r.interlaced = png_set_interlace_handling(r.png) > 1;
@@ -430,19 +432,23 @@ bool readRow(PngReader& r, png_bytep row)
 }
 
 // Blue, green, red and alpha samples (8 or 16 bits, most significant byte
-// first) composited over white into one 24-bit row.
-void compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, int bitDepth)
+// first) composited over white into one 24-bit row; false when some pixel
+// was not opaque.
+bool compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, int bitDepth)
 {
+    unsigned opaque = 1;
     if (bitDepth == 8) {
         for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
             const unsigned a = in[3];
+            opaque &= a == 255;
             for (int c = 0; c < 3; ++c)
-                out[c] = static_cast<std::uint8_t>((in[c] * a + 255 * (255 - a) + 127) / 255);
+                out[c] = CompositeOverWhite(in[c], a);
         }
-        return;
+        return opaque != 0;
     }
     for (std::uint32_t x = 0; x < width; ++x, in += 8, out += 3) {
         const std::uint64_t a = unsigned(in[6]) << 8 | in[7];
+        opaque &= a == 65535;
         for (int c = 0; c < 3; ++c) {
             const std::uint64_t sample = unsigned(in[2 * c]) << 8 | in[2 * c + 1];
             const auto composite = static_cast<unsigned>((sample * a + 65535 * (65535 - a) + 32767) / 65535);
@@ -450,6 +456,7 @@ void compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width
             out[c] = static_cast<std::uint8_t>((composite + 128) / 257);
         }
     }
+    return opaque != 0;
 }
 
 void writeChunks(png_structp png, const std::vector<PictureMetadata::Chunk>& chunks)
@@ -602,6 +609,7 @@ void PngImage::Read(CArchive& ar)
     if (!startRows(r))
         throwFailure(r.stream.pending, PngException::readFailed);
     Create24(r.width, r.height);
+    fileChannels.sampleBits = r.sampleBits;
     xPelsPerMeter = r.xPelsPerMeter;
     yPelsPerMeter = r.yPelsPerMeter;
     // The first row of the file is the top of the picture, the last row of
@@ -632,7 +640,7 @@ void PngImage::Read(CArchive& ar)
                 rows[y] = source.get() + y * sourceRowBytes;
             read = readImage(r, rows.data());
             for (std::uint32_t y = 0; read && y < height; ++y)
-                compositeRow(rows[y], rowOf(y), width, r.bitDepth);
+                fileChannels.alpha |= !compositeRow(rows[y], rowOf(y), width, r.bitDepth);
             if (read)
                 ReportRows(height, true);
         } else {
@@ -640,7 +648,7 @@ void PngImage::Read(CArchive& ar)
             for (std::uint32_t y = 0; read && y < height; ++y) {
                 read = readRow(r, source.get());
                 if (read) {
-                    compositeRow(source.get(), rowOf(y), width, r.bitDepth);
+                    fileChannels.alpha |= !compositeRow(source.get(), rowOf(y), width, r.bitDepth);
                     ReportRows(y + 1, true);
                 }
             }

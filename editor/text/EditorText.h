@@ -35,6 +35,23 @@ inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
 // ... and after one whose CMYK colours were converted.
 inline constexpr const char* CmykConverted = "CMYK-Bild in RGB umgewandelt, gespeichert wird es als RGB";
 
+// Before a save that cannot keep what the picture's file held: its
+// transparency (composited over white when it was opened) or samples of more
+// than 8 bits (rounded to 8). One line, for morvane-batch's standard error
+// as for the editor's question, whose OK saves and Abbrechen does not.
+inline std::string SaveLoses(bool alpha, int sampleBits)
+{
+    const std::string depth = "die Farbtiefe von " + std::to_string(sampleBits) + " Bit";
+    if (!alpha)
+        return "Die Farbtiefe von " + std::to_string(sampleBits) +
+               " Bit des Bildes geht beim Speichern verloren, gespeichert wird mit 8 Bit je Farbe";
+    if (sampleBits <= 8)
+        return "Die Transparenz des Bildes geht beim Speichern verloren, durchsichtige Stellen werden weiß";
+    return "Die Transparenz und " + depth +
+           " des Bildes gehen beim Speichern verloren, gespeichert wird mit 8 Bit je Farbe, durchsichtige Stellen "
+           "werden weiß";
+}
+
 // The view's message when it has no drawing handle.
 inline constexpr const char* CannotOpenVideoForWindows = "Konnte Video für Windows nicht öffnen";
 

@@ -1,4 +1,5 @@
 #include "BatchRun.h"
+#include "EditorText.h"
 #include "GestureHosts.h"
 #include "GestureSteps.h"
 #include "SamplePicture.h"
@@ -342,6 +343,18 @@ TEST_F(BatchTest, FormatsFollowTheExtensions)
     EXPECT_EQ(savedRows(dir.file("from-png.tga")), savedRows(dir.file("from-png-by-name.tga")));
     ASSERT_EQ(run({other, dir.file("from-gif.tga"), "undo"}), 0) << errors;
     EXPECT_EQ(savedRows(dir.file("from-gif.tga")), savedRows(other));
+}
+
+// Where the editor would ask before a save that loses the file's
+// transparency, morvane-batch says it in one line and saves.
+TEST_F(BatchTest, ASaveThatLosesTransparencySaysSoInOneLineAndSaves)
+{
+    writeFile(input, tgaHeader(2, 2, 1, 32, 0, 0, 0, 0, 8).u32(0xFF010203).u32(0x00010203));
+    ASSERT_EQ(run({input, output, "undo"}), 0) << errors;
+    EXPECT_EQ(errors, EditorText::SaveLoses(true, 8) + "\n");
+    EXPECT_EQ(savedRows(), (std::vector<std::uint8_t>{3, 2, 1, 255, 255, 255}));
+    ASSERT_EQ(run({output, dir.file("again.tga"), "undo"}), 0) << errors;
+    EXPECT_EQ(errors, "") << "nothing is lost of a 24-bit file";
 }
 
 TEST_F(BatchTest, RefusedInputExitsOneAndWritesNothing)

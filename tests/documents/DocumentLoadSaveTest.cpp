@@ -1,11 +1,13 @@
 #include "DocFixture.h"
 #include "DocumentTypes.h"
+#include "EditorText.h"
 #include "LoadProgress.h"
 #include "TestDocs.h"
 
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -250,6 +252,94 @@ TEST_F(DocumentLoadSaveTest, ResolutionTravelsFromBmpToBmp)
     EXPECT_EQ(bytes[38] | bytes[39] << 8, 1234);
     EXPECT_EQ(bytes[42] | bytes[43] << 8, 5678);
     EXPECT_EQ(bytes[10], 54);
+}
+
+// The 24-bit picture keeps neither transparency nor samples of more than 8
+// bits; the document knows which its file had, and a save (which writes 8-bit
+// colour without alpha in every format) says so first and may be cancelled.
+// Once saved, the file holds what the picture holds: nothing more to lose.
+TEST_F(DocumentLoadSaveTest, ASaveThatWouldLoseWhatTheFileHeldAsksFirst)
+{
+    // clang-format off
+    const struct Case { const char* what; Bytes file; FileChannels channels; } cases[] = {
+        {"TARGA 32 bits, one pixel translucent", tgaHeader(2, 2, 1, 32, 0, 0, 0, 0, 8).u32(0xFF010203).u32(0x80010203),
+         {true, 8}},
+        {"TARGA 32 bits, every pixel opaque", tgaHeader(2, 2, 1, 32, 0, 0, 0, 0, 8).u32(0xFF010203).u32(0xFF010203),
+         {false, 8}},
+        {"TARGA 32 bits without attribute bits", tgaHeader(2, 1, 1, 32).u32(0x00010203), {false, 8}},
+        {"TARGA 16 bits with the alpha bit clear", tgaHeader(2, 1, 1, 16, 0, 0, 0, 0, 1).u16(0x7FFF), {true, 8}},
+        {"TARGA grey and alpha", tgaHeader(3, 1, 1, 16, 0, 0, 0, 0, 8).u8(9).u8(0), {true, 8}},
+        {"TARGA 24 bits", tgaHeader(2, 1, 1).u8(1).u8(2).u8(3), {false, 8}},
+        {"BMP alpha mask", bmpHeaders(1, 1, 32, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF000000)
+         .u32(0x7F010203), {true, 8}},
+        {"BMP 10-bit fields", bmpHeaders(1, 1, 32, 3, 66).u32(0x3FF00000).u32(0xFFC00).u32(0x3FF).u32(0), {false, 10}},
+        {"BMP 10-bit fields and alpha", bmpHeaders(1, 1, 32, 6, 70).u32(0x3FF00000).u32(0xFFC00).u32(0x3FF)
+         .u32(0xC0000000).u32(0), {true, 10}},
+        {"BMP 16 bits", bmpHeaders(1, 1, 16).u16(0x7FFF).u16(0), {false, 8}},
+    };
+    // clang-format on
+    const std::string out = dir.file("out.tga");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dir.file("in.dat"), c.file);
+        std::unique_ptr<CMorvaneDoc> doc = CreateDocumentOfType(DocumentTypeOfFile(dir.file("in.dat")));
+        ASSERT_TRUE(doc->OnOpenDocument(dir.file("in.dat").c_str()));
+        EXPECT_EQ(doc->GetFileChannels(), c.channels);
+
+        writeFile(out, {1, 2, 3});
+        boxes.shown.clear();
+        boxes.answers = {IDCANCEL};
+        const bool asks = c.channels.DeeperThanTheirPicture();
+        std::unique_ptr<CMorvaneDoc> tga = std::make_unique<CMorvaneDoc>();
+        ASSERT_TRUE(doc->MoveContentsTo(*tga));
+        EXPECT_EQ(tga->OnSaveDocument(out.c_str()), !asks);
+        if (!asks) {
+            EXPECT_TRUE(boxes.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.texts(),
+                  std::vector<std::string>{EditorText::SaveLoses(c.channels.alpha, c.channels.sampleBits)});
+        EXPECT_EQ(boxes.shown[0].style, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+        EXPECT_EQ(readFile(out), (std::vector<std::uint8_t>{1, 2, 3})) << "cancelled: nothing written";
+
+        boxes.shown.clear();
+        boxes.answers = {IDOK};
+        ASSERT_TRUE(tga->OnSaveDocument(out.c_str()));
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(readFile(out).size(), 18u + 3 * static_cast<std::size_t>(tga->GetImageSize().cx));
+        EXPECT_EQ(tga->GetFileChannels(), FileChannels{});
+        boxes.shown.clear();
+        ASSERT_TRUE(tga->OnSaveDocument(out.c_str()));
+        EXPECT_TRUE(boxes.shown.empty()) << "the file holds what the picture holds";
+    }
+
+    // The fact moves with the picture to another type's document, and back
+    // when that save is cancelled; a JPEG asks before its settings.
+    writeFile(dir.file("in.tga"), cases[0].file);
+    CMorvaneDoc tga;
+    ASSERT_TRUE(tga.OnOpenDocument(dir.file("in.tga").c_str()));
+    CMorvaneDocJpg jpeg;
+    ASSERT_TRUE(tga.MoveContentsTo(jpeg));
+    EXPECT_EQ(tga.GetFileChannels(), FileChannels{});
+    EXPECT_EQ(jpeg.GetFileChannels(), cases[0].channels);
+    int settingsAsked = 0;
+    jpeg.SetSaveHandler([&](CMorvaneDocJpg& doc, const char* path) {
+        ++settingsAsked;
+        return doc.SaveJpeg(path, JpegSaveOptions{});
+    });
+    const std::string jpegPath = dir.file("out.jpg");
+    boxes.shown.clear();
+    boxes.answers = {IDCANCEL};
+    EXPECT_FALSE(jpeg.OnSaveDocument(jpegPath.c_str()));
+    EXPECT_EQ(settingsAsked, 0);
+    EXPECT_FALSE(std::filesystem::exists(jpegPath));
+    ASSERT_TRUE(jpeg.MoveContentsTo(tga));
+    EXPECT_EQ(tga.GetFileChannels(), cases[0].channels);
+    ASSERT_TRUE(tga.MoveContentsTo(jpeg));
+    boxes.answers = {IDOK};
+    EXPECT_TRUE(jpeg.OnSaveDocument(jpegPath.c_str()));
+    EXPECT_EQ(settingsAsked, 1);
+    EXPECT_EQ(jpeg.GetFileChannels(), FileChannels{});
 }
 
 }  // namespace

@@ -168,6 +168,10 @@ TEST_F(PngTest, EveryColourTypeAndDepthEqualsImageMagicksDecodingOverWhite)
                 EXPECT_TRUE(boxes.shown.empty());
                 const RgbPicture actual = PictureOf(*doc->GetWorkImage());
                 EXPECT_TRUE(actual == *expected) << DescribeDifference(*expected, actual);
+                // What the picture could not keep: the pattern's one pixel
+                // is opaque, and so is every palette colour.
+                const bool translucent = (kind.colourType & 4) != 0 && width * height > 1;
+                EXPECT_EQ(doc->GetFileChannels(), (FileChannels{translucent, kind.depth == 16 ? 16 : 8}));
             }
     }
 }
