@@ -89,7 +89,8 @@ BmpHeader readBmpHeader(CArchive& ar)
     // After a 40-byte header the masks follow it when the pixels use them.
     if (bi.biSize >= kSizeWithMasks || h.BitFields()) {
         ar >> h.redMask >> h.greenMask >> h.blueMask;
-        const bool alpha = bi.biSize >= kSizeWithAlphaMask || (bi.biSize < kSizeWithMasks && bi.biCompression == kAlphaBitFields);
+        const bool alpha = bi.biSize >= kSizeWithAlphaMask ||
+                           (bi.biSize < kSizeWithMasks && bi.biCompression == kAlphaBitFields);
         if (alpha)
             ar >> h.alphaMask;
         const DWORD masksEnd = alpha ? kSizeWithAlphaMask : kSizeWithMasks;
@@ -132,7 +133,7 @@ PixelFields fieldsOf(const BmpHeader& h)
     if (h.BitFields())
         return {fieldOf(h.redMask), fieldOf(h.greenMask), fieldOf(h.blueMask),
                 h.info.biCompression == kAlphaBitFields || h.info.biSize >= kSizeWithAlphaMask ? fieldOf(h.alphaMask)
-                                                                                            : ChannelField{}};
+                                                                                               : ChannelField{}};
     if (h.info.biBitCount == 16)
         return {fieldOf(kRed555), fieldOf(kGreen555), fieldOf(kBlue555), {}};
     return {fieldOf(kPlainRedMask), fieldOf(kPlainGreenMask), fieldOf(kPlainBlueMask), {}};
@@ -231,13 +232,12 @@ void BmpImage::Read(CArchive& ar)
         DecodeRle8(ar);
     else if (bi.biBitCount == 1)
         ReadOneBitRows(ar);
-    else if (bi.biBitCount == 16 || bi.biBitCount == 32)
-    {
+    else if (bi.biBitCount == 16 || bi.biBitCount == 32) {
         const PixelFields f = fieldsOf(header);
         ReadFieldRows(ar, bi.biBitCount, {f.red.mask, f.green.mask, f.blue.mask, f.alpha.mask});
-    }
-    else
+    } else {
         ReadRows(ar);
+    }
 }
 
 namespace {
@@ -313,8 +313,7 @@ void BmpImage::ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>
         }
     });
     fileChannels.alpha = !opaque;
-    fileChannels.sampleBits =
-        std::max({8, fields.red.bits, fields.green.bits, fields.blue.bits, fields.alpha.bits});
+    fileChannels.sampleBits = std::max({8, fields.red.bits, fields.green.bits, fields.blue.bits, fields.alpha.bits});
 }
 
 void BmpImage::ReadRows(CArchive& ar)

@@ -15,10 +15,10 @@
 // over white and deeper samples are rounded. The reader says what it had to
 // drop, so that a save that would lose it from the file can say so first.
 struct FileChannels {
-    bool alpha = false;     // some pixel was not opaque
-    int sampleBits = 8;     // the deepest sample of the file, 8 where they were fewer
+    bool alpha = false;  // some pixel was not opaque
+    int sampleBits = 8;  // the deepest sample of the file, 8 where they were fewer
     // What a file of 8-bit blue, green and red without alpha cannot hold.
-    bool DeeperThanTheirPicture() const { return alpha || sampleBits > 8; }
+    bool MoreThanThePicture() const { return alpha || sampleBits > 8; }
     friend bool operator==(const FileChannels&, const FileChannels&) = default;
 };
 

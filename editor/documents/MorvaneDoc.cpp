@@ -266,7 +266,7 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const JpegSaveOptions* options)
 BOOL CMorvaneDoc::ConfirmSaveLosses() const
 {
     // Every writer writes 8-bit blue, green and red, without alpha.
-    if (!m_pWorkImage || !m_fileChannels.DeeperThanTheirPicture())
+    if (!m_pWorkImage || !m_fileChannels.MoreThanThePicture())
         return TRUE;
     const std::string text = EditorText::SaveLoses(m_fileChannels.alpha, m_fileChannels.sampleBits);
     return AfxMessageBox(text.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION, 0) == IDOK;
@@ -314,8 +314,8 @@ BOOL CMorvaneDocJpg::OnSaveDocument(const char* lpszPathName)
     if (!ConfirmSaveLosses())
         return FALSE;
     // Without a window there is nobody to ask: the dialog's defaults.
-    const BOOL saved =
-        m_saveHandler ? m_saveHandler(*this, lpszPathName) : SaveJpeg(lpszPathName, JpegSaveOptions{80, FALSE});
+    const BOOL saved = m_saveHandler ? m_saveHandler(*this, lpszPathName)
+                                     : SaveJpeg(lpszPathName, JpegSaveOptions{80, FALSE});
     if (saved)
         SavedWhole();
     return saved;

@@ -289,7 +289,7 @@ TEST_F(DocumentLoadSaveTest, ASaveThatWouldLoseWhatTheFileHeldAsksFirst)
         writeFile(out, {1, 2, 3});
         boxes.shown.clear();
         boxes.answers = {IDCANCEL};
-        const bool asks = c.channels.DeeperThanTheirPicture();
+        const bool asks = c.channels.MoreThanThePicture();
         std::unique_ptr<CMorvaneDoc> tga = std::make_unique<CMorvaneDoc>();
         ASSERT_TRUE(doc->MoveContentsTo(*tga));
         EXPECT_EQ(tga->OnSaveDocument(out.c_str()), !asks);

@@ -387,9 +387,9 @@ TEST_F(HostileHeaderTest, RefusedBeforeAnythingIsReserved)
     expectRefused<CMorvaneDocBmp>("BMP 4 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 4).repeat(0, 64).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 1 bit", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 1).repeat(0, 8).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 16 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 16).u32(0));
-    expectRefused<CMorvaneDocBmp>("BMP 32 bits with an alpha mask",
-                                  bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 32, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF)
-                                      .u32(0xFF000000).u32(0));
+    expectRefused<CMorvaneDocBmp>(
+        "BMP 32 bits with an alpha mask",
+        bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 32, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF000000).u32(0));
     expectRefused<CMorvaneDocBmp>("RLE8 largest", rle8Claiming(0x7FFFFFFF, 0x7FFFFFFF));
     expectRefused<CMorvaneDocJpg>("JPEG 65500 x 65500", jpegClaiming(dir, false, 65500, 65500));
     expectRefused<CMorvaneDocJpg>("progressive JPEG 65500 x 65500", jpegClaiming(dir, true, 65500, 65500));

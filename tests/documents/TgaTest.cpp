@@ -167,7 +167,8 @@ TEST_F(TgaTest, TheOriginBitsPlaceRowsAndColumnsAsTheWriterMeant)
         ASSERT_TRUE(stored);
         EXPECT_EQ(packedRows(*stored), c.bottomFirst);
         // Run-length packets, one across the row end, and 32 bits.
-        const Bytes rle = tgaHeader(10, 2, 2, 24, 0, 0, 0, 0, c.descriptor).u8(0x00).raw(a).u8(0x01).raw(b).raw(c_).u8(0).raw(d);
+        const Bytes rle =
+            tgaHeader(10, 2, 2, 24, 0, 0, 0, 0, c.descriptor).u8(0x00).raw(a).u8(0x01).raw(b).raw(c_).u8(0).raw(d);
         const auto runs = open<CMorvaneDoc>(rle);
         ASSERT_TRUE(runs);
         EXPECT_EQ(packedRows(*runs), c.bottomFirst);
@@ -234,14 +235,25 @@ TEST_F(TgaTest, RefusedVariants)
 {
     struct Case {
         unsigned type, depth, mapType = 0, mapLength = 0, mapEntrySize = 0, descriptor = 0;
-    } cases[] = {{2, 8}, {2, 48}, {10, 8}, {3, 24}, {11, 32}, {1, 24, 1, 1, 24}, {9, 8}, {1, 8, 1, 0, 24},
-                 {1, 8, 1, 1, 8}, {0, 24}, {32, 24}, {2, 24, 0, 0, 0, 0x40}, {10, 32, 0, 0, 0, 0x88}};
+    } cases[] = {{2, 8},
+                 {2, 48},
+                 {10, 8},
+                 {3, 24},
+                 {11, 32},
+                 {1, 24, 1, 1, 24},
+                 {9, 8},
+                 {1, 8, 1, 0, 24},
+                 {1, 8, 1, 1, 8},
+                 {0, 24},
+                 {32, 24},
+                 {2, 24, 0, 0, 0, 0x40},
+                 {10, 32, 0, 0, 0, 0x88}};
     for (const Case& c : cases) {
         boxes.shown.clear();
         const unsigned mapBytes = c.mapLength * ((c.mapEntrySize + 7) / 8);
-        EXPECT_FALSE(open<CMorvaneDoc>(
-            tgaHeader(c.type, 1, 1, c.depth, 0, c.mapType, c.mapLength, c.mapEntrySize, c.descriptor)
-                .repeat(0, mapBytes + 6)));
+        EXPECT_FALSE(
+            open<CMorvaneDoc>(tgaHeader(c.type, 1, 1, c.depth, 0, c.mapType, c.mapLength, c.mapEntrySize, c.descriptor)
+                                  .repeat(0, mapBytes + 6)));
         EXPECT_EQ(boxes.texts(), refused("Dieses Format wird nicht unterstützt")) << c.type << "/" << c.depth;
         ASSERT_FALSE(boxes.shown.empty());
         EXPECT_EQ(boxes.shown[0].style, MB_OK);
@@ -252,13 +264,13 @@ TEST_F(TgaTest, TruncatedFilesFailWithTheEndOfFileReport)
 {
     const std::string path = dir.file("in.dat");
     const std::vector<std::vector<std::uint8_t>> files = {
-        tgaHeader(2, 2, 2).repeat(0, 11),    // one pixel byte short
-        tgaHeader(10, 2, 2).u8(0x81).u8(1),  // a run cut inside its pixel
-        tgaHeader(2, 2, 2).get(),            // header only
-        Bytes().u8(0).u8(0).u8(2).get(),     // header cut short
-        tgaHeader(1, 1, 1, 8, 0, 1, 300, 24).repeat(0, 899).get(),  // colour map cut short
+        tgaHeader(2, 2, 2).repeat(0, 11),                             // one pixel byte short
+        tgaHeader(10, 2, 2).u8(0x81).u8(1),                           // a run cut inside its pixel
+        tgaHeader(2, 2, 2).get(),                                     // header only
+        Bytes().u8(0).u8(0).u8(2).get(),                              // header cut short
+        tgaHeader(1, 1, 1, 8, 0, 1, 300, 24).repeat(0, 899).get(),    // colour map cut short
         tgaHeader(2, 2, 1, 32, 0, 0, 0, 0, 0x28).repeat(0, 7).get(),  // 32-bit pixels, top-down
-        tgaHeader(11, 3, 1, 8).u8(0x01).u8(5).get()};  // grey packets for less than a row
+        tgaHeader(11, 3, 1, 8).u8(0x01).u8(5).get()};                 // grey packets for less than a row
     for (const auto& file : files) {
         boxes.shown.clear();
         EXPECT_FALSE(open<CMorvaneDoc>(file));
