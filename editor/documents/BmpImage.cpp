@@ -242,20 +242,43 @@ void BmpImage::Read(CArchive& ar)
 
 namespace {
 
-// A field's value in 8 bits: fewer bits repeated from the top down (5 bits
-// abcde become abcdeabc, as ImageMagick reads them), more rounded.
-std::uint8_t eightBits(DWORD pixel, const ChannelField& f)
+// A field's value v of bits bits in 8 bits: fewer bits repeated from the top
+// down (5 bits abcde become abcdeabc, as ImageMagick reads them), more
+// rounded.
+std::uint8_t eightBits(DWORD v, int bits)
 {
-    const DWORD v = (pixel & f.mask) >> f.shift;
-    if (f.bits >= 8) {
-        const std::uint64_t top = (std::uint64_t(1) << f.bits) - 1;
+    if (bits >= 8) {
+        const std::uint64_t top = (std::uint64_t(1) << bits) - 1;
         return static_cast<std::uint8_t>((v * 255 + top / 2) / top);
     }
     unsigned out = 0;
-    for (int filled = 0; filled < 8; filled += f.bits)
-        out |= filled + f.bits <= 8 ? v << (8 - filled - f.bits) : v >> (filled + f.bits - 8);
+    for (int filled = 0; filled < 8; filled += bits)
+        out |= filled + bits <= 8 ? v << (8 - filled - bits) : v >> (filled + bits - 8);
     return static_cast<std::uint8_t>(out);
 }
+
+// One field's values in 8 bits, worked out once: a table for fields of up to
+// 12 bits, which is every field real files have.
+class FieldScale {
+public:
+    explicit FieldScale(const ChannelField& f) : m_field(f)
+    {
+        // An absent field (alpha) is never asked for.
+        if (f.bits > 0 && f.bits <= kTableBits)
+            for (DWORD v = 0; v < (DWORD(1) << f.bits); ++v)
+                m_table[v] = eightBits(v, f.bits);
+    }
+    std::uint8_t operator()(DWORD pixel) const
+    {
+        const DWORD v = (pixel & m_field.mask) >> m_field.shift;
+        return m_field.bits <= kTableBits ? m_table[v] : eightBits(v, m_field.bits);
+    }
+
+private:
+    static constexpr int kTableBits = 12;
+    ChannelField m_field;
+    std::array<std::uint8_t, 1 << kTableBits> m_table{};
+};
 
 }  // namespace
 
@@ -290,6 +313,8 @@ void BmpImage::ReadOneBitRows(CArchive& ar)
 void BmpImage::ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>& masks)
 {
     const PixelFields fields{fieldOf(masks[0]), fieldOf(masks[1]), fieldOf(masks[2]), fieldOf(masks[3])};
+    const FieldScale red(fields.red), green(fields.green), blue(fields.blue), alpha(fields.alpha);
+    const bool hasAlpha = fields.alpha.mask != 0;
     const std::size_t pixelBytes = static_cast<std::size_t>(depth) / 8;
     bool opaque = true;
     ReadRowsThrough(ar, pixelBytes * width, [&](const std::uint8_t* in, std::uint8_t* out) {
@@ -297,9 +322,8 @@ void BmpImage::ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>
             DWORD pixel = in[0] | DWORD(in[1]) << 8;
             if (pixelBytes == 4)
                 pixel |= DWORD(in[2]) << 16 | DWORD(in[3]) << 24;
-            const std::uint8_t b = eightBits(pixel, fields.blue), g = eightBits(pixel, fields.green),
-                               r = eightBits(pixel, fields.red);
-            const unsigned a = fields.alpha.mask ? eightBits(pixel, fields.alpha) : 255;
+            const std::uint8_t b = blue(pixel), g = green(pixel), r = red(pixel);
+            const unsigned a = hasAlpha ? alpha(pixel) : 255;
             if (a == 255) {
                 out[0] = b;
                 out[1] = g;
