@@ -5,10 +5,12 @@
 
 #include "windialogs.h"
 #include "winfiles.h"
+#include "winlink.h"
 #include "winlocations.h"
 #include "winwindows.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -72,10 +74,24 @@ void deleteProgramFiles(const char* folder)
     }
 }
 
-void deleteLinks()
+// Whether the menu's entries start another installation than Remover's
+// own: the editor's entry names its working directory, the target folder.
+bool linksOfAnotherInstallation(const char* linkFolder, const char* ownFolder)
+{
+    char link[MAX_PATH];
+    char directory[MAX_PATH];
+    ShellLink entry;
+    if (!PathJoinA(link, MAX_PATH, linkFolder, kLinks[0].linkFile) || entry.Load(link) != S_OK ||
+        entry.GetWorkingDirectory(directory, MAX_PATH) != S_OK || directory[0] == '\0')
+        return false;
+    std::error_code error;
+    return !std::filesystem::equivalent(directory, ownFolder, error);
+}
+
+void deleteLinks(const char* ownFolder)
 {
     char folder[MAX_PATH];
-    if (!GetStartMenuFolder(folder))
+    if (!GetStartMenuFolder(folder) || linksOfAnotherInstallation(folder, ownFolder))
         return;
     for (const LinkEntry& entry : kLinks) {
         char link[MAX_PATH];
@@ -121,7 +137,7 @@ int Remover::WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     HWND removing = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_REMOVING), backdrop, RemovingDlgProc, 0);
 
     deleteProgramFiles(folder);
-    deleteLinks();
+    deleteLinks(folder);
 
     ShowWindow(removing, SW_HIDE);
     DestroyWindow(removing);

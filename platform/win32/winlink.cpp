@@ -246,6 +246,54 @@ HRESULT ShellLink::SetWorkingDirectory(LPCSTR directory)
     return S_OK;
 }
 
+HRESULT ShellLink::Load(LPCSTR linkFile)
+{
+    if (!Win32IsValidPath(linkFile))
+        return E_INVALIDARG;
+    std::FILE* file = std::fopen(Win32LinkEntryPath(linkFile).c_str(), "rb");
+    if (!file)
+        return E_FAIL;
+    std::string text;
+    char chunk[4096];
+    while (const std::size_t got = std::fread(chunk, 1, sizeof chunk, file))
+        text.append(chunk, got);
+    std::fclose(file);
+    m_workingDirectory.clear();
+    // The key's value with the desktop entry's escapes undone.
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.starts_with("Path="))
+            continue;
+        for (std::size_t i = 5; i < line.size(); ++i) {
+            if (line[i] != '\\' || i + 1 == line.size()) {
+                m_workingDirectory += line[i];
+                continue;
+            }
+            switch (line[++i]) {
+            case 's': m_workingDirectory += ' '; break;
+            case 'n': m_workingDirectory += '\n'; break;
+            case 't': m_workingDirectory += '\t'; break;
+            case 'r': m_workingDirectory += '\r'; break;
+            default: m_workingDirectory += line[i]; break;
+            }
+        }
+        break;
+    }
+    return S_OK;
+}
+
+HRESULT ShellLink::GetWorkingDirectory(LPSTR directory, int size) const
+{
+    if (!directory || size <= 0 || m_workingDirectory.size() + 1 > static_cast<std::size_t>(size))
+        return E_INVALIDARG;
+    std::memcpy(directory, m_workingDirectory.c_str(), m_workingDirectory.size() + 1);
+    return S_OK;
+}
+
 HRESULT ShellLink::SetArguments(const std::vector<std::string>& arguments)
 {
     for (const std::string& argument : arguments)

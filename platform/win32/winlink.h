@@ -23,6 +23,10 @@ public:
     HRESULT SetArguments(const std::vector<std::string>& arguments);
     // Writes the entry; an existing one of that name is replaced whole.
     HRESULT Save(LPCSTR linkFile);
+    // Reads back what an entry of ours says of its working directory; fails
+    // when there is no entry of that name.
+    HRESULT Load(LPCSTR linkFile);
+    HRESULT GetWorkingDirectory(LPSTR directory, int size) const;
 
 private:
     std::string m_target;

@@ -226,6 +226,23 @@ TEST_F(RemoverRun, RemovesTheInstallationItLiesInWhereverItIsStarted)
     EXPECT_FALSE(fs::exists(box.startMenu()));
 }
 
+// The menu's entries start another installation (the last one made): they
+// are that one's, and stay with it.
+TEST_F(RemoverRun, LeavesTheEntriesOfAnotherInstallation)
+{
+    const fs::path other = box.home() / "Anderes";
+    fs::create_directories(other);
+    ShellLink entry;
+    ASSERT_EQ(entry.SetPath((other / "Morvane.exe").c_str()), S_OK);
+    ASSERT_EQ(entry.SetWorkingDirectory(other.c_str()), S_OK);
+    ASSERT_EQ(entry.Save((box.startMenu() / "Morvane.LNK").c_str()), S_OK);
+    const auto links = snapshot(box.startMenu());
+    runRemover();
+    expectQuestionThenClosing();
+    EXPECT_EQ(namesIn(box.target()), (std::set<std::string>{"Remover.exe"}));
+    EXPECT_EQ(snapshot(box.startMenu()), links);
+}
+
 // The distribution folder holds Remover beside Setup: started there it is
 // no installation's, says so and deletes nothing, menu entries included.
 TEST_F(RemoverRun, StartedBesideSetupSaysSoAndDeletesNothing)
