@@ -3,8 +3,12 @@
 #include "InstallSandbox.h"
 
 #include "winloader.h"
+#include "winversion.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <strings.h>
 #include <sys/wait.h>
 
 namespace {
@@ -91,6 +95,30 @@ TEST(LibraryLoader, DistributedFilesNameNoLibraryOfOursAndNoFolder)
         const std::string section = dynamicSection(kBuiltDist / name);
         EXPECT_NE(section.find("Library runpath: [$ORIGIN]"), std::string::npos) << name << section;
         EXPECT_EQ(section.find(fs::path(MORVANE_DIST_DIR).parent_path().string()), std::string::npos) << name;
+    }
+}
+
+// The same commit built in another folder gives the same files: none names
+// the folders it was built from (debug information, __FILE__), and each
+// program and library carries its version resource with this build's version.
+TEST(LibraryLoader, DistributedFilesNameNoFolderOfTheBuildAndCarryTheirVersion)
+{
+    const std::string build = fs::path(MORVANE_DIST_DIR).parent_path().string();
+    for (const auto& entry : fs::directory_iterator(kBuiltDist)) {
+        const std::string name = entry.path().filename().string();
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(bytes.find(MORVANE_SOURCE_DIR "/"), std::string::npos) << name;
+        EXPECT_EQ(bytes.find(build + "/"), std::string::npos) << name;
+        if (!name.ends_with(".exe") && !name.ends_with(".dll"))
+            continue;
+        const std::optional<Win32FileVersion> version = Win32GetFileVersion(entry.path().c_str());
+        ASSERT_TRUE(version) << name;
+        EXPECT_EQ(strcasecmp(version->originalFilename.c_str(), name.c_str()), 0) << name;
+        EXPECT_EQ(version->version, MORVANE_VERSION) << name;
+        EXPECT_EQ(version->productVersion,
+                  (std::array<WORD, 4>{MORVANE_VERSION_MAJOR, MORVANE_VERSION_MINOR, MORVANE_VERSION_BUILD, 0}))
+            << name;
     }
 }
 
