@@ -108,6 +108,14 @@ public:
     // The open's progress, or null (as for every other use); readers report
     // their finished rows to it.
     void SetProgress(LoadProgress* p) { progress = p; }
+    // For readers between rows (a progressive JPEG's scans): whether the
+    // open has been cancelled, and the exception that ends it.
+    bool IsCancelled() const { return progress && progress->IsCancelled(); }
+    void ThrowIfCancelled() const
+    {
+        if (progress)
+            progress->ThrowIfCancelled();
+    }
     // For readers: the first rows of the file, counted in the file's order,
     // hold their final pixels. Throws LoadCancelledException when the open
     // has been cancelled.

@@ -51,6 +51,10 @@ struct JpegErrorManager {
     // The first warning the library met and read past; 0 while there is none.
     int warningCode;
     int systemError;  // errno when the library gave up: a full disk shows here
+    // Asked between the library's steps: a cancelled open leaves at once.
+    jpeg_progress_mgr progress;
+    const Image* image;
+    bool cancelled;
 };
 
 extern "C" {
@@ -65,6 +69,19 @@ static void JpegErrorExit(j_common_ptr cinfo)
 // user: a failure is told with the format's message, a warning with
 // warningText's.
 static void JpegOutputMessage(j_common_ptr) {}
+
+// The library reads all scans of a progressive file before its first row:
+// seconds of a big picture that no row report would interrupt. It asks this
+// between its steps, and a cancelled open leaves through the jump point as
+// an error does.
+static void JpegProgressMonitor(j_common_ptr cinfo)
+{
+    auto* manager = reinterpret_cast<JpegErrorManager*>(cinfo->err);
+    if (manager->image && manager->image->IsCancelled()) {
+        manager->cancelled = true;
+        std::longjmp(manager->jumpBuffer, 1);
+    }
+}
 
 // Warnings (level -1) are kept; trace messages are dropped as the library
 // does at trace level 0.
@@ -480,12 +497,15 @@ void JpgImage::Read(CArchive& ar)
     if (!r.file)
         throw new JpgException(JpgException::fileNotOpened);
     installErrorManager(reinterpret_cast<jpeg_common_struct*>(&r.cinfo), r.error);
+    r.error.image = this;
+    r.error.progress.progress_monitor = JpegProgressMonitor;
     const ReaderCleanup cleanup(r);
     const auto kept = std::make_unique<KeptSegments>();
     r.cinfo.client_data = kept.get();
 
     if (!readHeader(r))
         throw new JpgException(JpgException::readFailed);
+    r.cinfo.progress = &r.error.progress;
     takeMetadata(*kept, metadata);
     SetOrientation(ExifOrientation(metadata.exif));
     // A few hundred bytes may declare 65500 x 65500 pixels: the picture must
@@ -505,8 +525,11 @@ void JpgImage::Read(CArchive& ar)
         r.cinfo.out_color_space = JCS_CMYK;
     if (r.cinfo.jpeg_color_space == JCS_GRAYSCALE)
         metadata.greyBits = 8;
-    if (!startDecompress(r))
+    if (!startDecompress(r)) {
+        if (r.error.cancelled)
+            ThrowIfCancelled();
         throw new JpgException(JpgException::readFailed);
+    }
     Create24ToFill(r.cinfo.output_width, r.cinfo.output_height);
     std::unique_ptr<CmykConversion> cmyk;
     if (cmykFile)
@@ -515,8 +538,11 @@ void JpgImage::Read(CArchive& ar)
     // The library converts every other colour space it can to blue, green,
     // red; three components per pixel is what the rows below are built
     // from, or four for the conversion.
-    if (r.cinfo.output_components != (cmyk ? 4 : 3) || !readRows(r, *this, bits.get(), rowBytes, cmyk.get()))
+    if (r.cinfo.output_components != (cmyk ? 4 : 3) || !readRows(r, *this, bits.get(), rowBytes, cmyk.get())) {
+        if (r.error.cancelled)
+            ThrowIfCancelled();
         throw new JpgException(JpgException::readFailed);
+    }
     warning = warningText(r.error);
     if (cmyk) {
         // The pixels are sRGB now, and so is what a save writes.

@@ -1,5 +1,6 @@
 #include "DocFixture.h"
 #include "JpgImage.h"
+#include "LoadProgress.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -83,6 +84,38 @@ TEST_F(JpegTest, ProgressiveIsWrittenWhenAskedFor)
     const auto bytes = readFile(save({80, TRUE}));
     EXPECT_TRUE(hasMarker(bytes, 0xC2));
     EXPECT_FALSE(hasMarker(bytes, 0xC0));
+}
+
+// A progressive file's scans are all read before its first row: a cancel
+// ends the read there, before any row is made (the read is left at the
+// library's next step, not after all of its scans).
+TEST_F(JpegTest, ACancelledProgressiveReadEndsBeforeItsRows)
+{
+    for (const BOOL progressive : {TRUE, FALSE}) {
+        const std::string path = save({80, progressive}, 64, 48, progressive ? "p.jpg" : "b.jpg");
+        LoadProgress progress;
+        progress.Cancel();
+        JpgImage image;
+        image.SetProgress(&progress);
+        CFile file;
+        ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead | CFile::typeBinary));
+        CArchive ar(&file, CArchive::load);
+        bool cancelled = false;
+        try {
+            image.Load(ar);
+        } catch (LoadCancelledException* e) {
+            cancelled = true;
+            e->Delete();
+        }
+        EXPECT_TRUE(cancelled) << progressive;
+        if (progressive) {
+            EXPECT_EQ(image.GetBits(), nullptr);
+        }
+    }
+    // Not cancelled, the monitor lets the read through.
+    const auto doc = open<CMorvaneDocJpg>(readFile(save({80, TRUE}, 64, 48, "q.jpg")));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetImageSize(), CSize(64, 48));
 }
 
 TEST_F(JpegTest, QualityOutsideTheRangeMeansEighty)
