@@ -1,3 +1,4 @@
+#include "EditorText.h"
 #include "GuiFixture.h"
 #include "Resource.h"
 
@@ -201,6 +202,45 @@ TEST_F(SaveAsTest, ThePictureOpensByItsContentAndAnUnknownNameKeepsTheType)
     EXPECT_EQ(std::vector<std::uint8_t>(doc->GetWorkImage()->Bits(),
                                         doc->GetWorkImage()->Bits() + doc->GetWorkImage()->BufferSize()),
               pixels);
+}
+
+// In the window: "Speichern" of a picture whose file had transparency asks
+// first; "Abbrechen" writes nothing and the picture stays modified, OK
+// saves, and "Speichern unter" a JPEG asks before the settings.
+TEST_F(SaveAsTest, SavingAPictureWhoseFileHadTransparencyAsksFirst)
+{
+    const std::string path = dir.file("alpha.tga");
+    writeFile(path, tgaHeader(2, 2, 1, 32, 0, 0, 0, 0, 8).u32(0xFF010203).u32(0x00010203));
+    const std::vector<std::uint8_t> original = readFile(path);
+    ASSERT_TRUE(app->OpenDocumentFile(path.c_str()));
+    CMorvaneDoc* doc = activeView()->GetDocument();
+    doc->SetModifiedFlag();
+    const std::string question = EditorText::SaveLoses(true, 8);
+
+    boxes.answers.push_back(IDCANCEL);
+    frame()->SendCommand(ID_FILE_SAVE);
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(boxes.shown[0].style, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_TRUE(doc->IsModified());
+
+    // Cancelled before the settings: no dialog was asked for.
+    const std::size_t dialogs = script.dialogs.size();
+    boxes.shown.clear();
+    boxes.answers.push_back(IDCANCEL);
+    modals.answers.push_back({true, dir.file("alpha.jpg"), IDOK, {}});
+    frame()->SendCommand(ID_FILE_SAVE_AS);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(script.dialogs.size(), dialogs);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("alpha.jpg")));
+    EXPECT_EQ(activeView()->GetDocument(), doc);
+
+    boxes.shown.clear();
+    boxes.answers.push_back(IDOK);
+    frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(readFile(path).size(), 18u + 2 * 3);
+    EXPECT_FALSE(doc->IsModified());
 }
 
 }  // namespace
