@@ -54,12 +54,13 @@ while IFS= read -r line; do
 done <"$work/expected-tags.txt"
 ! grep -q '^[EW]:' "$work/lintian.txt" || fail "lintian reports errors or warnings"
 
-# An older package of this tree, then this one: an upgrade, as dpkg orders
-# the versions; this one then the older: a downgrade. In a scratch root of
-# dpkg's own (no maintainer scripts to run).
+# An older package of this tree (release 1.6: older whatever the build
+# number, 0 too where git cannot count the commits), then this one: an
+# upgrade, as dpkg orders the versions; this one then the older: a
+# downgrade. In a scratch root of dpkg's own (no maintainer scripts to run).
 build_number=${version#*.*.}
 build_number=${build_number%%+*}
-older=1.7.$((build_number - 1))
+older=1.6.$build_number
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/older" -D MORVANE_PACKAGE_VERSION="$older" \
   >"$work/cpack-older.log" 2>&1 || { cat "$work/cpack-older.log"; fail "cpack of the older package"; }
 older_deb=$work/older/morvane_${older}_$(dpkg --print-architecture).deb

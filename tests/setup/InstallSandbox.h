@@ -80,11 +80,12 @@ inline std::string elfWithVersionSection(const std::string& stamp)
 
 // The version resource of a program or library of build number build.
 inline std::string versionStamp(const std::string& originalFilename, int build, const std::string& marker = "",
-                                std::string version = "")
+                                std::string version = "", int minor = 7)
 {
-    const std::string parts = "1.7." + std::to_string(build) + ".0";
+    const std::string release = "1." + std::to_string(minor) + ".";
+    const std::string parts = release + std::to_string(build) + ".0";
     if (version.empty())
-        version = "1.7." + std::to_string(build);
+        version = release + std::to_string(build);
     const std::string fields[] = {"OriginalFilename=" + originalFilename,
                                   "InternalName=x",
                                   "FileVersion=" + parts,
@@ -98,6 +99,13 @@ inline std::string versionStamp(const std::string& originalFilename, int build, 
 }
 
 inline constexpr int kThisBuild = MORVANE_VERSION_BUILD;
+
+// A program or library of an earlier version than this build, whatever its
+// build number (0 where git cannot count the commits): of release 1.6.
+inline std::string earlierFile(const std::string& originalFilename)
+{
+    return elfWithVersionSection(versionStamp(originalFilename, kThisBuild, "", "", 6));
+}
 
 // In lower-case hex (GuiTestMain.cpp).
 std::string sha256Of(const std::string& bytes);

@@ -199,13 +199,12 @@ TEST_F(SetupRun, EarlierInstallationIsBroughtUpToThisOne)
     fs::create_directories(box.target());
     fs::create_directories(box.systemDir());
     for (const std::string& name : kDistProgramFiles)
-        writeText(box.target() / name, name.ends_with(".exe")
-                                           ? elfWithVersionSection(versionStamp(name, kThisBuild - 1))
-                                           : InstallSandbox::contentOf(name, "1"));
+        writeText(box.target() / name,
+                  name.ends_with(".exe") ? earlierFile(name) : InstallSandbox::contentOf(name, "1"));
     for (const std::string& name : kDistLibraries)
-        writeText(box.systemDir() / name, elfWithVersionSection(versionStamp(name, kThisBuild - 1)));
+        writeText(box.systemDir() / name, earlierFile(name));
     // The editor's resource spells its file name in capitals.
-    writeText(box.target() / "Morvane.exe", elfWithVersionSection(versionStamp("MORVANE.EXE", 1)));
+    writeText(box.target() / "Morvane.exe", earlierFile("MORVANE.EXE"));
     answer(IDOK);
     answer(IDOK);
     run();
@@ -274,7 +273,7 @@ TEST_F(SetupRun, WhatIsNoEarlierFileOfMorvaneStopsSetupBeforeTheFirstCopy)
     const std::vector<Case> cases = {
         {"Remover.exe", false, elfWithVersionSection(versionStamp("Remover.exe", kThisBuild + 1)), newer},
         {"Morvane.exe", false, "ein Programm", foreign},
-        {"Morvane.exe", false, elfWithVersionSection(versionStamp("Remover.exe", kThisBuild - 1)), foreign},
+        {"Morvane.exe", false, earlierFile("Remover.exe"), foreign},
         {"Test.jpg", false, "mein eigenes Bild", foreign},
         {"Morvane.hlp", false, "", foreign},
         {"Ctl3d32.dll", true, elfWithVersionSection(versionStamp("Ctl3d32.dll", kThisBuild + 1)), newer},
@@ -288,7 +287,7 @@ TEST_F(SetupRun, WhatIsNoEarlierFileOfMorvaneStopsSetupBeforeTheFirstCopy)
         sandbox.writeDistribution({}, "2");
         fs::create_directories(sandbox.target());
         // An earlier editor that would be replaced.
-        writeText(sandbox.target() / "Morvane.exe", elfWithVersionSection(versionStamp("MORVANE.EXE", 1)));
+        writeText(sandbox.target() / "Morvane.exe", earlierFile("MORVANE.EXE"));
         const fs::path file = (c.library ? sandbox.systemDir() : sandbox.target()) / c.name;
         fs::create_directories(file.parent_path());
         writeText(file, c.content);

@@ -291,24 +291,25 @@ menu >"$work/menu.txt"
 [ "$(grep -c "^Morvane	" "$work/menu.txt")" -eq 3 ] || fail "the menu after reinstalling: $(cat "$work/menu.txt")"
 echo "installed, started, removed and installed again"
 
-# --- upgrades: an older distribution (this one with an earlier build number
-# stamped into the version resources of its programs and libraries), then
+# --- upgrades: an older distribution (this one with release 1.6 stamped
+# into the version resources of its programs and libraries: older whatever
+# the build number, 0 too where git cannot count the commits), then
 # this one, with and without Remover between them; the menu entries then
 # start this build. This one over an older is refused, and Remover started
 # from the distribution folder or from another folder deletes nothing there.
 version=$(readelf -p .morvane.version "$dist/Morvane.exe" | sed -n 's/.*\] *Version=//p')
 build_number=${version#*.*.}
 build_number=${build_number%%+*}
-older_version=1.7.$((build_number - 1))
+older_version=1.6.$build_number
 older="$work/Morvane $older_version"
 cp -r "$dist" "$older"
 for file in "$older"/*.exe "$older"/*.dll; do
   objcopy -O binary --only-section=.morvane.version "$file" "$work/stamp"
-  /usr/bin/python3 - "$work/stamp" "$build_number" "$((build_number - 1))" <<'PYTHON'
+  /usr/bin/python3 - "$work/stamp" "$build_number" <<'PYTHON'
 import re, sys
-path, new, old = sys.argv[1], sys.argv[2], sys.argv[3]
+path, build = sys.argv[1], sys.argv[2].encode()
 stamp = open(path, "rb").read()
-text = re.sub(rb"1\.7\." + new.encode() + rb"(\.0|\+dirty)?", lambda m: b"1.7." + old.encode() + (m.group(1) if m.group(1) == b".0" else b""), stamp)
+text = re.sub(rb"1\.7\." + build + rb"(\.0|\+dirty)?", lambda m: b"1.6." + build + (m.group(1) if m.group(1) == b".0" else b""), stamp)
 assert len(text) <= len(stamp), "the older stamp does not fit"
 open(path, "wb").write(text + b"\0" * (len(stamp) - len(text)))
 PYTHON
