@@ -54,8 +54,14 @@ elseif(CHANGELOG)
   # commit, so that the same commit gives the same file.
   file(READ "${INPUT}" history)
   string(SUBSTRING "${MORVANE_VERSION_COMMIT}" 0 12 commit)
+  set(date "${MORVANE_VERSION_DATE}")
   if(commit STREQUAL "")
     set(what "Build of a tree outside git.")
+    # No commit to date it: the history's newest entry's date, so that the
+    # entries stay in order and the file the same for the same tree.
+    if(history MATCHES "\n -- [^\n]*>  ([^\n]+)")
+      set(date "${CMAKE_MATCH_1}")
+    endif()
   elseif(MORVANE_VERSION MATCHES "[+]dirty$")
     set(what "Build of commit ${commit} with uncommitted changes.")
   else()
@@ -66,7 +72,7 @@ elseif(CHANGELOG)
 
   * ${what}
 
- -- ${MAINTAINER}  ${MORVANE_VERSION_DATE}
+ -- ${MAINTAINER}  ${date}
 
 ${history}")
 elseif(DEFINED PROGRAM)
