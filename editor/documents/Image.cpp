@@ -64,6 +64,15 @@ void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entri
     ReportRows(0, true);
 }
 
+void Image::ReportSize(std::uint32_t w, std::uint32_t h)
+{
+    if (bits)
+        return;
+    width = w;
+    height = h;
+    ReportRows(0, true);
+}
+
 void Image::Create1(std::uint32_t w, std::uint32_t h)
 {
     CreateIndexed(w, h, 1, 2);

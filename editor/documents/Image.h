@@ -148,6 +148,9 @@ protected:
     int GetOrientation() const { return orientation; }
     // The 24-bit rows turned as the Orientation says, and reported whole.
     void MakeUpright();
+    // For readers that take long before their rows exist (a progressive
+    // JPEG's scans): the picture's size is reported, with no rows yet.
+    void ReportSize(std::uint32_t w, std::uint32_t h);
 
     ByteBuffer bits;
     ByteBuffer palette;  // paletteSize entries of blue, green, red, reserved

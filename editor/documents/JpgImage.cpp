@@ -525,6 +525,9 @@ void JpgImage::Read(CArchive& ar)
         r.cinfo.out_color_space = JCS_CMYK;
     if (r.cinfo.jpeg_color_space == JCS_GRAYSCALE)
         metadata.greyBits = 8;
+    // Its window has the picture's size while the scans are read.
+    if (r.cinfo.progressive_mode)
+        ReportSize(r.cinfo.image_width, r.cinfo.image_height);
     if (!startDecompress(r)) {
         if (r.error.cancelled)
             ThrowIfCancelled();
