@@ -87,13 +87,45 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> handMadeBmp()
     };
 }
 
+// What a photo carries: an EXIF whose Orientation turns the picture, with a
+// thumbnail, a (made-up) profile, XMP and, for JPEG, a comment; for PNG a
+// text chunk and a gamma.
+PictureMetadata photoMetadata()
+{
+    PictureMetadata m;
+    // Little-endian TIFF: IFD0 at 8 with the Orientation (6), IFD1 at 26
+    // with the thumbnail's offset (56) and length (4).
+    // clang-format off
+    m.exif = Bytes()
+                 .raw({'I', 'I', 42, 0}).u32(8)
+                 .u16(1)
+                 .u16(0x0112).u16(3).u32(1).u16(6).u16(0)
+                 .u32(26)
+                 .u16(2)
+                 .u16(0x0201).u16(4).u32(1).u32(56)
+                 .u16(0x0202).u16(4).u32(1).u32(4)
+                 .u32(0)
+                 .raw({0xFF, 0xD8, 0xFF, 0xD9});
+    // clang-format on
+    m.iccProfile.assign(132, 0);
+    m.iccProfile[3] = 132;
+    const std::string xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    m.xmp.assign(xmp.begin(), xmp.end());
+    m.jpegSegments.push_back({0xFE, {'h', 'i'}});
+    m.pngChunks.push_back({{'t', 'E', 'X', 't'}, {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}});
+    m.pngChunks.push_back({{'g', 'A', 'M', 'A'}, {0, 0, 0xB1, 0x8F}});
+    return m;
+}
+
 // Writes a JPEG of the given size through the program's own writer.
 std::vector<std::uint8_t> handMadeJpeg(const fs::path& scratch, std::uint32_t width, std::uint32_t height,
-                                       BOOL progressive)
+                                       BOOL progressive, bool photo = false)
 {
     JpgImage image(width, height);
     const auto pixels = patternRows(static_cast<int>(width), static_cast<int>(height));
     std::copy(pixels.begin(), pixels.end(), image.GetBits());
+    if (photo)
+        image.SetMetadata(photoMetadata());
     CFile file(scratch.c_str(), CFile::modeCreate | CFile::modeWrite);
     CArchive ar(&file, CArchive::store);
     const JpegSaveOptions options{90, progressive};
@@ -135,11 +167,14 @@ std::vector<std::uint8_t> declaringPng(std::vector<std::uint8_t> bytes, std::uin
 }
 
 // Writes an 8-bit RGB PNG of the given size through the program's own writer.
-std::vector<std::uint8_t> handMadePng(const fs::path& scratch, std::uint32_t width, std::uint32_t height)
+std::vector<std::uint8_t> handMadePng(const fs::path& scratch, std::uint32_t width, std::uint32_t height,
+                                      bool photo = false)
 {
     PngImage image(width, height);
     const auto pixels = patternRows(static_cast<int>(width), static_cast<int>(height));
     std::copy(pixels.begin(), pixels.end(), image.GetBits());
+    if (photo)
+        image.SetMetadata(photoMetadata());
     CFile file(scratch.c_str(), CFile::modeCreate | CFile::modeWrite);
     CArchive ar(&file, CArchive::store);
     image.Write(ar, 0, nullptr);
@@ -187,11 +222,13 @@ int main(int argc, char** argv)
         put(out / "jpg", "progressive.jpg", progressive, 2, out);
         put(out / "jpg", "huge.jpg", declaringJpeg(baseline, 65500, 65500), 2, out);
         put(out / "jpg", "huge-progressive.jpg", declaringJpeg(progressive, 30000, 30000), 2, out);
+        put(out / "jpg", "photo.jpg", handMadeJpeg(scratch, 6, 4, FALSE, true), 2, out);
         fs::remove(scratch);
         const fs::path pngScratch = out / "png" / "scratch";
         const std::vector<std::uint8_t> png = handMadePng(pngScratch, 5, 3);
         put(out / "png", "rgb.png", png, 3, out);
         put(out / "png", "huge.png", declaringPng(png, 100000, 100000), 3, out);
+        put(out / "png", "photo.png", handMadePng(pngScratch, 6, 4, true), 3, out);
         fs::remove(pngScratch);
     } catch (CException* e) {
         e->Delete();

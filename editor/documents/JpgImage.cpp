@@ -430,13 +430,15 @@ void writeSegment(jpeg_compress_struct* cinfo, int marker, std::string_view sign
 
 // What the picture carries, after the library's own JFIF segment: EXIF,
 // XMP, the profile in as many pieces as it needs, then the rest as it came.
-void writeMetadata(jpeg_compress_struct* cinfo, const PictureMetadata& m)
+void writeMetadata(jpeg_compress_struct* cinfo, const PictureMetadata& m, bool grey)
 {
     if (!m.exif.empty())
         writeSegment(cinfo, kApp1, kExifSignature, m.exif);
     if (!m.xmp.empty())
         writeSegment(cinfo, kApp1, kXmpSignature, m.xmp);
-    const std::size_t pieces = (m.iccProfile.size() + kIccPieceBytes - 1) / kIccPieceBytes;
+    const std::size_t pieces = ProfileFits(m.iccProfile, grey)
+                                   ? (m.iccProfile.size() + kIccPieceBytes - 1) / kIccPieceBytes
+                                   : 0;
     for (std::size_t i = 0; pieces <= 255 && i < pieces; ++i) {
         const std::size_t at = i * kIccPieceBytes;
         const std::size_t size = std::min(kIccPieceBytes, m.iccProfile.size() - at);
@@ -473,7 +475,7 @@ bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint3
         jpeg_simple_progression(&w.cinfo);
     jpeg_set_quality(&w.cinfo, quality, TRUE);
     jpeg_start_compress(&w.cinfo, TRUE);
-    writeMetadata(&w.cinfo, image.GetMetadata());
+    writeMetadata(&w.cinfo, image.GetMetadata(), grey);
     JSAMPROW rows[kRowsPerCall];
     while (w.cinfo.next_scanline < w.cinfo.image_height) {
         const JDIMENSION next = w.cinfo.next_scanline;

@@ -155,6 +155,14 @@ void ExifMakeUpright(std::vector<std::uint8_t>& data)
     zero(data, ifd->next, 4);
 }
 
+bool ProfileFits(std::span<const std::uint8_t> profile, bool grey)
+{
+    // The header's colour space, at byte 16.
+    if (profile.size() < 20)
+        return true;
+    return std::memcmp(profile.data() + 16, grey ? "GRAY" : "RGB ", 4) == 0;
+}
+
 bool RowsAreGrey(const std::uint8_t* rows, std::int64_t stride, std::uint32_t width, std::uint32_t height,
                  unsigned step)
 {

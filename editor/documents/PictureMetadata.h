@@ -66,6 +66,11 @@ void ExifMakeUpright(std::vector<std::uint8_t>& tiff);
 // Turns 24-bit packed rows (bottom row first) of a width × height picture
 // stored with that Orientation upright, into out; width and height become
 // the upright picture's. out holds 3 · width · height bytes.
+// Whether a profile may go with pixels written grey or in colour: one for
+// the other kind would be read as wrong colours. A profile too short to
+// tell goes along as it came.
+bool ProfileFits(std::span<const std::uint8_t> profile, bool grey);
+
 // Whether every pixel of the 24-bit rows (bottom row first, stride bytes
 // apart) has equal blue, green and red, each a multiple of step.
 bool RowsAreGrey(const std::uint8_t* rows, std::int64_t stride, std::uint32_t width, std::uint32_t height,

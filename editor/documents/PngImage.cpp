@@ -214,11 +214,15 @@ struct ChunksToWrite {
     std::vector<PictureMetadata::Chunk> afterPalette;
 };
 
-ChunksToWrite chunksToWrite(const PictureMetadata& m)
+// A profile goes only with pixels of its kind: grey with grey.
+ChunksToWrite chunksToWrite(const PictureMetadata& m, bool grey)
 {
     ChunksToWrite out;
+    const bool profileFits = ProfileFits(m.iccProfile, grey);
     bool hasProfile = false, hasXmp = false;
     for (const PictureMetadata::Chunk& chunk : m.pngChunks) {
+        if (chunk.Is("iCCP") && !profileFits)
+            continue;
         const bool colour = chunk.Is("iCCP") || chunk.Is("sRGB") || chunk.Is("gAMA") || chunk.Is("cHRM") ||
                             chunk.Is("cICP");
         hasProfile = hasProfile || chunk.Is("iCCP");
@@ -226,7 +230,7 @@ ChunksToWrite chunksToWrite(const PictureMetadata& m)
                             std::memcmp(chunk.data.data(), kXmpKeyword.data(), kXmpKeyword.size()) == 0);
         (colour ? out.beforePalette : out.afterPalette).push_back(chunk);
     }
-    if (!hasProfile && !m.iccProfile.empty() && m.iccProfile.size() <= kMetadataItemLimit) {
+    if (!hasProfile && profileFits && !m.iccProfile.empty() && m.iccProfile.size() <= kMetadataItemLimit) {
         uLongf size = compressBound(static_cast<uLong>(m.iccProfile.size()));
         std::vector<std::uint8_t> packed(size);
         if (compress2(packed.data(), &size, m.iccProfile.data(), static_cast<uLong>(m.iccProfile.size()), 9) == Z_OK) {
@@ -662,8 +666,8 @@ void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)
 {
     const PngObjects objects(false);
     PngWriter w{objects.png, objects.info, {&ar, nullptr, kRowsUnknown, 0, false}};
-    const ChunksToWrite chunks = chunksToWrite(metadata);
     const PngForm form = formFor(*this, metadata);
+    const ChunksToWrite chunks = chunksToWrite(metadata, form.colourType == PNG_COLOR_TYPE_GRAY);
     if (!writeAll(w, *this, width, height, xPelsPerMeter, yPelsPerMeter, chunks, form))
         throwFailure(w.stream.pending, PngException::writeFailed);
 }

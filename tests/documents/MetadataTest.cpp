@@ -467,3 +467,40 @@ TEST_F(MetadataTest, CmykOpensConvertedAndIsSavedAsRgb)
 }
 
 }  // namespace
+
+namespace {
+
+// A grey picture's grey profile is kept while it is saved grey, and left
+// out once a new colour makes it colour: with colour pixels it would be
+// read as wrong colours.
+TEST_F(MetadataTest, AGreyProfileGoesOnlyWithGreyPixels)
+{
+    const std::string grey = "/usr/share/color/icc/Gray.icc";
+    if (!std::filesystem::exists(grey))
+        FAIL() << grey << " is missing: install icc-profiles-free";
+    for (const std::string ext : {"jpg", "png"}) {
+        SCOPED_TRACE(ext);
+        const std::string source = dir.file("grey." + ext);
+        ASSERT_EQ(run(MORVANE_CONVERT, {"-size", "20x10", "gradient:", "-colorspace", "gray", "-depth", "8",
+                                        (ext == "png" ? "PNG:" : "") + source}),
+                  0);
+        ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-q", "-overwrite_original", "-ICC_Profile<=" + grey, source}), 0);
+        for (const bool colour : {false, true}) {
+            const std::unique_ptr<CMorvaneDoc> doc = openFile(ext, source);
+            ASSERT_TRUE(doc);
+            if (colour) {
+                const std::uint8_t red[3] = {0, 0, 255};
+                doc->GetWorkImage()->WritePixel(1, 1, red);
+            }
+            const std::string target = dir.file("saved." + ext);
+            if (ext == "jpg")
+                ASSERT_TRUE(static_cast<CMorvaneDocJpg&>(*doc).SaveJpeg(target.c_str(), {90, FALSE}));
+            else
+                ASSERT_TRUE(doc->OnSaveDocument(target.c_str()));
+            ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-ICC_Profile:ColorSpaceData", target}), 0);
+            EXPECT_EQ(readFileText(dir.file("tool.log")), colour ? "" : "GRAY\n") << colour;
+        }
+    }
+}
+
+}  // namespace
