@@ -301,6 +301,8 @@ void BM_DragMoveProfile(benchmark::State& state)
         view = dynamic_cast<CMorvaneView*>(dynamic_cast<CMainFrame*>(editor.app->m_pMainWnd)->GetActiveView());
         if (!view || (state.range(0) != 0) != (view->GetDocument()->GetDisplayColour() != nullptr))
             std::abort();
+        // Opened at the zoom that shows it whole; the move is timed at 1:1.
+        view->SetZoomStep(ZoomStepOne());
     }
     CMorvaneView* before = editor.view;
     editor.view = view;

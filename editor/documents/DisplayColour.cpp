@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <lcms2.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -12,6 +15,48 @@ namespace {
 constexpr int kLinearBits = 15;
 constexpr int kMatrixBits = 12;
 constexpr int kEncodeSize = 1 << 12;  // steps of linear light sRGB's curve is tabulated at
+constexpr int kShift = kLinearBits + kMatrixBits - 12;
+constexpr std::int32_t kHalf = 1 << (kShift - 1);
+
+#if defined(__x86_64__)
+// Eight pixels at a time, each step as the plain loop takes it; returns how
+// many pixels it converted (a multiple of eight).
+__attribute__((target("avx2"))) int toSrgbAvx2(const std::int32_t (&linear)[3][256], const std::int32_t (&m)[3][3],
+                                               const std::uint32_t* encode, std::uint32_t* pixels, int count)
+{
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    const __m256i half = _mm256_set1_epi32(kHalf);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i last = _mm256_set1_epi32(kEncodeSize);
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        auto* at = reinterpret_cast<__m256i*>(pixels + i);
+        const __m256i p = _mm256_loadu_si256(at);
+        const __m256i b = _mm256_i32gather_epi32(linear[0], _mm256_and_si256(p, low), 4);
+        const __m256i g = _mm256_i32gather_epi32(linear[1], _mm256_and_si256(_mm256_srli_epi32(p, 8), low), 4);
+        const __m256i r = _mm256_i32gather_epi32(linear[2], _mm256_and_si256(_mm256_srli_epi32(p, 16), low), 4);
+        __m256i out = opaque;
+        for (int c = 0; c < 3; ++c) {
+            const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(m[c][0]), b),
+                                                                  _mm256_mullo_epi32(_mm256_set1_epi32(m[c][1]), g)),
+                                                 _mm256_mullo_epi32(_mm256_set1_epi32(m[c][2]), r));
+            const __m256i index = _mm256_min_epi32(
+                _mm256_max_epi32(_mm256_srai_epi32(_mm256_add_epi32(sum, half), kShift), zero), last);
+            const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(encode), index, 4);
+            out = _mm256_or_si256(out, _mm256_sllv_epi32(v, _mm256_set1_epi32(8 * c)));
+        }
+        _mm256_storeu_si256(at, out);
+    }
+    return i;
+}
+
+bool hasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 struct Profile {
     cmsHPROFILE handle;
@@ -104,7 +149,7 @@ std::unique_ptr<DisplayColour> DisplayColour::ForProfile(std::span<const std::ui
         for (int i = 0; i <= kEncodeSize; ++i) {
             const double l = double(i) / kEncodeSize;
             const double v = l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
-            colour->m_encode[i] = static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
+            colour->m_encode[i] = static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255));
         }
         return colour;
     }
@@ -117,17 +162,27 @@ std::unique_ptr<DisplayColour> DisplayColour::ForProfile(std::span<const std::ui
 
 void DisplayColour::ToSrgb(std::uint32_t* pixels, int count) const
 {
+#if defined(__x86_64__)
+    if (m_matrixShaper && hasAvx2()) {
+        const int done = toSrgbAvx2(m_linear, m_matrix, m_encode.data(), pixels, count);
+        pixels += done;
+        count -= done;
+    }
+#endif
+    ToSrgbPlain(pixels, count);
+}
+
+void DisplayColour::ToSrgbPlain(std::uint32_t* pixels, int count) const
+{
     if (!m_matrixShaper) {
         cmsDoTransform(static_cast<cmsHTRANSFORM>(m_transform), pixels, pixels, static_cast<cmsUInt32Number>(count));
         for (int i = 0; i < count; ++i)
             pixels[i] |= 0xFF000000u;
         return;
     }
-    constexpr int kShift = kLinearBits + kMatrixBits - 12;
-    constexpr std::int32_t kHalf = 1 << (kShift - 1);
-    const std::uint8_t* encode = m_encode.data();
+    const std::uint32_t* encode = m_encode.data();
     const auto channel = [encode](std::int32_t sum) {
-        return std::uint32_t{encode[std::clamp((sum + kHalf) >> kShift, 0, kEncodeSize)]};
+        return encode[std::clamp((sum + kHalf) >> kShift, 0, kEncodeSize)];
     };
     const std::int32_t(&m)[3][3] = m_matrix;
     for (int i = 0; i < count; ++i) {

@@ -21,6 +21,9 @@ public:
     // Converts 32-bit pixels in place, each blue, green, red and an opaque
     // byte in memory order (the surface's 0xFFRRGGBB). Safe from any thread.
     void ToSrgb(std::uint32_t* pixels, int count) const;
+    // The same, to the bit, without the vector instructions ToSrgb uses
+    // where the processor has them.
+    void ToSrgbPlain(std::uint32_t* pixels, int count) const;
     // The same as a plain function on its object, for the drawing layer.
     static void Filter(const void* self, std::uint32_t* pixels, int count)
     {
@@ -36,7 +39,7 @@ private:
     bool m_matrixShaper = false;
     std::int32_t m_linear[3][256] = {};
     std::int32_t m_matrix[3][3] = {};
-    std::vector<std::uint8_t> m_encode;
+    std::vector<std::uint32_t> m_encode;
     // Any other profile: Little CMS itself, without its cache, so that
     // threads may share it.
     void* m_transform = nullptr;

@@ -42,7 +42,12 @@ TEST(DisplayColour, ConvertsAsLittleCmsDoes)
         ASSERT_TRUE(colour);
         std::vector<std::uint32_t> ours = colourGrid();
         std::vector<std::uint32_t> theirs = ours;
-        colour->ToSrgb(ours.data(), static_cast<int>(ours.size()));
+        std::vector<std::uint32_t> plain = ours;
+        // An odd count, so that the vector path leaves a tail to the plain one.
+        colour->ToSrgb(ours.data(), static_cast<int>(ours.size()) - 3);
+        colour->ToSrgb(ours.data() + ours.size() - 3, 3);
+        colour->ToSrgbPlain(plain.data(), static_cast<int>(plain.size()));
+        EXPECT_TRUE(ours == plain) << "the vector path gives other pixels than the plain one";
 
         cmsHPROFILE in = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
         cmsHPROFILE srgb = cmsCreate_sRGBProfile();
