@@ -11,6 +11,7 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -173,6 +174,20 @@ struct TileCursor {
 // The pixels from out to end of a destination row, each the source pixel at
 // (qx, qy) rounded and clamped, the position advancing by (dsx, dsy): the
 // sums are those of the unbroken walk, wherever the row is cut.
+// How many pixels from the walk's position `at` (grid units, step s, pixel
+// at >> shift = pixel) on stay in the pixel's tile, that one included.
+inline std::int64_t PixelsInTile(std::int64_t at, std::int64_t s, int shift, int pixel)
+{
+    const std::int64_t first = static_cast<std::int64_t>(pixel >> WorkImage::kTileShift) << WorkImage::kTileShift;
+    if (s > 0) {
+        const std::int64_t beyond = (first + WorkImage::kTileSide) << shift;  // the next tile's first position
+        return (beyond - at + s - 1) / s;
+    }
+    if (s < 0)
+        return (at - (first << shift)) / -s + 1;
+    return INT64_MAX;
+}
+
 // Pixels of a row walked in fewer than this many exact integer steps are
 // walked with the doubles.
 constexpr std::int64_t kMinGridRun = 8;
@@ -216,11 +231,28 @@ inline void WarpPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt,
                 const int u0 = gx.Pixel(), u1 = gx.PixelAfter(n - 1);
                 const int w0 = gy.Pixel(), w1 = gy.PixelAfter(n - 1);
                 if (std::max(u0, u1) <= maxX && std::max(w0, w1) <= maxY) {
-                    for (; out != stop; out += 3) {
-                        copy(out, static_cast<int>(ax >> hx), static_cast<int>(ay >> hy));
-                        ax += sx;
-                        ay += sy;
+                    // Piece by piece, each within one source tile: where the
+                    // walk leaves a tile is known exactly, so the pixels
+                    // between need no look-up.
+                    while (out != stop) {
+                        const int u = static_cast<int>(ax >> hx);
+                        const int w = static_cast<int>(ay >> hy);
+                        const std::int64_t run = std::min({static_cast<std::int64_t>(stop - out) / 3,
+                                                           PixelsInTile(ax, sx, hx, u), PixelsInTile(ay, sy, hy, w)});
+                        const Tile& tile = tiles[(w >> WorkImage::kTileShift) * across + (u >> WorkImage::kTileShift)];
+                        const std::uintptr_t tileOrigin = tile.origin;
+                        const std::uintptr_t tilePitch = tile.pitch;
+                        for (std::uint8_t* const pieceEnd = out + 3 * run; out != pieceEnd; out += 3) {
+                            std::memcpy(out,
+                                        reinterpret_cast<const std::uint8_t*>(
+                                            tileOrigin + static_cast<std::uintptr_t>(ay >> hy) * tilePitch +
+                                            3 * static_cast<std::uintptr_t>(ax >> hx)),
+                                        3);
+                            ax += sx;
+                            ay += sy;
+                        }
                     }
+                    tileU = tileW = -1;
                 } else {
                     for (; out != stop; out += 3) {
                         copy(out, std::min(static_cast<int>(ax >> hx), maxX),
