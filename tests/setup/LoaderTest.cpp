@@ -177,4 +177,20 @@ TEST(LibraryLoader, AMissingOrIncompleteLibraryIsNamedAndEndsTheProgram)
     }
 }
 
+// A later Setup must know this build's Test.jpg and Morvane.hlp as Morvane's
+// own, or it would refuse to replace them: their contents must be listed in
+// the source table, not only added by this build.
+TEST(ShippedContents, ContainTheBuildsOwn)
+{
+    std::ifstream in(MORVANE_SOURCE_DIR "/setup/shipped-contents.txt");
+    ASSERT_TRUE(in);
+    const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(kOwnContents.empty());
+    for (const ShippedContent& own : kOwnContents) {
+        const std::string line = std::string(own.name) + " " + own.sha256;
+        EXPECT_NE(list.find("\n" + line + "\n"), std::string::npos)
+            << "add this line to setup/shipped-contents.txt: " << line;
+    }
+}
+
 }  // namespace
