@@ -15,8 +15,9 @@ MORVANE_TEST_PACKAGES=(
   dpkg-dev file lintian man-db
   parallel
 )
-# Only for the benchmarks run by hand (bench/paint): a viewer to compare with.
-MORVANE_BENCH_PACKAGES=(feh)
+# Only for the benchmarks run by hand: a viewer to compare with (bench/paint),
+# vips for the big scale step (bench/engine).
+MORVANE_BENCH_PACKAGES=(feh libvips-tools)
 
 # Installs what is missing when run as root; otherwise prints the one
 # command to run and fails.
