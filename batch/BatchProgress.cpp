@@ -1,5 +1,6 @@
 #include "BatchProgress.h"
 
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -14,8 +15,14 @@ const char* const kEraseLine = "\r\x1b[K";
 BatchProgress::BatchProgress(int fd, std::chrono::milliseconds delay)
     : m_fd(fd), m_bTerminal(::isatty(fd) == 1), m_shownFrom(std::chrono::steady_clock::now() + delay)
 {
-    if (m_bTerminal)
+    if (!m_bTerminal)
+        return;
+    // Without a thread (a process limit) the run shows no progress.
+    try {
         m_thread = std::thread(&BatchProgress::Run, this);
+    } catch (const std::system_error&) {
+        m_bTerminal = false;
+    }
 }
 
 BatchProgress::~BatchProgress()

@@ -31,7 +31,7 @@ private:
     void Write(const std::string& text) const;
 
     const int m_fd;
-    const bool m_bTerminal;
+    bool m_bTerminal;
     const std::chrono::steady_clock::time_point m_shownFrom;
     std::mutex m_mutex;
     std::condition_variable m_wake;

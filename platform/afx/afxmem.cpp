@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -237,20 +238,24 @@ void AfxPagePrefetch::Start(void* data, std::uint64_t bytes)
         return;
 #ifdef MADV_POPULATE_WRITE
     m_stop = false;
-    m_thread = std::thread([this, data, bytes] {
-        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-        const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-        // Pieces of 8 MB, so that a stop is heard soon.
-        constexpr std::uintptr_t kPiece = std::uintptr_t{8} << 20;
-        for (std::uintptr_t top = end; top > begin && !m_stop.load(std::memory_order_relaxed);) {
-            const std::uintptr_t bottom = top - begin > kPiece ? top - kPiece : begin;
-            // The system may not know the request (older kernels): then nothing.
-            if (::madvise(reinterpret_cast<void*>(bottom), top - bottom, MADV_POPULATE_WRITE) != 0)
-                return;
-            top = bottom;
-        }
-    });
+    // Without a thread (a process limit) the filling pays for its pages
+    // itself, as it would without the prefetch.
+    try {
+        m_thread = std::thread([this, data, bytes] {
+            const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+            const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+            const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
+            // Pieces of 8 MB, so that a stop is heard soon.
+            constexpr std::uintptr_t kPiece = std::uintptr_t{8} << 20;
+            for (std::uintptr_t top = end; top > begin && !m_stop.load(std::memory_order_relaxed);) {
+                const std::uintptr_t bottom = top - begin > kPiece ? top - kPiece : begin;
+                // The system may not know the request (older kernels): then nothing.
+                if (::madvise(reinterpret_cast<void*>(bottom), top - bottom, MADV_POPULATE_WRITE) != 0)
+                    return;
+                top = bottom;
+            }
+        });
+    } catch (const std::system_error&) {}
 #endif
 }
 

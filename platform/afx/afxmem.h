@@ -76,7 +76,8 @@ ByteBuffer AfxAllocBytes(std::uint64_t bytes);
 // from its end backwards, while its owner fills it: the kernel's clearing of
 // fresh pages then runs beside the filling instead of inside it. The pages'
 // contents are never touched, so the owner may write anywhere meanwhile.
-// Nothing happens for a small buffer or where the system cannot do it.
+// Nothing happens for a small buffer or where the system cannot do it
+// (nor where it cannot make a thread).
 // Stop (or the destructor) waits for the thread; call it before the buffer
 // is freed or moved.
 class AfxPagePrefetch {

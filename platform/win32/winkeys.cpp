@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 
 #if MORVANE_HAVE_X11
@@ -89,11 +90,18 @@ public:
     {
         m_stale = false;
         m_firstAsked = true;
-        m_first = std::thread([this] {
+        const auto ask = [this] {
             m_firstStates = askAll();
             QMetaObject::invokeMethod(
                 this, [this] { TakeFirstAnswer(); }, Qt::QueuedConnection);
-        });
+        };
+        // Without a thread (a process limit) the first question waits for
+        // its answer here.
+        try {
+            m_first = std::thread(ask);
+        } catch (const std::system_error&) {
+            ask();
+        }
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             app->installEventFilter(this);
             connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
