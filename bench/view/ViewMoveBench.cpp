@@ -89,6 +89,10 @@ struct Editor {
         auto* frame = dynamic_cast<CMainFrame*>(app->m_pMainWnd);
         frame->GetMainWindow()->resize(2000, 1400);
         view = dynamic_cast<CMorvaneView*>(frame->GetActiveView());
+        // A picture this large opens whole; the moves are timed at 1:1
+        // unless a benchmark zooms itself.
+        view->SetZoomStep(ZoomStepOne());
+        view->ScrollToPosition(CPoint());
         QApplication::processEvents();
     }
 
