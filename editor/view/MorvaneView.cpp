@@ -157,6 +157,9 @@ void CMorvaneView::OnDraw(CDC* pDC)
     // The page has its own scale: the zoom is the screen's only.
     const ZoomFactor z = pDC->IsPrinting() ? ZoomFactor{1, 1} : GetZoom();
     if (doc && doc->IsLoading() && !pDC->IsPrinting()) {
+        // The rows read so far are shown as they are: the profile comes
+        // with the whole picture (and an earlier picture's may be gone).
+        AfxSetDrawDibFilter(m_hDrawDib, nullptr, nullptr);
         doc->GetPictureLoad()->WithRows(
             [&](const PictureLoad::Rows& rows) { m_loading.Draw(m_hDrawDib, pDC, rows, z); });
     } else if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
