@@ -750,3 +750,32 @@ TEST_F(BatchTest, DamagedFilesAreToldInGermanOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// A JPEG whose EXIF says Orientation 6 is turned upright before the steps
+// run, as in the editor: the steps' coordinates are the upright picture's,
+// and the output is H × W.
+TEST_F(BatchTest, AStoredOnItsSidePictureIsTurnedUprightFirst)
+{
+    const std::string stored = dir.file("stored.jpg");
+    ASSERT_EQ(run({input, stored, "undo"}), 0) << errors;
+    std::vector<std::uint8_t> jpeg = readFile(stored);
+    // APP1 "Exif\0\0", a little-endian TIFF whose IFD0 holds Orientation 6.
+    const std::vector<std::uint8_t> app1 = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                                            42,   0,    8, 0,  0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                                            1,    0,    0, 0,  6,   0,   0,   0,   0,    0,    0,   0};
+    jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+    const std::string turned = dir.file("turned.jpg");
+    writeFile(turned, jpeg);
+    ASSERT_EQ(run({turned, output, "a:30,40,33,44"}), 0) << errors;
+    const std::vector<std::uint8_t> bytes = readFile(output);
+    ASSERT_GE(bytes.size(), 18u);
+    EXPECT_EQ(bytes[12] | bytes[13] << 8, H) << "width";
+    EXPECT_EQ(bytes[14] | bytes[15] << 8, W) << "height";
+    // The step at y 40 lies inside the upright picture only (the stored one has 36 rows).
+    ASSERT_EQ(run({turned, dir.file("plain.tga"), "undo"}), 0) << errors;
+    EXPECT_NE(savedRows(), savedRows(dir.file("plain.tga")));
+}
+
+}  // namespace
