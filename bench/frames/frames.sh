@@ -29,7 +29,18 @@ scale:1000,200,1700,900,++-+
 a:1500,900,1450,950
 STEPS
 
-cores=0-$((k - 1))
+# The first K of the cores the caller gave this script (taskset -c 4-7
+# frames.sh BUILD 2 uses 4 and 5), never cores outside them.
+allowed=$(taskset -cp $$ | sed 's/.*: //')
+cores=$(awk -v list="$allowed" -v k="$k" 'BEGIN {
+  n = split(list, parts, ",")
+  for (i = 1; i <= n && got < k; i++) {
+    m = split(parts[i], ends, "-"); last = m == 2 ? ends[2] : ends[1]
+    for (c = ends[1]; c <= last && got < k; c++) out = out (got++ ? "," : "") c
+  }
+  if (got < k) exit 1
+  print out
+}') || { echo "frames.sh: fewer than $k cores allowed ($allowed)" >&2; exit 2; }
 serial() {
   for f in "$work"/frames/*.jpg; do
     "$batch" --steps "$work/steps.txt" "$f" "$work/out/${f##*/}"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -133,11 +134,21 @@ void removeAbandonedTemporaries(const std::string& folder, const std::string& na
     ::closedir(dir);
 }
 
-// The mode a new file gets from open(…, 0666) under the current umask.
+// The mode a new file gets from open(…, 0666) under the current umask. Read
+// from the process's status, not set and set back with umask(), which would
+// leave another thread creating a file meanwhile with a mask of 0.
 mode_t defaultFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8)) & 0777;
+                break;
+            }
+        std::fclose(status);
+    }
     return 0666 & ~mask;
 }
 
@@ -295,8 +306,12 @@ AfxInterruptedSave AfxRecoverInterruptedSave(const char* path)
     std::string target;
     if (!path || !resolveLinks(path, target))
         return result;
-    const std::string copy = oldBytesPathOf(target);
     struct stat st {};
+    // A save killed between putting its temporary under a name and renaming
+    // it over the file left that temporary beside it.
+    if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        removeAbandonedTemporaries(folderOf(target), nameOf(target), st.st_uid);
+    const std::string copy = oldBytesPathOf(target);
     if (::lstat(copy.c_str(), &st) != 0 || ::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return result;
     int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);

@@ -531,6 +531,25 @@ TEST(SavePathTest, ATemporaryFileOfASaveInProgressIsLeftAlone)
     EXPECT_EQ(sorted(dir.entries()), (std::vector<std::string>{".a.bin.save-mine", "a.bin"}));
 }
 
+// A save killed after its temporary got a name and before the rename left
+// it beside the file: the next open of the file tidies it away, as it puts
+// back an interrupted in-place save; a save still writing keeps its own.
+TEST(SavePathTest, TheNextOpenTidiesAwayATemporaryAKilledSaveLeft)
+{
+    TempDir dir;
+    const std::string path = dir.file("a.bin");
+    writeFile(path, kOldContent);
+    writeFile(dir.file(".a.bin.save-Kill01"), {1});
+    const std::string busy = dir.file(".a.bin.save-Busy01");
+    writeFile(busy, {2});
+    const int fd = ::open(busy.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    writeFile(dir.file(".b.bin.save-Other1"), {3});
+    EXPECT_EQ(AfxRecoverInterruptedSave(path.c_str()).outcome, AfxInterruptedSave::none);
+    EXPECT_EQ(sorted(dir.entries()), (std::vector<std::string>{".a.bin.save-Busy01", ".b.bin.save-Other1", "a.bin"}));
+    ::close(fd);
+}
+
 TEST(SavePathTest, InPlaceSavesKeepTheFileAndLeaveNothingBeside)
 {
     const RestoreAtExit unnamedAgain([] { AfxSetUnnamedTemporaryFilesForTesting(true); });
