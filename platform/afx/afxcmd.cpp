@@ -46,8 +46,17 @@ const AFX_MSGMAP_ENTRY* searchChain(const AFX_MSGMAP* chain, UINT nID, int nCode
 // code; the idle update asks the same questions after every event, well
 // over a hundred of them, so the answers are kept in an open-addressed
 // table of their own (a slot with no chain is free).
+// Set once this thread's cache is gone: a window torn down after it (a
+// static object's destructor at exit) may still route commands.
+thread_local bool entryCacheGone = false;
+
 class EntryCache {
 public:
+    EntryCache() = default;
+    EntryCache(const EntryCache&) = delete;
+    EntryCache& operator=(const EntryCache&) = delete;
+    ~EntryCache() { entryCacheGone = true; }
+
     const AFX_MSGMAP_ENTRY* Find(const AFX_MSGMAP* chain, UINT nID, int nCode)
     {
         for (std::size_t i = Home(chain, nID, nCode);; i = (i + 1) & (m_slots.size() - 1)) {
@@ -102,6 +111,8 @@ private:
 
 const AFX_MSGMAP_ENTRY* findEntry(const AFX_MSGMAP* chain, UINT nID, int nCode)
 {
+    if (entryCacheGone)
+        return searchChain(chain, nID, nCode);
     thread_local EntryCache cache;
     return cache.Find(chain, nID, nCode);
 }

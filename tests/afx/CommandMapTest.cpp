@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -66,6 +67,36 @@ TEST(CommandMapTest, TheFirstEntryAlongTheChainAnswersEachCommandAndKindEveryTim
         CCmdUI state(101);
         EXPECT_FALSE(derived.OnCmdMsg(101, CN_UPDATE_COMMAND_UI, &state)) << "it has no update handler";
     }
+}
+
+// A thread's objects go in the reverse order of their making: one made before
+// the first command was routed is destroyed after the answers kept for that
+// thread, and may still route commands then, as a window that a static
+// object closes at exit does.
+TEST(CommandMapTest, CommandsRoutedAfterTheThreadsKeptAnswersAreGoneAreStillAnswered)
+{
+    struct RoutesWhenDestroyed {
+        Derived* target = nullptr;
+        std::vector<bool>* answers = nullptr;
+        RoutesWhenDestroyed() = default;
+        RoutesWhenDestroyed(const RoutesWhenDestroyed&) = delete;
+        RoutesWhenDestroyed& operator=(const RoutesWhenDestroyed&) = delete;
+        ~RoutesWhenDestroyed()
+        {
+            for (UINT id : {2500u, 1200u, 101u, 990u})
+                answers->push_back(target->OnCmdMsg(id, CN_COMMAND, nullptr) != FALSE);
+        }
+    };
+    Derived derived;
+    std::vector<bool> answers;
+    std::thread([&] {
+        thread_local RoutesWhenDestroyed late;
+        late.target = &derived;
+        late.answers = &answers;
+        derived.OnCmdMsg(2500, CN_COMMAND, nullptr);
+    }).join();
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(derived.ran, (std::vector<UINT>{0, 0, 1200, 1}));
 }
 
 }  // namespace
