@@ -296,6 +296,25 @@ std::uint64_t libraryPictureBytes(const jpeg_decompress_struct& cinfo)
     return bytes;
 }
 
+// Whether a file of fileBytes is too short to hold the frame its header
+// declares, and that frame is big: each Huffman-coded block takes at least
+// one bit for its DC coefficient and, in a sequential scan, one more for its
+// end of block. Reading such a file would cost the whole picture for the
+// little it holds, so it is refused as damaged at once; a small picture
+// still opens with what it holds.
+bool cutShortGiant(const jpeg_decompress_struct& cinfo, std::uint64_t fileBytes)
+{
+    // Below this a picture costs little, however little the file holds.
+    constexpr std::uint64_t kBigPicture = std::uint64_t{16} << 20;
+    if (cinfo.arith_code || std::uint64_t{3} * cinfo.image_width * cinfo.image_height < kBigPicture)
+        return false;
+    std::uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i)
+        blocks += std::uint64_t{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
+    const std::uint64_t leastBits = blocks * (cinfo.progressive_mode ? 1 : 2);
+    return fileBytes < leastBits / 8;
+}
+
 // Destroys the decompression object and closes the file however the read
 // ends. It lives in Read, whose frame holds no jump point.
 class ReaderCleanup {
@@ -518,6 +537,8 @@ void JpgImage::Read(CArchive& ar)
                                         ? std::uint64_t{3} * r.cinfo.image_width * r.cinfo.image_height
                                         : 0;
     CheckRoomToOpen(r.cinfo.image_width, r.cinfo.image_height, 24, libraryBytes + turnBytes);
+    if (cutShortGiant(r.cinfo, ar.GetFile()->GetLength()))
+        throw new JpgException(JpgException::readFailed);
     if (libraryBytes > 0) {
         // And the library gives up rather than take more than that.
         r.cinfo.mem->max_memory_to_use = static_cast<long>(std::min<std::uint64_t>(AfxAvailableMemory(), LONG_MAX));

@@ -541,6 +541,26 @@ TEST_F(HostileHeaderTest, AJpegsLongTailAfterItsLastRowIsNotRead)
     }
 }
 
+// A big picture that would fit, in a file far too short for its blocks: it
+// is damaged, and refused as such before its picture is reserved, where
+// reading it cost the whole picture (27 MB) for the 64 x 64 it holds.
+TEST_F(HostileHeaderTest, ABigJpegInAFileTooShortForItsBlocksIsRefusedAsDamaged)
+{
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        boxes.shown.clear();
+        const auto start = std::chrono::steady_clock::now();
+        auto doc = open<CMorvaneDocJpg>(jpegClaiming(dir, progressive, 3000, 3000));
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                                start);
+        EXPECT_FALSE(doc);
+        EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Beim Lesen der Datei ist ein Fehler aufgetreten",
+                                                           "Das Dokument konnte nicht geöffnet werden."}));
+        std::cout << (progressive ? "progressive" : "baseline") << " 3000 x 3000: refused in " << took.count()
+                  << " µs\n";
+    }
+}
+
 TEST_F(HostileHeaderTest, APictureThatFitsOpensHoweverLittleTheFileHolds)
 {
     auto doc = open<CMorvaneDocBmp>(rle8Claiming(1000, 1000));
