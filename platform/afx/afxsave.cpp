@@ -343,6 +343,15 @@ void CMirrorFile::Fail(int error) const
     AfxThrowFileException(CFileException::OsErrorToException(error), error, m_strFileName.c_str());
 }
 
+void CMirrorFile::FailInFolder(int error) const
+{
+    // The file may well be the user's to write: what is refused is a new
+    // file beside it, so the message names the folder.
+    if (error == EACCES || error == EPERM)
+        AfxThrowFileException(CFileException::OsErrorToException(error), error, m_strFolder.c_str());
+    Fail(error);
+}
+
 BOOL CMirrorFile::Open(const char* path, UINT, CFileException* pError)
 {
     Abort();
@@ -415,14 +424,14 @@ void CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
         if (fd >= 0) {
             m_kind = Kind::unnamed;
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            Fail(errno);
+            FailInFolder(errno);
         }
     }
     if (fd < 0) {
         std::string temporary = m_strFolder + "/" + temporaryPrefix(name) + "XXXXXX";
         fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
-            Fail(errno);
+            FailInFolder(errno);
         m_strTemporary = temporary;
         m_kind = Kind::named;
         if (!exists)
@@ -500,7 +509,7 @@ void CMirrorFile::KeepOldBytes(off_t length)
         temporary = m_strFolder + "/" + temporaryPrefix(name) + "XXXXXX";
         fd = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (fd < 0)
-            Fail(errno);
+            FailInFolder(errno);
         ::fchmod(fd, 0600);
         ::flock(fd, LOCK_EX);
     }

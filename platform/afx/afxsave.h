@@ -48,6 +48,8 @@ private:
     void KeepOldBytes(off_t length);
     void WriteInPlace();
     [[noreturn]] void Fail(int error) const;
+    // A new file in the target's folder could not be made.
+    [[noreturn]] void FailInFolder(int error) const;
 
     Kind m_kind = Kind::closed;
     int m_hTarget = -1;          // the file written in place, while it is

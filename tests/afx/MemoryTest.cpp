@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -214,10 +215,15 @@ TEST(MemoryTest, PagePrefetchReadiesThePagesWithoutTouchingWhatTheyHold)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     prefetch.Stop();
     EXPECT_GE(resident(), bytes);
-    for (std::uint64_t i = 0; i < bytes; ++i) {
+    // One check of the whole range, naming the first byte that is not what
+    // was written there (or zero).
+    std::uint64_t firstBad = bytes;
+    for (std::uint64_t i = 0; i < bytes && firstBad == bytes; ++i) {
         const std::uint8_t expected = i < bytes / 2 && i % 1000 == 0 ? static_cast<std::uint8_t>(1 + i % 251) : 0;
-        ASSERT_EQ(buffer[i], expected) << "byte " << i;
+        if (buffer[i] != expected)
+            firstBad = i;
     }
+    EXPECT_EQ(firstBad, bytes) << "byte " << firstBad << " holds " << int{buffer[std::min(firstBad, bytes - 1)]};
 }
 
 }  // namespace

@@ -167,7 +167,8 @@ std::vector<SaveCase> fileSystemCases()
                  EXPECT_EQ(contentOf(path), "new");
              } else {
                  EXPECT_FALSE(saved.ok);
-                 EXPECT_EQ(saved.messages, std::vector<std::string>{accessDenied(path)});
+                 // The file is the user's to write; the folder refuses the copy.
+                 EXPECT_EQ(saved.messages, std::vector<std::string>{accessDenied(dir.file("ro"))});
                  EXPECT_EQ(contentOf(path), "old");
              }
          }},
@@ -177,12 +178,12 @@ std::vector<SaveCase> fileSystemCases()
              ::chmod(dir.file("ro").c_str(), 0555);
              return dir.file("ro/new.bin");
          },
-         [](TempDir& dir, const std::string& path, const Saved& saved) {
+         [](TempDir& dir, const std::string&, const Saved& saved) {
              if (isRoot()) {
                  EXPECT_TRUE(saved.ok);
              } else {
                  EXPECT_FALSE(saved.ok);
-                 EXPECT_EQ(saved.messages, std::vector<std::string>{accessDenied(path)});
+                 EXPECT_EQ(saved.messages, std::vector<std::string>{accessDenied(dir.file("ro"))});
                  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "ro"));
              }
          }},
