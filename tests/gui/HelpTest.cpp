@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <QTimer>
@@ -78,6 +79,12 @@ TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
     QObject::connect(button, &QPushButton::clicked, [&] { app->WinHelp(IDR_MORVATYPE_JPG); });
     QString before, after;
     QTimer::singleShot(0, [&] {
+        // However the checks end (an ASSERT returns at once), the dialog
+        // closes, so that a failure is reported instead of waited for.
+        const QScopeGuard closeTheDialog([&modal] {
+            if (modal.isVisible())
+                modal.reject();
+        });
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&modal));
         clickAt(button, button->rect().center());
         ASSERT_EQ(pressed, 1);
@@ -143,6 +150,12 @@ TEST(MessageBoxTest, StandsOverTheWindowInUse)
     QRect box, around;
     QTimer::singleShot(0, [&] {
         QWidget* shown = nullptr;
+        // However the checks end, the box closes, so that a failure is
+        // reported instead of waited for.
+        const QScopeGuard closeTheBox([&shown] {
+            if (QWidget* box = shown ? shown : QApplication::activeModalWidget())
+                box->close();
+        });
         ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = QApplication::activeModalWidget()) && shown->isVisible(); }));
         // A window manager frames it a moment later.
         QTest::qWait(300);
@@ -150,7 +163,6 @@ TEST(MessageBoxTest, StandsOverTheWindowInUse)
         flags = shown->windowFlags();
         box = shown->frameGeometry();
         around = owner.frameGeometry();
-        shown->close();
     });
     MessageBoxA(nullptr, "Ein Text", "Morvane", MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(parent, &owner);
