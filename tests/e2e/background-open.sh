@@ -45,14 +45,16 @@ done
 xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 read -r x y < <(xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { print x, $NF }')
 
-# The picture is blue: a piece of the document window's top left shows it
-# once the first rows are drawn.
+# The picture is blue: a strip near the top of the document window shows it
+# once the first rows are drawn. The picture opens whole, at 1/24, so the
+# strip lies just below the window's own (blue) title bar: a few hundred
+# picture rows, not the first third of the read.
 picture_shown() {
-  import -window root -crop "200x100+$((x + 40))+$((y + 140))" "$work/piece.png" 2>/dev/null || return 1
+  import -window root -crop "200x4+$((x + 40))+$((y + 100))" "$work/piece.png" 2>/dev/null || return 1
   local blue
   blue=$(convert "$work/piece.png" -depth 8 txt:- |
     awk -F'[(),]+' 'NR > 1 && $3 < 140 && $5 > 170 { n++ } END { print n + 0 }')
-  [ "$blue" -gt 10000 ]
+  [ "$blue" -gt 400 ]
 }
 shown=no
 for _ in $(seq 400); do
