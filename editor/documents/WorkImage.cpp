@@ -30,14 +30,20 @@ WorkImage::WorkImage(int width, int height, const std::uint8_t* packed) : WorkIm
     CopyRows(packed);
 }
 
-WorkImage::WorkImage(int width, int height, ByteBuffer packed)
-    : width(width), height(height), header{}, bits(nullptr), stride(StrideOf(width))
+WorkImage::WorkImage(int width, int height, ByteBuffer packed) : WorkImage(width, height, 3, std::move(packed)) {}
+
+WorkImage::WorkImage(int width, int height, int pixelBytes, ByteBuffer packed)
+    : width(width), height(height), header{}, bits(nullptr),
+      stride(static_cast<std::int64_t>(AfxPictureBytes(static_cast<std::uint64_t>(std::max(width, 0)), 1,
+                                                       8 * static_cast<unsigned>(pixelBytes), 4, false)
+                                           .rowBytes)),
+      m_pixelBytes(pixelBytes)
 {
     // The packed rows become the picture in their own buffer: as they are
     // where they have no fill, else spread out to the stride in place, so
     // that opening never holds the picture twice.
     const std::uint64_t bytes = BufferSize();
-    const std::uint64_t packedBytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    const std::uint64_t packedBytes = PackedBytes();
     // Everything is checked before anything is reserved: the source copy
     // is touched only later, and the system would grant it now either way.
     // The source copy needs at most the picture's pixels without fill; the
@@ -71,7 +77,7 @@ WorkImage::WorkImage(int width, int height, ByteBuffer packed)
                    SourceTile{reinterpret_cast<std::uintptr_t>(bits), static_cast<std::uintptr_t>(stride)});
     m_tileCopies.assign(static_cast<std::size_t>(tiles), nullptr);
     m_tilePool = AllocTilePool(packedBytes);
-    constexpr std::uint64_t kTouchedAtOnce = 64 * 3 * kTileSide * kTileSide;
+    const std::uint64_t kTouchedAtOnce = 64 * static_cast<std::uint64_t>(m_pixelBytes) * kTileSide * kTileSide;
     std::memset(m_tilePool.get(), 0, static_cast<std::size_t>(std::min(packedBytes, kTouchedAtOnce)));
     m_sourcePledge.Hold(packedBytes);
 }
@@ -81,7 +87,7 @@ void WorkImage::SpreadRows()
     // From the last row down, each row moves to a place at or after its
     // own, past every row still to move; the fill bytes become 0.
     std::uint8_t* const rows = m_bits.get();
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    const std::size_t rowBytes = static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(width);
     for (std::int64_t row = static_cast<std::int64_t>(height) - 1; row >= 0; --row) {
         std::uint8_t* to = rows + row * stride;
         std::memmove(to, rows + row * static_cast<std::int64_t>(rowBytes), rowBytes);
@@ -92,7 +98,7 @@ void WorkImage::SpreadRows()
 void WorkImage::CopyRows(const std::uint8_t* packed)
 {
     // The fill bytes at the end of each row stay 0.
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(width);
+    const std::size_t rowBytes = static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(width);
     for (int row = 0; row < height; ++row)
         std::memcpy(bits + row * stride, packed + row * rowBytes, rowBytes);
 }
@@ -111,15 +117,16 @@ void WorkImage::ReserveTile(std::size_t i)
         return;
     const std::int64_t x = (static_cast<std::int64_t>(i) % m_tilesAcross) << kTileShift;
     const std::int64_t y = (static_cast<std::int64_t>(i) / m_tilesAcross) << kTileShift;
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(std::min<std::int64_t>(kTileSide, width - x));
+    const std::size_t rowBytes = static_cast<std::size_t>(m_pixelBytes) *
+                                 static_cast<std::size_t>(std::min<std::int64_t>(kTileSide, width - x));
     const std::int64_t rows = std::min<std::int64_t>(kTileSide, height - y);
     std::uint8_t* copy = m_tilePool.get() + m_poolUsed;
     m_tileCopies[i] = copy;
-    m_tiles[i] = SourceTile{reinterpret_cast<std::uintptr_t>(copy) - static_cast<std::uintptr_t>(y * rowBytes + 3 * x),
+    m_tiles[i] = SourceTile{reinterpret_cast<std::uintptr_t>(copy) -
+                                static_cast<std::uintptr_t>(y * rowBytes + m_pixelBytes * x),
                             rowBytes};
     m_poolUsed += rowBytes * static_cast<std::uint64_t>(rows);
-    const std::uint64_t packedBytes = 3 * static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    m_sourcePledge.Hold(packedBytes - m_poolUsed);
+    m_sourcePledge.Hold(PackedBytes() - m_poolUsed);
 }
 
 void WorkImage::FillTile(std::size_t i) const
@@ -130,7 +137,8 @@ void WorkImage::FillTile(std::size_t i) const
     const std::int64_t rows = std::min<std::int64_t>(kTileSide, height - y);
     std::uint8_t* copy = m_tileCopies[i];
     for (std::int64_t row = 0; row < rows; ++row)
-        std::memcpy(copy + row * static_cast<std::int64_t>(rowBytes), bits + (y + row) * stride + 3 * x, rowBytes);
+        std::memcpy(copy + row * static_cast<std::int64_t>(rowBytes), bits + (y + row) * stride + m_pixelBytes * x,
+                    rowBytes);
 }
 
 void WorkImage::PreparePool(std::uint64_t from, std::uint64_t to)
@@ -158,10 +166,15 @@ std::vector<std::uint8_t> WorkImage::SourceCopy() const
     ForCopiedTiles(WholeRect(), [&](const std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y,
                                     std::int64_t columns, std::int64_t rows) {
         for (std::int64_t row = 0; row < rows; ++row)
-            std::memcpy(out.data() + (y + row) * stride + 3 * x, at + row * pitch,
-                        3 * static_cast<std::size_t>(columns));
+            std::memcpy(out.data() + (y + row) * stride + m_pixelBytes * x, at + row * pitch,
+                        static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(columns));
     });
     return out;
+}
+
+void WorkImage::SetExtra(int pixelBytes, ByteBuffer packed)
+{
+    m_extra = std::make_unique<WorkImage>(width, height, pixelBytes, std::move(packed));
 }
 
 void WorkImage::MarkAllChanged()
@@ -183,7 +196,8 @@ void WorkImage::SetSource(const std::uint8_t* rows)
     ForCopiedTiles(WholeRect(), [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y,
                                     std::int64_t columns, std::int64_t count) {
         for (std::int64_t row = 0; row < count; ++row)
-            std::memcpy(at + row * pitch, rows + (y + row) * stride + 3 * x, 3 * static_cast<std::size_t>(columns));
+            std::memcpy(at + row * pitch, rows + (y + row) * stride + m_pixelBytes * x,
+                        static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(columns));
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct WarpVertex {
@@ -29,6 +30,9 @@ public:
     // the stride where they need fill (packed was allocated as ByteBuffers
     // are): no second full-size buffer.
     WorkImage(int width, int height, ByteBuffer packed);
+    // A buffer of pixelBytes bytes per pixel laid out as the picture's (rows
+    // of pixelBytes · width rounded up to 4 bytes): the extra plane.
+    WorkImage(int width, int height, int pixelBytes, ByteBuffer packed);
     virtual ~WorkImage();
     WorkImage(const WorkImage&) = delete;
     WorkImage& operator=(const WorkImage&) = delete;
@@ -47,6 +51,19 @@ public:
     }
     // The header of a 24-bit bottom-up DIB of that size on rows of StrideOf.
     static BITMAPINFOHEADER HeaderFor(int width, int height);
+
+    // What the file held beyond blue, green and red in 8 bits (alpha, the
+    // low bytes of 16-bit samples), pixelBytes bytes per pixel in a buffer
+    // of the picture's size and tiles. Every operation writes it at the
+    // very pixels it writes the picture, from the same source positions,
+    // and SaveSource and RestoreWorking copy it with the picture, so it
+    // follows every step exactly. packed: height rows of pixelBytes · width
+    // bytes, bottom row first. Null when the picture has none.
+    void SetExtra(int pixelBytes, ByteBuffer packed);
+    WorkImage* Extra() const { return m_extra.get(); }
+    std::unique_ptr<WorkImage> TakeExtra() { return std::move(m_extra); }
+    void SetExtra(std::unique_ptr<WorkImage> extra) { m_extra = std::move(extra); }
+    int PixelBytes() const { return m_pixelBytes; }
 
     // --- engine (editor/engine) ---
     // x into 0 … width − 1, then y into 0 … height − 1.
@@ -125,6 +142,12 @@ public:
     std::int64_t stride;
 
     std::uint64_t BufferSize() const { return static_cast<std::uint64_t>(height) * static_cast<std::uint64_t>(stride); }
+    // The pixels without the fill at the end of each row.
+    std::uint64_t PackedBytes() const
+    {
+        return static_cast<std::uint64_t>(m_pixelBytes) * static_cast<std::uint64_t>(std::max(width, 0)) *
+               static_cast<std::uint64_t>(std::max(height, 0));
+    }
 
 private:
     void CopyRows(const std::uint8_t* packed);
@@ -134,19 +157,22 @@ private:
     void MarkAllChanged();
 
     ByteBuffer m_bits;
+    int m_pixelBytes = 3;
+    std::unique_ptr<WorkImage> m_extra;
 
     // The source, tile by tile, row-major from the bottom left. A tile not
     // yet copied reads from bits. Source pixel (x, y) of a tile lies at
-    // origin + y · pitch + 3 · x, in bits or in the tile's copy (the sums
+    // origin + y · pitch + pixelBytes · x, in bits or in the tile's copy (the sums
     // taken modulo the address width, since a copy's origin lies outside
     // it), so that reading needs no position inside the tile.
     struct SourceTile {
         std::uintptr_t origin;
         std::uintptr_t pitch;
+        template <int Bytes = 3>
         const std::uint8_t* Pixel(std::int64_t x, std::int64_t y) const
         {
             return reinterpret_cast<const std::uint8_t*>(origin + static_cast<std::uintptr_t>(y) * pitch +
-                                                         3 * static_cast<std::uintptr_t>(x));
+                                                         Bytes * static_cast<std::uintptr_t>(x));
         }
     };
     std::size_t TileIndex(std::int64_t x, std::int64_t y) const
@@ -229,6 +255,6 @@ void WorkImage::ForCopiedTiles(const PixelRect& r, F f) const
             const std::int64_t y0 = std::max<std::int64_t>(ty, r.bottom);
             const std::int64_t y1 = std::min<std::int64_t>(ty + mask, r.top);
             const std::int64_t pitch = static_cast<std::int64_t>(m_tiles[TileIndex(tx, ty)].pitch);
-            f(copy + (y0 - ty) * pitch + 3 * (x0 - tx), pitch, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+            f(copy + (y0 - ty) * pitch + m_pixelBytes * (x0 - tx), pitch, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
         }
 }

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -92,6 +93,8 @@ void WorkImage::GrowChanged(int left, int right, int y)
     const PixelRect row{left, y, right, y};
     m_changed.Unite(row);
     m_written.Unite(row);
+    if (m_extra)
+        m_extra->GrowChanged(left, right, y);
 }
 
 // Outside the changed rectangle the two buffers are equal, so copying the
@@ -105,8 +108,8 @@ void WorkImage::CopyChanged(bool toWorking)
     const PixelRect r = wholeBufferCopies || m_allChanged ? WholeRect() : m_changed;
     const auto copy = [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y, std::int64_t columns,
                           std::int64_t rows) {
-        const std::size_t bytes = 3 * static_cast<std::size_t>(columns);
-        std::uint8_t* row = bits + y * stride + 3 * x;
+        const std::size_t bytes = static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(columns);
+        std::uint8_t* row = bits + y * stride + m_pixelBytes * x;
         for (std::int64_t i = 0; i < rows; ++i, row += stride, at += pitch) {
             if (toWorking)
                 std::memcpy(row, at, bytes);
@@ -140,6 +143,10 @@ void WorkImage::SaveSource()
     if (wholeBufferCopies)
         CopyAllTiles();
     CopyChanged(false);
+    if (m_extra) {
+        m_extra->wholeBufferCopies = wholeBufferCopies;
+        m_extra->SaveSource();
+    }
 }
 
 void WorkImage::RestoreWorking()
@@ -147,6 +154,10 @@ void WorkImage::RestoreWorking()
     if (wholeBufferCopies)
         CopyAllTiles();
     CopyChanged(true);
+    if (m_extra) {
+        m_extra->wholeBufferCopies = wholeBufferCopies;
+        m_extra->RestoreWorking();
+    }
 }
 
 void WorkImage::WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx,
@@ -156,6 +167,8 @@ void WorkImage::WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, d
     // find every pixel where it is, in a copy or in bits.
     CopyTiles(y, first, last);
     WarpCopiedRow(y, first, last, qx, qy, dsx, dsy);
+    if (m_extra)
+        m_extra->WarpRow(y, first, last, qx, qy, dsx, dsy);
 }
 
 namespace {
@@ -197,7 +210,7 @@ constexpr std::int64_t kMinGridRun = 8;
 // sums are those of the unbroken walk, wherever the row is cut. Where the
 // walk is exact in integers (GridWalk.h), it runs so, the clamp left out
 // where both ends of the run lie inside the picture (the walk is monotone).
-template <typename Tile>
+template <int Bytes, typename Tile>
 inline void WarpPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt, double& qyAt, double dsx, double dsy,
                        const Tile* tiles, std::int64_t across, int maxX, int maxY, TileCursor<Tile>& at)
 {
@@ -216,15 +229,15 @@ inline void WarpPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt,
             origin = tile.origin;
             pitch = tile.pitch;
         }
-        std::memcpy(to, Tile{origin, pitch}.Pixel(u, w), 3);
+        std::memcpy(to, Tile{origin, pitch}.template Pixel<Bytes>(u, w), Bytes);
     };
     while (out != end) {
-        const std::int64_t left = (end - out) / 3;
+        const std::int64_t left = (end - out) / Bytes;
         GridWalk gx{}, gy{};
         if (left >= kMinGridRun && GridWalkOf(qx, dsx, gx) && GridWalkOf(qy, dsy, gy)) {
             const std::int64_t n = std::min({left, gx.steps, gy.steps});
             if (n >= kMinGridRun) {
-                std::uint8_t* const stop = out + 3 * n;
+                std::uint8_t* const stop = out + Bytes * n;
                 std::int64_t ax = gx.at, ay = gy.at;
                 const std::int64_t sx = gx.step, sy = gy.step;
                 const int hx = gx.shift, hy = gy.shift;
@@ -237,24 +250,24 @@ inline void WarpPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt,
                     while (out != stop) {
                         const int u = static_cast<int>(ax >> hx);
                         const int w = static_cast<int>(ay >> hy);
-                        const std::int64_t run = std::min({static_cast<std::int64_t>(stop - out) / 3,
+                        const std::int64_t run = std::min({static_cast<std::int64_t>(stop - out) / Bytes,
                                                            PixelsInTile(ax, sx, hx, u), PixelsInTile(ay, sy, hy, w)});
                         const Tile& tile = tiles[(w >> WorkImage::kTileShift) * across + (u >> WorkImage::kTileShift)];
                         const std::uintptr_t tileOrigin = tile.origin;
                         const std::uintptr_t tilePitch = tile.pitch;
-                        for (std::uint8_t* const pieceEnd = out + 3 * run; out != pieceEnd; out += 3) {
+                        for (std::uint8_t* const pieceEnd = out + Bytes * run; out != pieceEnd; out += Bytes) {
                             std::memcpy(out,
                                         reinterpret_cast<const std::uint8_t*>(
                                             tileOrigin + static_cast<std::uintptr_t>(ay >> hy) * tilePitch +
-                                            3 * static_cast<std::uintptr_t>(ax >> hx)),
-                                        3);
+                                            Bytes * static_cast<std::uintptr_t>(ax >> hx)),
+                                        Bytes);
                             ax += sx;
                             ay += sy;
                         }
                     }
                     tileU = tileW = -1;
                 } else {
-                    for (; out != stop; out += 3) {
+                    for (; out != stop; out += Bytes) {
                         copy(out, std::min(static_cast<int>(ax >> hx), maxX),
                              std::min(static_cast<int>(ay >> hy), maxY));
                         ax += sx;
@@ -267,8 +280,8 @@ inline void WarpPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt,
             }
         }
         // The Parts' own walk, with ReadSourcePixel's clamp, for a few pixels.
-        std::uint8_t* const stop = out + 3 * std::min<std::int64_t>(left, kMinGridRun);
-        for (; out != stop; out += 3) {
+        std::uint8_t* const stop = out + Bytes * std::min<std::int64_t>(left, kMinGridRun);
+        for (; out != stop; out += Bytes) {
             int u = RoundHalfUp(qx);
             int w = RoundHalfUp(qy);
             qx += dsx;
@@ -283,15 +296,32 @@ inline void WarpPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt,
     at = TileCursor<Tile>{tileU, tileW, Tile{origin, pitch}};
 }
 
+// Calls f with the pixel size as a constant, so that each size's walk
+// copies its pixels with fixed-size moves; the picture's 3 comes first.
+template <typename F>
+inline void WithPixelBytes(int bytes, F f)
+{
+    switch (bytes) {
+    case 3: f(std::integral_constant<int, 3>{}); break;
+    case 1: f(std::integral_constant<int, 1>{}); break;
+    case 2: f(std::integral_constant<int, 2>{}); break;
+    case 4: f(std::integral_constant<int, 4>{}); break;
+    default: f(std::integral_constant<int, 5>{}); break;
+    }
+}
+
 }  // namespace
 
 void WorkImage::WarpCopiedRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx,
                               double dsy) const
 {
-    std::uint8_t* out = bits + y * stride + 3 * first;
-    TileCursor<SourceTile> at;
-    WarpPixels(out, out + 3 * (last - first + 1), qx, qy, dsx, dsy, m_tiles.data(), m_tilesAcross, width - 1,
-               height - 1, at);
+    WithPixelBytes(m_pixelBytes, [&](auto bytes) {
+        constexpr int kBytes = decltype(bytes)::value;
+        std::uint8_t* out = bits + y * stride + kBytes * first;
+        TileCursor<SourceTile> at;
+        WarpPixels<kBytes>(out, out + kBytes * (last - first + 1), qx, qy, dsx, dsy, m_tiles.data(), m_tilesAcross,
+                           width - 1, height - 1, at);
+    });
 }
 
 void WorkImage::WarpRowGroup(const RowSpan* rows, std::size_t count, double dsx, double dsy) const
@@ -331,20 +361,26 @@ void WorkImage::WarpRowGroup(const RowSpan* rows, std::size_t count, double dsx,
             const std::int64_t stop = std::min(r.last, band + kBand - 1);
             if (st.x > stop)
                 continue;
-            std::uint8_t* out = bits + r.y * stride + 3 * st.x;
-            WarpPixels(out, out + 3 * (stop - st.x + 1), st.qx, st.qy, dsx, dsy, m_tiles.data(), m_tilesAcross,
-                       width - 1, height - 1, st.at);
+            std::uint8_t* out = bits + r.y * stride + m_pixelBytes * st.x;
+            WithPixelBytes(m_pixelBytes, [&](auto bytes) {
+                constexpr int kBytes = decltype(bytes)::value;
+                WarpPixels<kBytes>(out, out + kBytes * (stop - st.x + 1), st.qx, st.qy, dsx, dsy, m_tiles.data(),
+                                   m_tilesAcross, width - 1, height - 1, st.at);
+            });
             st.x = stop + 1;
             // The row's next band is drawn after every other row's: ask for
             // its memory now, where it will be written and where its first
             // source pixels lie.
             if (st.x <= r.last) {
-                const std::uint8_t* next = bits + r.y * stride + 3 * st.x;
-                for (std::int64_t b = 0; b < 3 * kBand; b += 64)
+                const std::uint8_t* next = bits + r.y * stride + m_pixelBytes * st.x;
+                for (std::int64_t b = 0; b < m_pixelBytes * kBand; b += 64)
                     __builtin_prefetch(next + b, 1);
                 const int u = std::clamp(RoundHalfUp(st.qx), 0, width - 1);
                 const int w = std::clamp(RoundHalfUp(st.qy), 0, height - 1);
-                const std::uint8_t* from = TileAt(u, w).Pixel(u, w);
+                const SourceTile& tile = TileAt(u, w);
+                const std::uint8_t* from = reinterpret_cast<const std::uint8_t*>(
+                    tile.origin + static_cast<std::uintptr_t>(w) * tile.pitch +
+                    static_cast<std::uintptr_t>(m_pixelBytes) * static_cast<std::uintptr_t>(u));
                 __builtin_prefetch(from);
                 __builtin_prefetch(from + 64);
                 __builtin_prefetch(from + 128);
@@ -357,6 +393,8 @@ void WorkImage::GrowChanged(const PixelRect& r)
 {
     m_changed.Unite(r);
     m_written.Unite(r);
+    if (m_extra)
+        m_extra->GrowChanged(r);
 }
 
 // ---------------------------------------------------------------------------
@@ -644,6 +682,8 @@ void WorkImage::WarpRowsInParallel(const std::vector<RowSpan>& rows, double dsx,
     });
     for (const PixelRect& r : written)
         GrowChanged(r);
+    if (m_extra)
+        m_extra->WarpRowsInParallel(rows, dsx, dsy);
 }
 
 // ---------------------------------------------------------------------------

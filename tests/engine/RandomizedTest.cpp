@@ -64,6 +64,44 @@ void expectEqualOutsideChanged(const WorkImage& image)
         }
 }
 
+// The extra plane's byte j of pixel (x, y): a shift by one pixel either way
+// changes every byte.
+std::uint8_t extraCode(int x, int y, int j)
+{
+    return static_cast<std::uint8_t>(x * (j + 1) + y * (2 * j + 3) + 17 * j);
+}
+
+ByteBuffer codedExtra(int w, int h, int bytes)
+{
+    ByteBuffer rows(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes) * w * h)));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int j = 0; j < bytes; ++j)
+                rows[(static_cast<std::size_t>(y) * w + x) * bytes + j] = extraCode(x, y, j);
+    return rows;
+}
+
+// In the working and the source buffers alike, every pixel of the extra
+// plane comes from where its colour came from: it follows the same mesh.
+void expectExtraFollowsColour(const WorkImage& image)
+{
+    const WorkImage& extra = *image.Extra();
+    const int bytes = extra.PixelBytes();
+    const std::vector<std::uint8_t> source = image.SourceCopy();
+    const std::vector<std::uint8_t> extraSource = extra.SourceCopy();
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const Position from = Origin(image, x, y);
+            const Position sourceFrom = DecodePixel(PixelOf(source.data(), image, x, y));
+            for (int j = 0; j < bytes; ++j) {
+                const std::int64_t at = y * extra.stride + static_cast<std::int64_t>(bytes) * x + j;
+                ASSERT_EQ(extra.Bits()[at], extraCode(from.x, from.y, j)) << "at " << Position{x, y} << " byte " << j;
+                ASSERT_EQ(extraSource[static_cast<std::size_t>(at)], extraCode(sourceFrom.x, sourceFrom.y, j))
+                    << "source at " << Position{x, y} << " byte " << j;
+            }
+        }
+}
+
 // Runs the sequence of a seed on every shape of picture; MORVANE_ENGINE_SEED
 // runs another sequence (the default one is fixed).
 void runSequences(unsigned defaultSeed)
@@ -76,9 +114,13 @@ void runSequences(unsigned defaultSeed)
         sizes.push_back({random.Between(1, 70), random.Between(1, 70)});
 
     int operations = 0;
+    int shape = 0;
     for (auto [w, h] : sizes) {
         const std::vector<std::uint8_t> rows = CodedRows(w, h);
         WorkImage image(w, h, rows.data());
+        // Every size of extra pixel the readers make, one shape after another.
+        const int extraBytes = 1 + shape++ % 5;
+        image.SetExtra(extraBytes, codedExtra(w, h, extraBytes));
         ReferenceImage reference(w, h, rows.data());
         auto both = [&](auto&& step) {
             step(static_cast<WorkImage&>(image));
@@ -125,6 +167,7 @@ void runSequences(unsigned defaultSeed)
             ASSERT_EQ(Snapshot(image.SourceCopy().data(), image), Snapshot(reference.SourceCopy().data(), reference))
                 << w << "x" << h << " step " << step << " kind " << kind;
             ASSERT_NO_FATAL_FAILURE(expectEqualOutsideChanged(image));
+            ASSERT_NO_FATAL_FAILURE(expectExtraFollowsColour(image));
         }
     }
     EXPECT_GE(operations, 5000);
