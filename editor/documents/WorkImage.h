@@ -3,6 +3,7 @@
 // current distortion). The warp members are defined with the engine.
 #pragma once
 
+#include "SmoothSampler.h"
 #include "afxmem.h"
 #include "afxtypes.h"
 
@@ -21,6 +22,12 @@ struct WarpVertex {
 struct WarpTriangle {
     WarpVertex v[3];
 };
+
+// How the warp reads the source: the nearest pixel to each destination
+// pixel's source position (the default), or smoothly, interpolated where
+// the warp enlarges and averaged over the pixel's source area where it
+// shrinks (editor/engine/SmoothSampler.h).
+enum class Sampling { nearest, smooth };
 
 class WorkImage {
 public:
@@ -73,7 +80,8 @@ public:
     // Pixel (x, y) of bits; a position outside the picture writes nothing.
     void WritePixel(int x, int y, const std::uint8_t in[3]);
     // Row y of bits from column first to last: each pixel the source pixel
-    // at (qx, qy), rounded and clamped, the position advancing by (dsx, dsy).
+    // at (qx, qy), rounded and clamped, the position advancing by (dsx, dsy);
+    // within a smooth MapTriangle, the source sampled smoothly there.
     void WarpRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx, double dsy);
     // sourceBits := bits and bits := sourceBits. Both leave the buffers byte
     // for byte as a copy of the whole buffer would, but copy only the changed
@@ -131,6 +139,8 @@ public:
     int width;
     int height;
     WarpVertex* vertices = nullptr;
+    // The sampling of the operations that follow, the same for every plane.
+    Sampling sampling = Sampling::nearest;
     BITMAPINFOHEADER header;
 
 private:
@@ -231,6 +241,9 @@ private:
     // Up to 64 rows of consecutive y, side by side (their tiles copied).
     void WarpRowGroup(const RowSpan* rows, std::size_t count, double dsx, double dsy) const;
     std::vector<RowSpan> m_rowSpans;  // kept between steps: no allocation in a step
+    // The box of the triangle being drawn; only read when m_smoothRows is set.
+    bool m_smoothRows = false;
+    SmoothBox m_box;
     PixelRect WholeRect() const { return PixelRect{0, 0, width - 1, height - 1}; }
     PixelRect m_changed{0, 0, -1, -1};
     PixelRect m_written{0, 0, -1, -1};

@@ -310,6 +310,71 @@ inline void WithPixelBytes(int bytes, F f)
     }
 }
 
+// The pixels from out to end of a destination row sampled smoothly at
+// (qx, qy) with the triangle's box, the position advancing by (dsx, dsy)
+// in the doubles of the unbroken walk. The common box of one pixel each way
+// (bilinear) takes the 2 × 2 pixels at once, from one tile where they lie
+// in one; it gives what SmoothSample gives.
+template <int Bytes, typename Tile>
+inline void WarpSmoothPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt, double& qyAt, double dsx,
+                             double dsy, const Tile* tiles, std::int64_t across, int maxX, int maxY,
+                             const SmoothBox& box)
+{
+    double qx = qxAt;
+    double qy = qyAt;
+    const auto pixel = [&](int x, int y) {
+        return tiles[(y >> WorkImage::kTileShift) * across + (x >> WorkImage::kTileShift)].template Pixel<Bytes>(x, y);
+    };
+    if (!box.Bilinear()) {
+        for (; out != end; out += Bytes) {
+            SmoothSample<std::uint8_t, Bytes>(qx, qy, box, maxX, maxY, pixel, out);
+            qx += dsx;
+            qy += dsy;
+        }
+        qxAt = qx;
+        qyAt = qy;
+        return;
+    }
+    constexpr int mask = WorkImage::kTileSide - 1;
+    for (; out != end; out += Bytes) {
+        const std::int64_t lx = SmoothBoxLow(qx, kSmoothOne, maxX);
+        const std::int64_t ly = SmoothBoxLow(qy, kSmoothOne, maxY);
+        qx += dsx;
+        qy += dsy;
+        const std::uint32_t fx = static_cast<std::uint32_t>(lx & (kSmoothOne - 1));
+        const std::uint32_t fy = static_cast<std::uint32_t>(ly & (kSmoothOne - 1));
+        const std::int64_t x = lx >> kSmoothShift;
+        const std::int64_t y = ly >> kSmoothShift;
+        const std::uint8_t *p00, *p01, *p10, *p11;
+        if (x >= 0 && x < maxX && y >= 0 && y < maxY && (x & mask) != mask && (y & mask) != mask) {
+            const Tile& tile = tiles[(y >> WorkImage::kTileShift) * across + (x >> WorkImage::kTileShift)];
+            p00 = tile.template Pixel<Bytes>(x, y);
+            p01 = p00 + Bytes;
+            p10 = p00 + tile.pitch;
+            p11 = p10 + Bytes;
+        } else {
+            const int x0 = static_cast<int>(std::clamp<std::int64_t>(x, 0, maxX));
+            const int x1 = static_cast<int>(std::clamp<std::int64_t>(x + 1, 0, maxX));
+            const int y0 = static_cast<int>(std::clamp<std::int64_t>(y, 0, maxY));
+            const int y1 = static_cast<int>(std::clamp<std::int64_t>(y + 1, 0, maxY));
+            p00 = pixel(x0, y0);
+            p01 = pixel(x1, y0);
+            p10 = pixel(x0, y1);
+            p11 = pixel(x1, y1);
+        }
+        const std::uint32_t gx = kSmoothOne - fx;
+        const std::uint32_t gy = kSmoothOne - fy;
+        for (int c = 0; c < Bytes; ++c) {
+            const std::uint32_t low = p00[c] * gx + p01[c] * fx;
+            const std::uint32_t high = p10[c] * gx + p11[c] * fx;
+            out[c] = static_cast<std::uint8_t>((low * gy + high * fy + (1u << (2 * kSmoothShift - 1))) >>
+                                               (2 * kSmoothShift));
+        }
+    }
+    qxAt = qx;
+    qyAt = qy;
+}
+
 }  // namespace
 
 void WorkImage::WarpCopiedRow(std::int64_t y, std::int64_t first, std::int64_t last, double qx, double qy, double dsx,
@@ -318,6 +383,11 @@ void WorkImage::WarpCopiedRow(std::int64_t y, std::int64_t first, std::int64_t l
     WithPixelBytes(m_pixelBytes, [&](auto bytes) {
         constexpr int kBytes = decltype(bytes)::value;
         std::uint8_t* out = bits + y * stride + kBytes * first;
+        if (m_smoothRows) {
+            WarpSmoothPixels<kBytes>(out, out + kBytes * (last - first + 1), qx, qy, dsx, dsy, m_tiles.data(),
+                                     m_tilesAcross, width - 1, height - 1, m_box);
+            return;
+        }
         TileCursor<SourceTile> at;
         WarpPixels<kBytes>(out, out + kBytes * (last - first + 1), qx, qy, dsx, dsy, m_tiles.data(), m_tilesAcross,
                            width - 1, height - 1, at);
@@ -364,8 +434,12 @@ void WorkImage::WarpRowGroup(const RowSpan* rows, std::size_t count, double dsx,
             std::uint8_t* out = bits + r.y * stride + m_pixelBytes * st.x;
             WithPixelBytes(m_pixelBytes, [&](auto bytes) {
                 constexpr int kBytes = decltype(bytes)::value;
-                WarpPixels<kBytes>(out, out + kBytes * (stop - st.x + 1), st.qx, st.qy, dsx, dsy, m_tiles.data(),
-                                   m_tilesAcross, width - 1, height - 1, st.at);
+                if (m_smoothRows)
+                    WarpSmoothPixels<kBytes>(out, out + kBytes * (stop - st.x + 1), st.qx, st.qy, dsx, dsy,
+                                             m_tiles.data(), m_tilesAcross, width - 1, height - 1, m_box);
+                else
+                    WarpPixels<kBytes>(out, out + kBytes * (stop - st.x + 1), st.qx, st.qy, dsx, dsy, m_tiles.data(),
+                                       m_tilesAcross, width - 1, height - 1, st.at);
             });
             st.x = stop + 1;
             // The row's next band is drawn after every other row's: ask for
@@ -454,6 +528,7 @@ struct TriangleSteps {
     double aL, aR, eax, eay;  // first half, per row
     double bL, bR, ebx, eby;  // second half, per row
     double startX, startY;    // source position at P2
+    SmoothBox box;            // the smooth sampling's box
 };
 
 // M = S · A⁻¹ carries a destination offset from P0 to a source offset: A has
@@ -487,6 +562,8 @@ std::optional<TriangleSteps> StepsOf(const WarpVertex& p0, const WarpVertex& p1,
     const Vector pixelStep = m * MakeVector2(1.0, 0.0);
     steps.dsx = pixelStep.Get(1);
     steps.dsy = pixelStep.Get(2);
+    const Vector rowStep = m * MakeVector2(0.0, 1.0);
+    steps.box = SmoothBoxOf(steps.dsx, steps.dsy, rowStep.Get(1), rowStep.Get(2));
 
     // Horizontal edge steps per row, from the destination slopes.
     const double k01 = EdgeSlope(y1, y0, x1, x0);
@@ -512,6 +589,17 @@ std::optional<TriangleSteps> StepsOf(const WarpVertex& p0, const WarpVertex& p1,
     return steps;
 }
 
+// The walk's source position belongs to the row's exact left edge, and its
+// first pixel lies up to half a pixel beside it. Nearest sampling rounds
+// that away; smooth sampling would show it as a shift from row to row along
+// a slanted edge, so it starts from the first pixel's own position.
+inline void SmoothRowStart(std::int64_t xs, double xl, double dsx, double dsy, double& qx, double& qy)
+{
+    const double offset = static_cast<double>(xs) - xl;
+    qx += offset * dsx;
+    qy += offset * dsy;
+}
+
 struct ColumnRange {
     std::int64_t first, last;
 };
@@ -528,6 +616,8 @@ inline ColumnRange DrawRow(WorkImage& image, std::int64_t y, const EdgeWalk& wal
         return columns;
     double qx = walk.rx;
     double qy = walk.ry;
+    if (image.sampling == Sampling::smooth)
+        SmoothRowStart(xs, walk.xl, dsx, dsy, qx, qy);
     if (columns.first > xs) {
         Advance(qx, dsx, columns.first - xs);
         Advance(qy, dsy, columns.first - xs);
@@ -591,6 +681,13 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
         return;
     const TriangleSteps& s = *found;
     const std::int64_t lastRow = static_cast<std::int64_t>(height) - 1;
+    m_smoothRows = sampling == Sampling::smooth;
+    m_box = s.box;
+    if (m_extra) {
+        m_extra->sampling = sampling;
+        m_extra->m_smoothRows = m_smoothRows;
+        m_extra->m_box = m_box;
+    }
 
     // Each row is drawn from the walk's state when it is reached, and no
     // pixel is written twice: rows can be drawn in any order, on any thread,
@@ -608,8 +705,13 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
             const std::int64_t xe = RoundHalfUp(walk.xr);
             const std::int64_t first = std::max<std::int64_t>(xs, 0);
             const std::int64_t last = std::min<std::int64_t>(xe, width - 1);
-            if (first <= last)
-                m_rowSpans.push_back(RowSpan{y, xs, first, last, walk.rx, walk.ry});
+            if (first <= last) {
+                double qx = walk.rx;
+                double qy = walk.ry;
+                if (m_smoothRows)
+                    SmoothRowStart(xs, walk.xl, s.dsx, s.dsy, qx, qy);
+                m_rowSpans.push_back(RowSpan{y, xs, first, last, qx, qy});
+            }
         });
         WarpRowsInParallel(m_rowSpans, s.dsx, s.dsy);
         return;

@@ -4,6 +4,7 @@
 
 #include "Matrix.h"
 #include "RoundHalfUp.h"
+#include "SmoothSampler.h"
 #include "Vector.h"
 #include "WorkImage.h"
 
@@ -114,7 +115,7 @@ public:
 };
 
 // The warp as plainly written, without the row clip: each pixel goes
-// through WritePixel, whose guard drops what lies outside the picture, and
+// through WritePixel (smooth pixels from the general box average), whose guard drops what lies outside the picture, and
 // both copies are whole-buffer copies. The engine's clipped, rectangle-
 // tracking warp must leave the very same bytes.
 class ReferenceImage : public WorkImage {
@@ -148,6 +149,8 @@ public:
         m.Set(2, 2, t.v[2].srcY - sy0);
         m *= a;
         const Vector ds = m * MakeVector2(1, 0);
+        const Vector dr = m * MakeVector2(0, 1);
+        const SmoothBox box = SmoothBoxOf(ds.Get(1), ds.Get(2), dr.Get(1), dr.Get(2));
         auto slope = [](double ya, double yb, double xa, double xb) {
             if (xa == xb)
                 return 1e10;
@@ -162,12 +165,25 @@ public:
         const Vector eb = m * MakeVector2(bL, -1);
         auto row = [&](int y, double xl, double xr, double rx, double ry) {
             double qx = rx, qy = ry;
+            if (sampling == Sampling::smooth) {  // from the first pixel's own position
+                qx += (RoundHalfUp(xl) - xl) * ds.Get(1);
+                qy += (RoundHalfUp(xl) - xl) * ds.Get(2);
+            }
             for (int x = RoundHalfUp(xl); x <= RoundHalfUp(xr); ++x) {
                 const int u = RoundHalfUp(qx), w = RoundHalfUp(qy);
+                std::uint8_t pixel[3];
+                if (sampling == Sampling::smooth) {
+                    std::uint8_t read[3];
+                    const auto at = [&](int sx, int sy) {
+                        ReadSourcePixel(sx, sy, read);
+                        return static_cast<const std::uint8_t*>(read);
+                    };
+                    SmoothSample<std::uint8_t, 3>(qx, qy, box, width - 1, height - 1, at, pixel);
+                } else {
+                    ReadSourcePixel(u, w, pixel);
+                }
                 qx += ds.Get(1);
                 qy += ds.Get(2);
-                std::uint8_t pixel[3];
-                ReadSourcePixel(u, w, pixel);
                 WritePixel(x, y, pixel);
             }
         };

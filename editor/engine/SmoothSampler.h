@@ -1,0 +1,120 @@
+// Smooth sampling for the warp: each destination pixel is the average of
+// the source over a box around its source position, as wide along each
+// source axis as the destination pixel reaches there, but never narrower
+// than one pixel. One pixel wide, the box average is bilinear
+// interpolation (where the warp enlarges or keeps the size); wider, it
+// covers the source area the pixel stands for (where the warp shrinks), so
+// fine detail is averaged instead of aliased.
+//
+// Everything after the source position is integer arithmetic: the box's
+// ends are placed on a grid of 1/256 pixel, each source pixel weighs what
+// of it lies in the box, and the sum is rounded once. A uniform area stays
+// uniform, a position exactly on a pixel reads that pixel alone, and the
+// result depends on nothing but the position and the box, so rows can be
+// drawn in any order and on any thread. The 24-bit picture and every
+// further plane (one sample or several, 8 or 16 bits) share it.
+#pragma once
+
+#include "RoundHalfUp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// The position's grid: 1/256 pixel.
+inline constexpr int kSmoothShift = 8;
+inline constexpr std::int64_t kSmoothOne = std::int64_t{1} << kSmoothShift;
+// A box is at most this many pixels wide: a triangle squeezed thinner than
+// that (a sliver beside a greatly enlarged rectangle) is averaged over so
+// many only, which keeps the cost of a pixel bounded.
+inline constexpr int kSmoothMaxWidth = 32;
+inline constexpr int kSmoothMaxTaps = kSmoothMaxWidth + 2;
+
+// The box of one triangle: its width along source x and source y, in grid
+// units, from the local map's source steps per destination column (dxc,
+// dyc) and per destination row (dxr, dyr). Along each source axis the box
+// is as wide as one destination step moves that coordinate at most.
+struct SmoothBox {
+    std::int64_t widthX = kSmoothOne;
+    std::int64_t widthY = kSmoothOne;
+
+    bool Bilinear() const { return widthX == kSmoothOne && widthY == kSmoothOne; }
+};
+
+inline SmoothBox SmoothBoxOf(double dxc, double dyc, double dxr, double dyr)
+{
+    const auto width = [](double a, double b) {
+        const double w = std::hypot(a, b);
+        if (!(w > 1.0))
+            return kSmoothOne;
+        return static_cast<std::int64_t>(RoundHalfUp(std::min(w, static_cast<double>(kSmoothMaxWidth)) * kSmoothOne));
+    };
+    return SmoothBox{width(dxc, dxr), width(dyc, dyr)};
+}
+
+// The pixels of one axis the box covers and their weights, which sum to
+// the box's width.
+struct SmoothAxis {
+    std::int64_t first;  // the first pixel, unclamped
+    int count;
+    std::uint32_t weight[kSmoothMaxTaps];
+};
+
+// The low end of the box of the given width centred on c, in grid units,
+// pixel i's cell being [256 i, 256 i + 256) of the axis of pixels 0 … max.
+inline std::int64_t SmoothBoxLow(double c, std::int64_t width, int max)
+{
+    // Far outside, every pixel of the box is the edge pixel already; the
+    // clamp also keeps NaN and huge values out of the integers.
+    const double reach = static_cast<double>(kSmoothMaxWidth) + 2.0;
+    if (!(c > -reach))
+        c = -reach;
+    if (!(c < max + reach))
+        c = max + reach;
+    const double low = c * static_cast<double>(kSmoothOne) + static_cast<double>(kSmoothOne / 2 - width / 2);
+    return static_cast<std::int64_t>(std::floor(low + 0.5));
+}
+
+// The box of the given width centred on c. Pixel i covers [i − 0.5,
+// i + 0.5); positions beyond the picture read its edge, as the nearest
+// sampling's clamp does.
+inline void SmoothAxisAt(double c, std::int64_t width, int max, SmoothAxis& axis)
+{
+    const std::int64_t lo = SmoothBoxLow(c, width, max);
+    const std::int64_t hi = lo + width;
+    const std::int64_t first = lo >> kSmoothShift;
+    const std::int64_t last = (hi - 1) >> kSmoothShift;
+    axis.first = first;
+    axis.count = static_cast<int>(last - first + 1);
+    for (int i = 0; i < axis.count; ++i) {
+        const std::int64_t cell = (first + i) << kSmoothShift;
+        axis.weight[i] = static_cast<std::uint32_t>(std::min(hi, cell + kSmoothOne) - std::max(lo, cell));
+    }
+}
+
+// One destination pixel of `channels` samples of type T from the source
+// position (qx, qy): pixel(x, y) gives the first sample of source pixel
+// (x, y), both already inside 0 … maxX and 0 … maxY.
+template <typename T, int channels, typename PixelAt>
+inline void SmoothSample(double qx, double qy, const SmoothBox& box, int maxX, int maxY, PixelAt pixel, T* out)
+{
+    SmoothAxis ax, ay;
+    SmoothAxisAt(qx, box.widthX, maxX, ax);
+    SmoothAxisAt(qy, box.widthY, maxY, ay);
+    std::uint64_t sum[channels] = {};
+    for (int j = 0; j < ay.count; ++j) {
+        const int y = static_cast<int>(std::clamp<std::int64_t>(ay.first + j, 0, maxY));
+        std::uint64_t row[channels] = {};
+        for (int i = 0; i < ax.count; ++i) {
+            const int x = static_cast<int>(std::clamp<std::int64_t>(ax.first + i, 0, maxX));
+            const T* p = pixel(x, y);
+            for (int c = 0; c < channels; ++c)
+                row[c] += std::uint64_t{p[c]} * ax.weight[i];
+        }
+        for (int c = 0; c < channels; ++c)
+            sum[c] += row[c] * ay.weight[j];
+    }
+    const std::uint64_t total = static_cast<std::uint64_t>(box.widthX) * static_cast<std::uint64_t>(box.widthY);
+    for (int c = 0; c < channels; ++c)
+        out[c] = static_cast<T>((sum[c] + total / 2) / total);
+}
