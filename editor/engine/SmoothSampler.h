@@ -71,7 +71,8 @@ inline std::int64_t SmoothBoxLow(double c, std::int64_t width, int max)
         c = -reach;
     if (!(c < max + reach))
         c = max + reach;
-    const double low = c * static_cast<double>(kSmoothOne) + static_cast<double>(kSmoothOne / 2 - width / 2);
+    const std::int64_t offset = (kSmoothOne - width) >> 1;  // half a pixel less half the box
+    const double low = c * static_cast<double>(kSmoothOne) + static_cast<double>(offset);
     return static_cast<std::int64_t>(std::floor(low + 0.5));
 }
 
