@@ -165,33 +165,35 @@ void Image::ConvertTo24()
     if (bitsPerPixel != 8 && bitsPerPixel != 4)
         ThrowImageException(ImageException::notConvertible);
 
+    // The indices are spread to their colours in their own buffer, grown to
+    // the 24-bit rows: from the last pixel back, each pixel's colour lands
+    // at or after every index still to be read. A big picture is so never
+    // held in both depths at once.
     const AfxPictureSize outSize = AfxPictureBytes(width, height, 24, 1);
-    ByteBuffer out = AfxAllocBytes(outSize.bytes);
-    const std::uint8_t* pal = palette.get();
-    const std::uint8_t* in = bits.get();
-    std::uint8_t* o = out.get();
-    for (std::uint32_t row = 0; row < height; ++row) {
-        if (bitsPerPixel == 8) {
-            for (std::uint32_t x = 0; x < width; ++x, o += 3) {
-                const std::uint8_t* entry = pal + 4 * *in++;
-                o[0] = entry[0];
-                o[1] = entry[1];
-                o[2] = entry[2];
-            }
-        } else {
-            for (std::uint32_t x = 0; x < width; ++x, o += 3) {
-                const unsigned index = (x & 1) ? (*in++ & 0x0F) : (*in >> 4);
-                const std::uint8_t* entry = pal + 4 * index;
-                o[0] = entry[0];
-                o[1] = entry[1];
-                o[2] = entry[2];
-            }
-            if (width & 1)
-                ++in;  // the last byte held only the high nibble
-        }
-    }
+    const auto inRowBytes = static_cast<std::uint64_t>(rowBytes);
     prefetch.Stop();
-    bits = std::move(out);
+    AfxResizeBytes(bits, outSize.bytes);
+    const std::uint8_t* pal = palette.get();
+    std::uint8_t* const data = bits.get();
+    const auto spread = [&](auto indexAt) {
+        for (std::uint64_t row = height; row-- > 0;) {
+            const std::uint8_t* in = data + row * inRowBytes;
+            std::uint8_t* o = data + row * outSize.rowBytes;
+            for (std::uint64_t x = width; x-- > 0;) {
+                const std::uint8_t* entry = pal + 4 * indexAt(in, x);
+                std::uint8_t* const pixel = o + 3 * x;
+                pixel[2] = entry[2];
+                pixel[1] = entry[1];
+                pixel[0] = entry[0];
+            }
+        }
+    };
+    if (bitsPerPixel == 8)
+        spread([](const std::uint8_t* in, std::uint64_t x) -> unsigned { return in[x]; });
+    else  // the left pixel of a pair is the high-order nibble
+        spread([](const std::uint8_t* in, std::uint64_t x) -> unsigned {
+            return (x & 1) ? (in[x / 2] & 0x0F) : (in[x / 2] >> 4);
+        });
     palette.reset();
     paletteSize = 0;
     rowBytes = static_cast<std::int64_t>(outSize.rowBytes);

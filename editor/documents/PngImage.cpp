@@ -378,7 +378,13 @@ bool readHeader(PngReader& r)
     r.sampleBits = sixteen ? 16 : 8;
     if (sixteen && !alpha)
         png_set_scale_16(r.png);
-    r.interlaced = png_set_interlace_handling(r.png) > 1;
+    // The library puts the passes of an interlaced file together in the
+    // caller's rows only when they are the picture's; rows that are
+    // composited come pass by pass, each pixel straight to its place, so
+    // that no whole picture of them is held.
+    r.interlaced = png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_ADAM7;
+    if (r.interlaced && !alpha)
+        png_set_interlace_handling(r.png);
     png_set_read_user_transform_fn(r.png, PngRowDecoded);
     png_set_user_transform_info(r.png, &r.stream, 0, 0);
 
@@ -436,13 +442,13 @@ bool readRow(PngReader& r, png_bytep row)
 }
 
 // Blue, green, red and alpha samples (8 or 16 bits, most significant byte
-// first) composited over white into one 24-bit row; false when some pixel
-// was not opaque.
-bool compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, int bitDepth)
+// first) of width pixels composited over white into 24-bit pixels step
+// bytes apart; false when some pixel was not opaque.
+bool compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, int bitDepth, std::size_t step = 3)
 {
     unsigned opaque = 1;
     if (bitDepth == 8) {
-        for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+        for (std::uint32_t x = 0; x < width; ++x, in += 4, out += step) {
             const unsigned a = in[3];
             opaque &= a == 255;
             for (int c = 0; c < 3; ++c)
@@ -450,7 +456,7 @@ bool compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width
         }
         return opaque != 0;
     }
-    for (std::uint32_t x = 0; x < width; ++x, in += 8, out += 3) {
+    for (std::uint32_t x = 0; x < width; ++x, in += 8, out += step) {
         const std::uint64_t a = unsigned(in[6]) << 8 | in[7];
         opaque &= a == 65535;
         for (int c = 0; c < 3; ++c) {
@@ -598,18 +604,16 @@ void PngImage::Read(CArchive& ar)
         metadata.paletteBits = r.fileDepth;
     }
 
-    // Alpha rows are composited from a buffer of the library's rows: an
-    // interlaced file needs all of them at once, the others one at a time.
+    // Alpha rows are composited from one of the library's rows at a time,
+    // those of an interlaced file pass by pass.
     const bool composite = r.channels == 4;
     const std::uint64_t sourceRowBytes = r.rowBytes;
-    const std::uint32_t heldRows = r.interlaced ? r.height : 1;
     // The picture, the work image opening makes of it, the library's rows
-    // and those must fit before any of them is reserved: a header of a few
-    // bytes may declare 2^31 - 1 pixels each way.
+    // and that one must fit before any of them is reserved: a header of a
+    // few bytes may declare 2^31 - 1 pixels each way.
     // Turning it upright takes another copy of its rows.
     const std::uint64_t turnBytes = GetOrientation() != 1 ? std::uint64_t{3} * r.width * r.height : 0;
-    CheckRoomToOpen(r.width, r.height, 24,
-                    libraryRowBytes(r.width) + (composite ? sourceRowBytes * heldRows : 0) + turnBytes);
+    CheckRoomToOpen(r.width, r.height, 24, libraryRowBytes(r.width) + (composite ? sourceRowBytes : 0) + turnBytes);
     if (!startRows(r))
         throwFailure(r.stream.pending, PngException::readFailed);
     Create24(r.width, r.height);
@@ -637,14 +641,24 @@ void PngImage::Read(CArchive& ar)
         if (read)
             ReportRows(height, true);  // an interlaced file's rows are final only after its last pass
     } else if (composite && (r.bitDepth == 8 || r.bitDepth == 16)) {
-        ByteBuffer source = AfxAllocBytes(sourceRowBytes * heldRows);
+        ByteBuffer source = AfxAllocBytes(sourceRowBytes);
         if (r.interlaced) {
-            std::vector<png_bytep> rows(height);
-            for (std::uint32_t y = 0; y < height; ++y)
-                rows[y] = source.get() + y * sourceRowBytes;
-            read = readImage(r, rows.data());
-            for (std::uint32_t y = 0; read && y < height; ++y)
-                fileChannels.alpha |= !compositeRow(rows[y], rowOf(y), width, r.bitDepth);
+            // Each pass holds every eighth, fourth or second pixel of some
+            // rows; the library skips a pass without pixels.
+            read = true;
+            for (int pass = 0; read && pass < 7; ++pass) {
+                const std::uint32_t columns = PNG_PASS_COLS(width, pass);
+                if (columns == 0)
+                    continue;
+                const std::size_t step = std::size_t{3} << PNG_PASS_COL_SHIFT(pass);
+                const std::size_t first = std::size_t{3} * PNG_PASS_START_COL(pass);
+                for (std::uint32_t row = 0; read && row < PNG_PASS_ROWS(height, pass); ++row) {
+                    read = readRow(r, source.get());
+                    if (read)
+                        fileChannels.alpha |= !compositeRow(
+                            source.get(), rowOf(PNG_ROW_FROM_PASS_ROW(row, pass)) + first, columns, r.bitDepth, step);
+                }
+            }
             if (read)
                 ReportRows(height, true);
         } else {

@@ -229,6 +229,18 @@ ByteBuffer AfxAllocBytes(std::uint64_t bytes)
     return ByteBuffer(static_cast<std::uint8_t*>(p));
 }
 
+void AfxResizeBytes(ByteBuffer& buffer, std::uint64_t bytes)
+{
+    if (!representable(bytes))
+        AfxThrowMemoryException();
+    void* p = std::realloc(buffer.get(), bytes ? static_cast<std::size_t>(bytes) : 1);
+    if (!p)
+        AfxThrowMemoryException();
+    static_cast<void>(buffer.release());
+    buffer.reset(static_cast<std::uint8_t*>(p));
+    preferHugePages(p, bytes);
+}
+
 void AfxPagePrefetch::Start(void* data, std::uint64_t bytes)
 {
     Stop();

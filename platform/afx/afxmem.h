@@ -71,6 +71,11 @@ ByteBuffer AfxAllocZeroed(std::uint64_t bytes);
 // it (a large one is laid out for huge pages, which makes it cheaper to fill
 // than a zero-filled one); throws CMemoryException*.
 ByteBuffer AfxAllocBytes(std::uint64_t bytes);
+// Grows (or shrinks) a buffer of either kind to bytes, keeping its content
+// up to the smaller size; a large one mapped on its own grows where it lies
+// without being copied, so its old and new sizes are never held at once.
+// Throws CMemoryException* and leaves the buffer as it was.
+void AfxResizeBytes(ByteBuffer& buffer, std::uint64_t bytes);
 
 // Has the system provide the pages of a large buffer on a thread of its own,
 // from its end backwards, while its owner fills it: the kernel's clearing of

@@ -2,9 +2,11 @@
 // the memory the system can give: each is refused as the framework's memory
 // exception before anything of that size is reserved, and a picture that
 // fits still opens however little of it the file holds.
+#include "BmpImage.h"
 #include "DocFixture.h"
 #include "EditorText.h"
 #include "JpgImage.h"
+#include "PngImage.h"
 #include "afxmem.h"
 
 #include <algorithm>
@@ -155,14 +157,15 @@ struct PngFile {
         bytes.insert(bytes.end(), data.begin(), data.end());
         return u32(crc32Of(bytes, from));
     }
-    // The header of an 8-bit RGB picture.
-    PngFile& header(std::uint32_t width, std::uint32_t height, bool interlaced = false)
+    // The header of an 8-bit RGB picture, or RGBA with alpha.
+    PngFile& header(std::uint32_t width, std::uint32_t height, bool interlaced = false, bool alpha = false)
     {
         std::vector<std::uint8_t> data;
         for (std::uint32_t v : {width, height})
             for (int shift = 24; shift >= 0; shift -= 8)
                 data.push_back(static_cast<std::uint8_t>(v >> shift));
-        data.insert(data.end(), {8, 2, 0, 0, static_cast<std::uint8_t>(interlaced)});
+        data.insert(data.end(),
+                    {8, static_cast<std::uint8_t>(alpha ? 6 : 2), 0, 0, static_cast<std::uint8_t>(interlaced)});
         return chunk("IHDR", data);
     }
 };
@@ -179,8 +182,10 @@ std::uint8_t sampleAt(std::uint32_t x, std::uint32_t y, std::uint32_t c)
 
 // The rows of an 8-bit RGB picture as its data holds them before
 // compression: each row's filter byte (none), then its samples; with
-// interlacing, the rows of each of the seven passes in turn.
-std::vector<std::uint8_t> pngRows(std::uint32_t width, std::uint32_t height, bool interlaced = false)
+// interlacing, the rows of each of the seven passes in turn. With alpha,
+// every pixel is opaque.
+std::vector<std::uint8_t> pngRows(std::uint32_t width, std::uint32_t height, bool interlaced = false,
+                                  bool alpha = false)
 {
     struct Pass {
         std::uint32_t x0, y0, dx, dy;
@@ -195,9 +200,12 @@ std::vector<std::uint8_t> pngRows(std::uint32_t width, std::uint32_t height, boo
             continue;
         for (std::uint32_t y = p.y0; y < height; y += p.dy) {
             rows.push_back(0);
-            for (std::uint32_t x = p.x0; x < width; x += p.dx)
+            for (std::uint32_t x = p.x0; x < width; x += p.dx) {
                 for (std::uint32_t c = 0; c < 3; ++c)
                     rows.push_back(sampleAt(x, y, c));
+                if (alpha)
+                    rows.push_back(255);
+            }
         }
     }
     return rows;
@@ -714,5 +722,98 @@ TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
     ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
     EXPECT_EQ(packedRows(*doc), openedRows(40, 30));
 }
+
+// Under the sanitizers no reservation may reach a picture's size.
+#if MORVANE_COUNT_ALLOCATIONS
+// A field of /proc/self/status in bytes.
+std::uint64_t statusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    std::uint64_t kilobytes = 0;
+    while (status >> word)
+        if (word == key + ":" && status >> kilobytes)
+            return kilobytes << 10;
+    return 0;
+}
+
+// What reading the file and turning it into 24-bit rows made this process
+// hold at most beside what it held before, in the 24-bit picture's sizes.
+template <typename Picture>
+double residentCostOfReading(const std::string& path, Picture& image)
+{
+    CFile file(path.c_str(), CFile::modeRead);
+    CArchive ar(&file, CArchive::load);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from now
+    const std::uint64_t before = statusBytes("VmRSS");
+    image.Load(ar);
+    image.ConvertTo24();
+    const std::uint64_t peak = statusBytes("VmHWM");
+    return static_cast<double>(peak - std::min(peak, before)) /
+           (3.0 * static_cast<double>(image.GetWidth()) * static_cast<double>(image.GetHeight()));
+}
+
+// An RLE8 picture whose rows are runs of 255 pixels, the indices counting up
+// from the row's number, through a palette whose entries all differ.
+std::vector<std::uint8_t> rle8Picture(std::uint32_t width, std::uint32_t height)
+{
+    Bytes b = bmpHeaders(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height), 8, 1);
+    for (unsigned i = 0; i < 256; ++i)
+        b.u8(i).u8(255 - i).u8(i ^ 0x5A).u8(0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; x += 255)
+            b.u8(std::min<std::uint32_t>(255, width - x)).u8((x / 255 + y) & 0xFF);
+        b.u8(0).u8(0);
+    }
+    return b.u8(0).u8(1);
+}
+
+// Legal pictures of a hundred megabytes: what the readers hold beside the
+// picture while it is read and made 24-bit is a row or two, where the rows
+// of an interlaced PNG with alpha were held whole (2.3 times the picture)
+// and a palette picture in both depths (1.3 times).
+struct LegalGiantTest : DocFixture {};
+
+TEST_F(LegalGiantTest, CostsLittleMoreThanItsPicture)
+{
+    constexpr double kAtMost = 1.1;
+    {
+        constexpr std::uint32_t width = 6000, height = 6000;
+        writeFile(dir.file("giant.bmp"), rle8Picture(width, height));
+        BmpImage image;
+        const double cost = residentCostOfReading(dir.file("giant.bmp"), image);
+        std::cout << "RLE8 " << width << " x " << height << ": " << cost << " times its picture\n";
+        EXPECT_LE(cost, kAtMost);
+        ASSERT_EQ(image.GetBitsPerPixel(), 24);
+        bool asWritten = true;
+        for (std::uint32_t y = 0; y < height; ++y)
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const unsigned i = (x / 255 + y) & 0xFF;
+                const std::uint8_t* pixel = image.GetBits() + 3 * (std::uint64_t{y} * width + x);
+                asWritten &= pixel[0] == i && pixel[1] == 255 - i && pixel[2] == (i ^ 0x5A);
+            }
+        EXPECT_TRUE(asWritten);
+    }
+    {
+        constexpr std::uint32_t width = 4000, height = 3000;
+        {
+            // Stored, not compressed: the samples are noise anyway.
+            const std::vector<std::uint8_t> rows = pngRows(width, height, true, true);
+            std::vector<std::uint8_t> stored(compressBound(rows.size()));
+            uLongf storedSize = stored.size();
+            compress2(stored.data(), &storedSize, rows.data(), rows.size(), Z_NO_COMPRESSION);
+            stored.resize(storedSize);
+            writeFile(dir.file("giant.png"),
+                      PngFile().header(width, height, true, true).chunk("IDAT", stored).chunk("IEND", {}).bytes);
+        }
+        PngImage image;
+        const double cost = residentCostOfReading(dir.file("giant.png"), image);
+        std::cout << "Adam7 RGBA " << width << " x " << height << ": " << cost << " times its picture\n";
+        EXPECT_LE(cost, kAtMost);
+        const std::vector<std::uint8_t> expected = openedRows(width, height);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), image.GetBits()));
+    }
+}
+#endif
 
 }  // namespace
