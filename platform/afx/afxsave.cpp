@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -113,25 +114,24 @@ bool isTemporaryName(const std::string& entry, const std::string& prefix)
 void removeAbandonedTemporaries(const std::string& folder, const std::string& name, uid_t targetOwner)
 {
     const std::string prefix = temporaryPrefix(name);
-    DIR* dir = ::opendir(folder.c_str());
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
         if (!isTemporaryName(entry->d_name, prefix))
             continue;
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        const FileDescriptor fd(::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.valid())
             continue;
         struct stat st = {};
         struct stat named = {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid == ::geteuid() || st.st_uid == targetOwner) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_ino == st.st_ino && named.st_dev == st.st_dev)
+        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+            (st.st_uid == ::geteuid() || st.st_uid == targetOwner) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev)
             ::unlinkat(dirFd, entry->d_name, 0);
-        ::close(fd);
     }
-    ::closedir(dir);
 }
 
 // The mode a new file gets from open(…, 0666) under the current umask. Read
@@ -155,11 +155,9 @@ mode_t defaultFileMode()
 // Makes sure a rename or link in the folder reaches the disk.
 void syncFolder(const std::string& folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid())
+        ::fsync(fd.get());
 }
 
 bool writableByUser(const std::string& path, const struct stat& st)
@@ -175,16 +173,15 @@ bool writableByUser(const std::string& path, const struct stat& st)
     return true;
 }
 
-// An unnamed file in folder, or -1 with errno set: EOPNOTSUPP (or EISDIR,
+// An unnamed file in folder, or none with errno set: EOPNOTSUPP (or EISDIR,
 // EINVAL) where the file system has none, or where linking it later through
 // /proc could not work.
-int openUnnamed(const std::string& folder, int access, mode_t mode)
+FileDescriptor openUnnamed(const std::string& folder, int access, mode_t mode)
 {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, mode);
-    if (fd >= 0 && ::access(("/proc/self/fd/" + std::to_string(fd)).c_str(), F_OK) != 0) {
-        ::close(fd);
+    FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | access | O_CLOEXEC, mode));
+    if (fd.valid() && ::access(("/proc/self/fd/" + std::to_string(fd.get())).c_str(), F_OK) != 0) {
+        fd.close();
         errno = EOPNOTSUPP;
-        return -1;
     }
     return fd;
 }
@@ -258,22 +255,22 @@ constexpr int kNotOurs = -1;
 // stays unless it was put back.
 int restoreOldBytes(int target, const std::string& copy)
 {
-    const int fd = ::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    FileDescriptor fd(::open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid())
         return errno == ENOENT ? ENOENT : kNotOurs;
     struct stat st {};
     struct stat owner {};
     int error = 0;
-    if (::fstat(fd, &st) != 0 || ::fstat(target, &owner) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+    if (::fstat(fd.get(), &st) != 0 || ::fstat(target, &owner) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
         !(st.st_uid == ::geteuid() || st.st_uid == owner.st_uid || st.st_uid == 0))
         error = kNotOurs;
     if (!error)
-        error = copyBytes(fd, target, st.st_size, "restoring");
+        error = copyBytes(fd.get(), target, st.st_size, "restoring");
     if (!error && ::ftruncate(target, st.st_size) != 0)
         error = errno;
     if (!error && ::fsync(target) != 0 && errno != EINVAL)
         error = errno;
-    ::close(fd);
+    fd.close();
     if (error)
         return error;
     ::unlink(copy.c_str());
@@ -314,16 +311,16 @@ AfxInterruptedSave AfxRecoverInterruptedSave(const char* path)
     const std::string copy = oldBytesPathOf(target);
     if (::lstat(copy.c_str(), &st) != 0 || ::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return result;
-    int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    const bool writable = fd >= 0;
+    FileDescriptor fd(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    const bool writable = fd.valid();
     if (!writable)
-        fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
+        fd = FileDescriptor(::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid())
         return result;
     // A save in progress holds this lock until its copy is gone again.
-    ::flock(fd, LOCK_EX);
-    const int error = writable ? restoreOldBytes(fd, copy) : EACCES;
-    ::close(fd);
+    ::flock(fd.get(), LOCK_EX);
+    const int error = writable ? restoreOldBytes(fd.get(), copy) : EACCES;
+    fd.close();
     if (error == 0)
         result.outcome = AfxInterruptedSave::restored;
     else if (error != ENOENT && error != kNotOurs) {
@@ -392,9 +389,9 @@ void CMirrorFile::OpenOrThrow()
             return;
         // The new content goes to the temporary file first; the file itself
         // is opened now, so that a save it refuses fails before any work.
-        m_hTarget = ::open(m_strTarget.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        m_target = FileDescriptor(::open(m_strTarget.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
         struct stat opened {};
-        if (m_hTarget < 0 || ::fstat(m_hTarget, &opened) != 0)
+        if (!m_target.valid() || ::fstat(m_target.get(), &opened) != 0)
             Fail(errno);
         if (opened.st_ino != old.st_ino || opened.st_dev != old.st_dev)
             Fail(EAGAIN);
@@ -418,26 +415,27 @@ void CMirrorFile::OpenTemporary(bool exists, const struct stat& old)
     const std::string name = nameOf(m_strTarget);
     removeAbandonedTemporaries(m_strFolder, name, exists ? old.st_uid : ::geteuid());
 
-    int fd = -1;
+    FileDescriptor opened;
     if (unnamedTemporaries) {
-        fd = openUnnamed(m_strFolder, O_RDWR, 0666);
-        if (fd >= 0) {
+        opened = openUnnamed(m_strFolder, O_RDWR, 0666);
+        if (opened.valid()) {
             m_kind = Kind::unnamed;
         } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
             FailInFolder(errno);
         }
     }
-    if (fd < 0) {
+    if (!opened.valid()) {
         std::string temporary = m_strFolder + "/" + temporaryPrefix(name) + "XXXXXX";
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0)
+        opened = FileDescriptor(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (!opened.valid())
             FailInFolder(errno);
         m_strTemporary = temporary;
         m_kind = Kind::named;
         if (!exists)
-            ::fchmod(fd, defaultFileMode());
+            ::fchmod(opened.get(), defaultFileMode());
     }
-    m_hFile = fd;
+    // The file's own from here: Abort closes it.
+    const int fd = m_hFile = opened.release();
     // Tells a later save that this file is still being written.
     ::flock(fd, LOCK_EX);
 
@@ -504,39 +502,41 @@ void CMirrorFile::KeepOldBytes(off_t length)
 {
     const std::string name = nameOf(m_strTarget);
     std::string temporary;
-    int fd = unnamedTemporaries ? openUnnamed(m_strFolder, O_WRONLY, 0600) : -1;
-    if (fd < 0) {
+    FileDescriptor fd = unnamedTemporaries ? openUnnamed(m_strFolder, O_WRONLY, 0600) : FileDescriptor();
+    if (!fd.valid()) {
         temporary = m_strFolder + "/" + temporaryPrefix(name) + "XXXXXX";
-        fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-        if (fd < 0)
+        fd = FileDescriptor(::mkostemp(temporary.data(), O_CLOEXEC));
+        if (!fd.valid())
             FailInFolder(errno);
-        ::fchmod(fd, 0600);
-        ::flock(fd, LOCK_EX);
+        ::fchmod(fd.get(), 0600);
+        ::flock(fd.get(), LOCK_EX);
     }
-    int error = copyBytes(m_hTarget, fd, length, "copying");
+    int error = copyBytes(m_target.get(), fd.get(), length, "copying");
     if (!error)
         error = step("copied");
-    if (!error && ::fsync(fd) != 0 && errno != EINVAL)
+    if (!error && ::fsync(fd.get()) != 0 && errno != EINVAL)
         error = errno;
     try {
         if (error)
             Fail(error);
         // A link never replaces another copy, which would be the one that
         // holds the old bytes.
-        const int linked = temporary.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(),
+        const int linked = temporary.empty() ? ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd.get())).c_str(),
                                                         AT_FDCWD, m_strOldBytes.c_str(), AT_SYMLINK_FOLLOW)
                                              : ::link(temporary.c_str(), m_strOldBytes.c_str());
         if (linked != 0)
             Fail(errno);
     } catch (CException*) {
-        ::close(fd);
+        fd.close();
         if (!temporary.empty())
             ::unlink(temporary.c_str());
         throw;
     }
+    // The named temporary goes while its lock still tells other saves it is
+    // in use.
     if (!temporary.empty())
         ::unlink(temporary.c_str());
-    ::close(fd);
+    fd.close();
     syncFolder(m_strFolder);
 }
 
@@ -550,13 +550,13 @@ void CMirrorFile::WriteInPlace()
         Fail(errno);
     // Against other saves of this file, and against an open that would put
     // back the old bytes under this one.
-    ::flock(m_hTarget, LOCK_EX);
+    ::flock(m_target.get(), LOCK_EX);
     m_strOldBytes = oldBytesPathOf(m_strTarget);
     // What a killed save left first, so that the copy made next is of the
     // file as it was last whole.
-    if (const int left = restoreOldBytes(m_hTarget, m_strOldBytes); left != 0 && left != ENOENT)
+    if (const int left = restoreOldBytes(m_target.get(), m_strOldBytes); left != 0 && left != ENOENT)
         Fail(left == kNotOurs ? EEXIST : left);
-    if (::fstat(m_hTarget, &old) != 0)
+    if (::fstat(m_target.get(), &old) != 0)
         Fail(errno);
     KeepOldBytes(old.st_size);
     step("kept");
@@ -564,14 +564,14 @@ void CMirrorFile::WriteInPlace()
     // Make sure of the room before the first byte changes; blocks reserved
     // past the end do not change the file's content or length.
     int error = step("allocating");
-    if (!error && ::fallocate(m_hTarget, FALLOC_FL_KEEP_SIZE, 0, staged.st_size) != 0)
+    if (!error && ::fallocate(m_target.get(), FALLOC_FL_KEEP_SIZE, 0, staged.st_size) != 0)
         error = errno;
     if (error == EOPNOTSUPP || error == ENOSYS)
         error = 0;  // the file system cannot: the write itself finds out
     if (error) {
         // Gives back what was reserved before the failure.
         if (staged.st_size > old.st_size)
-            ::fallocate(m_hTarget, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, old.st_size,
+            ::fallocate(m_target.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, old.st_size,
                         staged.st_size - old.st_size);
         ::unlink(m_strOldBytes.c_str());
         syncFolder(m_strFolder);
@@ -579,15 +579,15 @@ void CMirrorFile::WriteInPlace()
     }
     step("allocated");
 
-    error = copyBytes(m_hFile, m_hTarget, staged.st_size, "overwriting");
-    if (!error && staged.st_size < old.st_size && ::ftruncate(m_hTarget, staged.st_size) != 0)
+    error = copyBytes(m_hFile, m_target.get(), staged.st_size, "overwriting");
+    if (!error && staged.st_size < old.st_size && ::ftruncate(m_target.get(), staged.st_size) != 0)
         error = errno;
-    if (!error && ::fsync(m_hTarget) != 0 && errno != EINVAL)
+    if (!error && ::fsync(m_target.get()) != 0 && errno != EINVAL)
         error = errno;
     if (error) {
         // The old bytes go back; if even that fails they stay in the copy,
         // which the next open or save of the file puts back.
-        restoreOldBytes(m_hTarget, m_strOldBytes);
+        restoreOldBytes(m_target.get(), m_strOldBytes);
         Fail(error);
     }
     step("overwritten");
@@ -644,9 +644,7 @@ void CMirrorFile::Close()
 void CMirrorFile::Abort()
 {
     CFile::Abort();
-    if (m_hTarget >= 0)
-        ::close(m_hTarget);
-    m_hTarget = -1;
+    m_target.close();
     if (!m_strTemporary.empty() && m_strTemporary != m_strTarget)
         ::unlink(m_strTemporary.c_str());
     m_strTemporary.clear();

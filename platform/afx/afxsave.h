@@ -3,6 +3,7 @@
 #pragma once
 
 #include "afxfile.h"
+#include "winfd.h"
 
 #include <string>
 #include <sys/types.h>
@@ -52,7 +53,7 @@ private:
     [[noreturn]] void FailInFolder(int error) const;
 
     Kind m_kind = Kind::closed;
-    int m_hTarget = -1;          // the file written in place, while it is
+    FileDescriptor m_target;     // the file written in place, while it is
     std::string m_strTarget;     // the file replaced or written: links resolved
     std::string m_strFolder;     // its folder
     std::string m_strTemporary;  // the temporary file's name, once it has one

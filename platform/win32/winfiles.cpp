@@ -1,5 +1,6 @@
 #include "winfiles.h"
 
+#include "winfd.h"
 #include "winlink.h"
 #include "winlocations.h"
 
@@ -39,24 +40,6 @@ DWORD GetModuleFileNameA(HINSTANCE module, LPSTR buffer, DWORD size)
 }
 
 namespace {
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() { close(); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool copyContents(int from, int to)
 {

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -575,6 +577,63 @@ TEST(SavePathTest, InPlaceSavesKeepTheFileAndLeaveNothingBeside)
     }
     if (!notRun.empty())
         GTEST_SKIP() << "not root: no file of another user or group for " << ::testing::PrintToString(notRun);
+}
+
+// The descriptors this process has open.
+std::size_t openDescriptors()
+{
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Every way a save ends, and the open that puts back what a killed one
+// left, closes every descriptor it opened.
+TEST(SavePathTest, NoSaveLeavesADescriptorOpen)
+{
+    const RestoreAtExit faultsOff([] {
+        AfxSetUnnamedTemporaryFilesForTesting(true);
+        AfxSetSaveFaultForTesting(nullptr, 0);
+    });
+    struct Fault {
+        const char* step;
+        int error;
+        bool saved;
+    };
+    // clang-format off
+    const std::vector<Fault> faults = {
+        {nullptr, 0, true}, {"copying", EIO, false}, {"copied", ENOSPC, false},
+        {"allocating", ENOSPC, false}, {"overwriting", EIO, false},
+    };
+    // clang-format on
+    for (const bool unnamed : {true, false})
+        for (const bool inPlace : {false, true})
+            for (const Fault& fault : faults) {
+                SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + (inPlace ? ", in place, " : ", replaced, ") +
+                             (fault.step ? fault.step : "no fault"));
+                AfxSetUnnamedTemporaryFilesForTesting(unnamed);
+                TempDir dir;
+                const std::string path = dir.file("a.bin");
+                writeFile(path, kOldContent);
+                if (inPlace) {
+                    ASSERT_EQ(::link(path.c_str(), dir.file("b.bin").c_str()), 0);
+                }
+                const std::size_t before = openDescriptors();
+                AfxSetSaveFaultForTesting(fault.step, fault.error);
+                const Saved saved = save(path);
+                AfxSetSaveFaultForTesting(nullptr, 0);
+                EXPECT_EQ(saved.ok, fault.saved || !inPlace);
+                EXPECT_EQ(openDescriptors(), before);
+            }
+    // A copy of old bytes left beside the file, put back by the next open.
+    TempDir dir;
+    const std::string path = dir.file("a.bin");
+    writeFile(path, kNewContent);
+    writeFile(oldBytesCopyOf(path), kOldContent);
+    writeFile(dir.file(".a.bin.save-Kill01"), {1});
+    const std::size_t before = openDescriptors();
+    EXPECT_EQ(AfxRecoverInterruptedSave(path.c_str()).outcome, AfxInterruptedSave::restored);
+    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(sorted(dir.entries()), std::vector<std::string>{"a.bin"});
 }
 
 TEST(SavePathTest, InPlaceSaveWithoutRoomKeepsTheOldFile)

@@ -113,7 +113,7 @@ check("platform/win32/types is standard C++ only" "${types_sources}" "" STD_ONLY
 
 file(GLOB afx_core_sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/platform/afx/*.h" "${SOURCE_DIR}/platform/afx/*.cpp")
 check("the framework core is display-free" "${afx_core_sources}" "${afx_gui_headers};${win32_headers}"
-      NO_QT ALLOW wintypes.h)
+      NO_QT ALLOW wintypes.h winfd.h)
 
 sources_of(editor_text_sources editor/text)
 check("the editor's texts are standard C++ only" "${editor_text_sources}" "" STD_ONLY)
