@@ -1,10 +1,10 @@
 // morvane-batch: replays the editor's mouse gestures on a picture file.
 #include "BatchArguments.h"
 #include "BatchProgress.h"
-#include "BatchRun.h"
 #include "DocumentTypes.h"
 #include "EditorText.h"
 #include "MorvaneDoc.h"
+#include "StepReplay.h"
 #include "afxmsgbox.h"
 #include "afxservices.h"
 
@@ -43,7 +43,7 @@ int runBatch(const BatchArguments& arguments)
     // What the editor's status bar would say of a fault read past.
     if (!doc->GetLoadWarning().empty())
         progress.Print(doc->GetLoadWarning());
-    BatchRunner runner(*doc);
+    StepReplayer runner(*doc);
     for (std::size_t s = 0; s < arguments.steps.size(); ++s) {
         progress.SetPhase(EditorText::BatchStep(s + 1, arguments.steps.size()));
         runner.Run(arguments.steps[s]);

@@ -48,6 +48,8 @@ void CMorvaneDoc::TakePictureFrom(CMorvaneDoc& other)
     // The steps belong to the picture, and so does whoever listens to them.
     m_stepRecord = std::move(other.m_stepRecord);
     other.m_stepRecord = StepRecord();
+    m_stepStates = std::move(other.m_stepStates);
+    other.m_stepStates.Clear();
 }
 
 void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
@@ -231,6 +233,7 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->ReleaseBits());
     // A new picture: the steps recorded on the old one no longer apply.
     m_stepRecord.Clear();
+    m_stepStates.Clear();
 }
 
 void CMorvaneDoc::PrepareLoadedImage(Image& image)

@@ -6,6 +6,7 @@
 #include "Image.h"
 #include "PictureLoad.h"
 #include "StepRecord.h"
+#include "StepStates.h"
 #include "WorkImage.h"
 #include "afxdoc.h"
 
@@ -23,6 +24,8 @@ public:
     // The steps applied since the picture was opened; every window on the
     // document adds to it.
     StepRecord& GetStepRecord() { return m_stepRecord; }
+    // What the history keeps of those steps' pixels.
+    StepStates& GetStepStates() { return m_stepStates; }
     // What the reader of the last open read past (a truncated JPEG), for the
     // status bar; empty after a clean open.
     const std::string& GetLoadWarning() const { return m_strLoadWarning; }
@@ -107,7 +110,11 @@ protected:
     // was chosen.
     BOOL ConfirmSaveLosses() const;
     // After a save: the file now holds what the picture holds.
-    void SavedWhole() { m_fileChannels = FileChannels(); }
+    void SavedWhole()
+    {
+        m_fileChannels = FileChannels();
+        m_stepRecord.MarkSaved();
+    }
     // The document type's step between reading and building the WorkImage.
     virtual void PrepareLoadedImage(Image& image);
     // The save procedure: the WorkImage's rows written through a 24-bit
@@ -118,6 +125,7 @@ protected:
     CSize m_size;
     std::unique_ptr<WorkImage> m_pWorkImage;
     StepRecord m_stepRecord;
+    StepStates m_stepStates;
     int m_nXPelsPerMeter = 0;
     int m_nYPelsPerMeter = 0;
     std::string m_strLoadWarning;

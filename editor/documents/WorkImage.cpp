@@ -172,6 +172,64 @@ std::vector<std::uint8_t> WorkImage::SourceCopy() const
     return out;
 }
 
+WorkImage::Patch WorkImage::ReadPatch(const PixelRect& r, Buffer from) const
+{
+    Patch patch;
+    patch.rect = r;
+    if (r.Empty())
+        return patch;
+    const std::int64_t columns = static_cast<std::int64_t>(r.right) - r.left + 1;
+    const std::size_t rowBytes = static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(columns);
+    patch.pixels.resize(rowBytes * static_cast<std::size_t>(r.top - r.bottom + 1));
+    for (std::int64_t y = r.bottom; y <= r.top; ++y)
+        std::memcpy(patch.pixels.data() + (y - r.bottom) * static_cast<std::int64_t>(rowBytes),
+                    bits + y * stride + m_pixelBytes * static_cast<std::int64_t>(r.left), rowBytes);
+    if (from == Buffer::source)
+        ForCopiedTiles(r, [&](const std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y,
+                              std::int64_t count, std::int64_t rows) {
+            for (std::int64_t row = 0; row < rows; ++row)
+                std::memcpy(patch.pixels.data() + (y + row - r.bottom) * static_cast<std::int64_t>(rowBytes) +
+                                m_pixelBytes * (x - r.left),
+                            at + row * pitch, static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(count));
+        });
+    // The extra plane is kept alike.
+    if (m_extra)
+        patch.planes.push_back(m_extra->ReadPatch(r, from));
+    return patch;
+}
+
+void WorkImage::WritePatch(const Patch& patch, Buffer to)
+{
+    const PixelRect& r = patch.rect;
+    if (r.Empty())
+        return;
+    const std::size_t rowBytes =
+        static_cast<std::size_t>(m_pixelBytes) * (static_cast<std::size_t>(r.right) - static_cast<std::size_t>(r.left) + 1);
+    // Either way every tile of r gets its copy: the source keeps its own
+    // pixels where bits change, and source pixels can be written only in a copy.
+    for (std::int64_t y = r.bottom; y <= r.top; y += kTileSide)
+        CopyTiles(y, r.left, r.right);
+    CopyTiles(r.top, r.left, r.right);
+    if (to == Buffer::working) {
+        for (std::int64_t y = r.bottom; y <= r.top; ++y)
+            std::memcpy(bits + y * stride + m_pixelBytes * static_cast<std::int64_t>(r.left),
+                        patch.pixels.data() + (y - r.bottom) * static_cast<std::int64_t>(rowBytes), rowBytes);
+        m_written.Unite(r);
+    } else {
+        ForCopiedTiles(r, [&](std::uint8_t* at, std::int64_t pitch, std::int64_t x, std::int64_t y, std::int64_t count,
+                              std::int64_t rows) {
+            for (std::int64_t row = 0; row < rows; ++row)
+                std::memcpy(at + row * pitch,
+                            patch.pixels.data() + (y + row - r.bottom) * static_cast<std::int64_t>(rowBytes) +
+                                m_pixelBytes * (x - r.left),
+                            static_cast<std::size_t>(m_pixelBytes) * static_cast<std::size_t>(count));
+        });
+    }
+    m_changed.Unite(r);
+    if (m_extra && !patch.planes.empty())
+        m_extra->WritePatch(patch.planes.front(), to);
+}
+
 void WorkImage::SetExtra(int pixelBytes, ByteBuffer packed)
 {
     m_extra = std::make_unique<WorkImage>(width, height, pixelBytes, std::move(packed));

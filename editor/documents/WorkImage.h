@@ -117,6 +117,29 @@ public:
     // Bytes held by the source tiles copied so far.
     std::uint64_t SourceTileBytes() const { return m_poolUsed; }
 
+    // A rectangle of the picture's buffers as it was, to put back later:
+    // what the step history keeps of the pixels a step changed.
+    struct Patch {
+        PixelRect rect{0, 0, -1, -1};
+        std::vector<std::uint8_t> pixels;  // the rectangle's rows, bottom row first
+        std::vector<Patch> planes;         // the extra plane's, if there is one
+        std::uint64_t Bytes() const
+        {
+            std::uint64_t bytes = pixels.capacity();
+            for (const Patch& plane : planes)
+                bytes += plane.Bytes();
+            return bytes;
+        }
+    };
+    enum class Buffer { working, source };
+    // The pixels of r (inside the picture) in that buffer.
+    Patch ReadPatch(const PixelRect& r, Buffer from) const;
+    // Puts a patch back into that buffer, keeping the lazy source and the
+    // changed rectangle as true as the engine's own writes do: writing the
+    // working pixels copies the source tiles first, and either write grows
+    // the changed rectangle by the patch.
+    void WritePatch(const Patch& patch, Buffer to);
+
     // The working pixels, to read: height rows of stride bytes.
     const std::uint8_t* Bits() const { return bits; }
     // The source pixels, laid out as Bits(), in a buffer of their own.

@@ -24,6 +24,9 @@ constexpr UINT ID_VIEW_ZOOM_ACTUAL = 32782;
 constexpr UINT ID_VIEW_ZOOM_IN = 32783;
 constexpr UINT ID_VIEW_ZOOM_OUT = 32784;
 constexpr UINT ID_INDICATOR_ZOOM = 32785;
+// The document's history of steps.
+constexpr UINT ID_STEP_BACK = 32800;
+constexpr UINT ID_STEP_FORWARD = 32801;
 
 // The program's resources as the platform layer reads them: dialogs 100 and
 // 141 and bitmap 139.

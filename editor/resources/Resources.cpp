@@ -17,7 +17,8 @@ std::vector<MenuItemResource> documentMenu()
                   M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
                   M::Item("Letzte Datei", ID_FILE_MRU_FILE1, true), M::Separator(), M::Item("&Beenden", ID_APP_EXIT)}),
         M::Popup("&Bearbeiten",
-                 {M::Item("&Rückgängig\tStrg+Z", ID_EDIT_UNDO), M::Separator(),
+                 {M::Item("&Rückgängig\tStrg+Z", ID_EDIT_UNDO), M::Item("Schritt zurück\tStrg+Alt+Z", ID_STEP_BACK),
+                  M::Item("Schritt vor\tStrg+Umschalt+Z", ID_STEP_FORWARD), M::Separator(),
                   M::Item("&Ausschneiden\tStrg+X", ID_EDIT_CUT), M::Item("&Kopieren\tStrg+C", ID_EDIT_COPY),
                   M::Item("E&infügen\tStrg+V", ID_EDIT_PASTE), M::Separator(),
                   M::Item("Punkt verschieben, Typ A", ID_TOOL_POINT_A),
@@ -68,6 +69,8 @@ void registerAcceleratorsAndToolbar(ResourceTable& r)
         // The menu shows Strg+Z beside "Rückgängig"; Strg+X and Strg+V stay
         // unbound, their commands are always greyed.
         {'Z', true, false, ID_EDIT_UNDO},
+        {'Z', true, false, ID_STEP_BACK, true},
+        {'Z', true, true, ID_STEP_FORWARD},
         {'0', true, false, ID_VIEW_ZOOM_FIT},
         {'1', true, false, ID_VIEW_ZOOM_ACTUAL},
         {VK_OEM_PLUS, true, false, ID_VIEW_ZOOM_IN},
@@ -156,6 +159,8 @@ void registerStrings(std::map<UINT, std::string>& s)
     s[ID_INSERT_PICTURE] = "Fügt ein Bild ein, das verändert werden soll";
     s[ID_TOOL_POINT_B] = "Punkt verschieben, Typ B\nPunkt verschieben, Typ B";
     s[ID_TOOL_CURVE] = "Kurve verschieben\nKurve verschieben";
+    s[ID_STEP_BACK] = "Geht im Verlauf einen Schritt zurück.\nSchritt zurück";
+    s[ID_STEP_FORWARD] = "Geht im Verlauf einen Schritt vor.\nSchritt vor";
     s[ID_VIEW_ZOOM_FIT] = "Zeigt das ganze Bild so groß, wie es in das Fenster passt.\nGanzes Bild";
     s[ID_VIEW_ZOOM_ACTUAL] = "Zeigt das Bild in seiner Originalgröße.\nOriginalgröße";
     s[ID_VIEW_ZOOM_IN] = "Vergrößert die Ansicht des Bildes.\nHineinzoomen";

@@ -5,6 +5,7 @@
 #include "MorvaneDoc.h"
 #include "PictureLoad.h"
 #include "Resource.h"
+#include "StepHistory.h"
 
 #include <QAbstractScrollArea>
 
@@ -23,6 +24,10 @@ BEGIN_MESSAGE_MAP(CMorvaneView, CScrollView)
     ON_UPDATE_COMMAND_UI(ID_SCALE_GROW, OnUpdateScaleGrow)
     ON_UPDATE_COMMAND_UI(ID_SCALE_SHRINK, OnUpdateScaleShrink)
     ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+    ON_COMMAND(ID_STEP_BACK, OnStepBack)
+    ON_COMMAND(ID_STEP_FORWARD, OnStepForward)
+    ON_UPDATE_COMMAND_UI(ID_STEP_BACK, OnUpdateStepBack)
+    ON_UPDATE_COMMAND_UI(ID_STEP_FORWARD, OnUpdateStepForward)
     ON_COMMAND(ID_VIEW_ZOOM_FIT, OnViewZoomFit)
     ON_COMMAND(ID_VIEW_ZOOM_ACTUAL, OnViewZoomActual)
     ON_COMMAND(ID_VIEW_ZOOM_IN, OnViewZoomIn)
@@ -362,6 +367,40 @@ void CMorvaneView::OnUpdateScaleShrink(CCmdUI* pCmdUI)
 void CMorvaneView::OnEditUndo()
 {
     m_gestures.EditUndo();
+}
+
+bool CMorvaneView::CanMoveInHistory()
+{
+    return GetDocument() && GetDocument()->GetWorkImage() && !IsLoading() && !GestureHasCapture();
+}
+
+void CMorvaneView::GoToStep(std::size_t steps)
+{
+    if (!CanMoveInHistory() || !StepHistory::GoTo(*GetDocument(), steps))
+        return;
+    GestureRepaint();
+}
+
+void CMorvaneView::OnStepBack()
+{
+    if (CanMoveInHistory() && StepHistory::Position(*GetDocument()) > 0)
+        GoToStep(StepHistory::Position(*GetDocument()) - 1);
+}
+
+void CMorvaneView::OnStepForward()
+{
+    if (CanMoveInHistory())
+        GoToStep(StepHistory::Position(*GetDocument()) + 1);
+}
+
+void CMorvaneView::OnUpdateStepBack(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanMoveInHistory() && StepHistory::Position(*GetDocument()) > 0);
+}
+
+void CMorvaneView::OnUpdateStepForward(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(CanMoveInHistory() && StepHistory::Position(*GetDocument()) < StepHistory::Length(*GetDocument()));
 }
 
 CMorvaneDoc* CMorvaneView::GestureDocument()

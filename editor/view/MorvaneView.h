@@ -64,6 +64,10 @@ public:
     void OnUpdateScaleGrow(CCmdUI* pCmdUI);
     void OnUpdateScaleShrink(CCmdUI* pCmdUI);
     void OnEditUndo();
+    void OnStepBack();
+    void OnStepForward();
+    void OnUpdateStepBack(CCmdUI* pCmdUI);
+    void OnUpdateStepForward(CCmdUI* pCmdUI);
     void OnViewZoomFit();
     void OnViewZoomActual();
     void OnViewZoomIn();
@@ -120,6 +124,9 @@ private:
     // follow lets the window take the new size.
     void ApplyZoom(int step, std::optional<CPoint> anchor, bool follow);
     bool IsLoading() const;
+    // The history may move: a picture, and no gesture holding the mouse.
+    bool CanMoveInHistory();
+    void GoToStep(std::size_t steps);
     // Shows what the read has added since the last call.
     void ShowRowsRead();
 

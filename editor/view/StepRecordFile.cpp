@@ -41,8 +41,9 @@ bool StepRecordFile::Open(const std::string& path, const StepRecord& record)
     }
     if (!Truncate(0))
         return false;
+    m_lineStarts.clear();
     for (const std::string& line : record.Lines()) {
-        m_nLastLineStart = m_nSize;
+        m_lineStarts.push_back(m_nSize);
         if (!WriteAt(m_nSize, line + '\n'))
             return false;
     }
@@ -54,13 +55,21 @@ bool StepRecordFile::Update(const StepRecord& record, StepRecord::Change change)
     if (m_fd < 0)
         return false;
     switch (change) {
-    case StepRecord::Change::cleared: m_nLastLineStart = 0; return Truncate(0);
+    case StepRecord::Change::cleared: m_lineStarts.clear(); return Truncate(0);
     case StepRecord::Change::appended:
-        m_nLastLineStart = m_nSize;
+        m_lineStarts.push_back(m_nSize);
         return WriteAt(m_nSize, record.Lines().back() + '\n');
     case StepRecord::Change::replacedLast:
         // Cut first, then write: at every moment the file holds whole lines.
-        return Truncate(m_nLastLineStart) && WriteAt(m_nLastLineStart, record.Lines().back() + '\n');
+        return !m_lineStarts.empty() && Truncate(m_lineStarts.back()) &&
+               WriteAt(m_lineStarts.back(), record.Lines().back() + '\n');
+    case StepRecord::Change::removedLast: {
+        if (m_lineStarts.empty())
+            return false;
+        const std::int64_t start = m_lineStarts.back();
+        m_lineStarts.pop_back();
+        return Truncate(start);
+    }
     }
     return false;
 }

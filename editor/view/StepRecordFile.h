@@ -1,12 +1,14 @@
 // Keeps a file equal to a document's step record, one line each: every
 // change of the record reaches the file at once, so a crash of the editor
-// loses no step the record held. Only the last line is ever rewritten.
+// loses no step the record held. Only the last line is ever rewritten or
+// cut off.
 #pragma once
 
 #include "StepRecord.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class StepRecordFile {
 public:
@@ -31,8 +33,8 @@ private:
     bool Fail(int error);
 
     int m_fd = -1;
-    std::int64_t m_nSize = 0;           // bytes in the file
-    std::int64_t m_nLastLineStart = 0;  // where its last line begins
+    std::int64_t m_nSize = 0;                // bytes in the file
+    std::vector<std::int64_t> m_lineStarts;  // where each line begins
     std::string m_strPath;
     std::string m_strProblem;
 };

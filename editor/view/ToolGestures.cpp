@@ -217,6 +217,13 @@ void ToolGestures::ApplyStep()
     if (!image)
         return;
     const bool again = std::visit([](const auto& tool) { return tool.IsApplied(); }, m_tool);
+    // What the history keeps of the steps before this one, before the
+    // picture changes: a gesture going on changes only its own step.
+    StepStates& states = doc->GetStepStates();
+    if (!again)
+        states.KeepLast(*image, doc->GetStepRecord());
+    else if (!doc->GetStepRecord().IsLast(m_recordedLine))
+        states.KeepUndo(*image, doc->GetStepRecord());
     if (again)
         image->RestoreWorking();
     if (std::holds_alternative<CScaleTool>(m_tool)) {
@@ -311,6 +318,7 @@ void ToolGestures::EditUndo()
     WorkImage* image = doc ? doc->GetWorkImage() : nullptr;
     if (!image)
         return;
+    doc->GetStepStates().KeepUndo(*image, doc->GetStepRecord());
     image->RestoreWorking();
     doc->GetStepRecord().Append(FormatGestureStep({GestureStep::undo, {}, {}}));
     m_host.GestureRepaint();

@@ -40,6 +40,7 @@ struct AcceleratorResource {
     bool control;
     bool shift;
     UINT command;
+    bool alt = false;
 };
 
 struct ToolBarResource {

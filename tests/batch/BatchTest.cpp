@@ -1,8 +1,8 @@
-#include "BatchRun.h"
 #include "EditorText.h"
 #include "GestureHosts.h"
 #include "GestureSteps.h"
 #include "SamplePicture.h"
+#include "StepReplay.h"
 #include "TestDocs.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ void expectReplayEqualsSession(const std::function<void(ToolGestures&, ToolGestu
     session(one.gestures, two.gestures);
 
     PictureDoc replay(W, H);
-    BatchRunner runner(replay);
+    StepReplayer runner(replay);
     for (const std::string& line : doc.GetStepRecord().Lines()) {
         std::string problem;
         const std::optional<GestureStep> step = ParseGestureStep(line, &problem);

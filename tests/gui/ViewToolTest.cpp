@@ -1,7 +1,7 @@
-#include "BatchRun.h"
 #include "DisplayColour.h"
 #include "GuiFixture.h"
 #include "Resource.h"
+#include "StepReplay.h"
 
 #include <QColorSpace>
 #include <QPaintEvent>
@@ -40,7 +40,7 @@ struct ViewToolTest : GuiFixture {
     {
         CMorvaneDoc doc;
         EXPECT_TRUE(doc.OnOpenDocument(path.c_str()));
-        BatchRunner runner(doc);
+        StepReplayer runner(doc);
         for (const std::string& s : steps)
             runner.Run(*ParseGestureStep(s));
         const WorkImage* w = doc.GetWorkImage();

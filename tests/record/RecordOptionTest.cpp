@@ -12,6 +12,7 @@
 #include "winlocations.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -186,6 +187,52 @@ TEST_F(RecordOptionTest, AFailedWriteIsToldOnceAndEndsTheRecording)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Die Aufzeichnung ist abgebrochen: Der Datenträger ist voll: " +
                                                       record + " konnte nicht vollständig geschrieben werden."});
     EXPECT_EQ(recorded(), "a:40,30,60,50\n") << "what was recorded stays";
+}
+
+}  // namespace
+
+namespace {
+
+// "Schritt zurück" (Strg+Alt+Z) and "Schritt vor" (Strg+Umschalt+Z) in the
+// window: enabled where there is a step to go to, the recording cut back
+// and written again, the modified flag of the position.
+TEST_F(RecordOptionTest, StepBackAndForwardByKeysKeepTheRecording)
+{
+    ASSERT_TRUE(start(record));
+    auto* doc = dynamic_cast<CMorvaneDoc*>(frame()->GetActiveDocument());
+    QWidget* window = frame()->GetMainWindow();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window)) << "the keys go to the active window";
+    EXPECT_FALSE(frame()->SendCommand(ID_STEP_BACK)) << "nothing to go back to";
+    EXPECT_FALSE(frame()->SendCommand(ID_STEP_FORWARD));
+    drag(QPoint(40, 30), QPoint(60, 50));
+    frame()->SendCommand(ID_TOOL_POINT_B);
+    drag(QPoint(100, 80), QPoint(90, 120));
+    const std::vector<std::uint8_t> after2 = doc->GetWorkImage()->SourceCopy();
+    const std::string both = "a:40,30,60,50\nb:100,80,90,120\n";
+    ASSERT_EQ(recorded(), both);
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(recorded(), "a:40,30,60,50\n");
+    const WorkImage& image = *doc->GetWorkImage();
+    EXPECT_TRUE(std::vector<std::uint8_t>(image.Bits(), image.Bits() + image.BufferSize()) == after2)
+        << "the picture after the first step, which the second began from";
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(recorded(), "");
+    EXPECT_FALSE(doc->IsModified()) << "as opened";
+    EXPECT_FALSE(frame()->SendCommand(ID_STEP_BACK));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(recorded(), both);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(frame()->SendCommand(ID_STEP_FORWARD)) << "nothing ahead";
+
+    // "Rückgängig" is unchanged, and a step of its own.
+    EXPECT_TRUE(image.SourceCopy() == after2) << "the source after going forward, which Rückgängig restores";
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(recorded(), both + "undo\n");
+    EXPECT_TRUE(std::vector<std::uint8_t>(image.Bits(), image.Bits() + image.BufferSize()) == after2);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace

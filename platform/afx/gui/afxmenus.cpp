@@ -267,6 +267,8 @@ void CMDIFrameWnd::ApplyAccelerators(UINT nIDResource)
                 key |= Qt::ControlModifier;
             if (accel.shift)
                 key |= Qt::ShiftModifier;
+            if (accel.alt)
+                key |= Qt::AltModifier;
             // A shortcut of its own, not the menu item's: the menu texts show keys
             // that are deliberately not in the table.
             auto* action = new QAction(m_pWidget);

@@ -1,13 +1,15 @@
 // Replays steps on a document through the editor's gesture layer, with a
-// stand-in for the view's window: capture is a flag, repainting does nothing.
+// stand-in for the view's window: capture is a flag, repainting does nothing
+// (the work image keeps what it wrote for the views). morvane-batch replays
+// its steps so, and the history the steps it goes forward over.
 #pragma once
 
 #include "GestureSteps.h"
 #include "ToolGestures.h"
 
-class BatchRunner : public GestureHost {
+class StepReplayer : public GestureHost {
 public:
-    explicit BatchRunner(CMorvaneDoc& doc);
+    explicit StepReplayer(CMorvaneDoc& doc);
 
     void Run(const GestureStep& step);
 

@@ -1,18 +1,18 @@
-#include "BatchRun.h"
+#include "StepReplay.h"
 
-BatchRunner::BatchRunner(CMorvaneDoc& doc) : m_doc(doc), m_gestures(*this)
+StepReplayer::StepReplayer(CMorvaneDoc& doc) : m_doc(doc), m_gestures(*this)
 {
     m_gestures.InitialUpdate();
 }
 
-void BatchRunner::Drag(CPoint from, CPoint to)
+void StepReplayer::Drag(CPoint from, CPoint to)
 {
     m_gestures.LButtonDown(MK_LBUTTON, from);
     m_gestures.MouseMove(MK_LBUTTON, to);
     m_gestures.LButtonUp(0, to);
 }
 
-void BatchRunner::Run(const GestureStep& step)
+void StepReplayer::Run(const GestureStep& step)
 {
     const std::vector<int>& c = step.coords;
     switch (step.kind) {
