@@ -203,8 +203,8 @@ void WorkImage::WritePatch(const Patch& patch, Buffer to)
     const PixelRect& r = patch.rect;
     if (r.Empty())
         return;
-    const std::size_t rowBytes =
-        static_cast<std::size_t>(m_pixelBytes) * (static_cast<std::size_t>(r.right) - static_cast<std::size_t>(r.left) + 1);
+    const std::size_t rowBytes = static_cast<std::size_t>(m_pixelBytes) *
+                                 (static_cast<std::size_t>(r.right) - static_cast<std::size_t>(r.left) + 1);
     // Either way every tile of r gets its copy: the source keeps its own
     // pixels where bits change, and source pixels can be written only in a copy.
     for (std::int64_t y = r.bottom; y <= r.top; y += kTileSide)

@@ -7,6 +7,7 @@
 #include "PictureFiles.h"
 #include "StepHistory.h"
 #include "StepRecordFile.h"
+#include "StepReplay.h"
 #include "TempDir.h"
 #include "ToolGestures.h"
 #include "afxtesting.h"
@@ -244,6 +245,40 @@ TEST_F(HistoryTest, PastTheBudgetOldStatesAreDroppedAndReplayed)
     EXPECT_EQ(doc->GetStepStates().Kept(1), nullptr);
     EXPECT_NE(doc->GetStepStates().Kept(11), nullptr);
     walk("budget of a few states");
+}
+
+// An extra plane (alpha, the low bytes of 16-bit samples) goes back and
+// forward with the picture: each position as a replay of its steps leaves it.
+TEST_F(HistoryTest, AnExtraPlaneGoesBackAndForwardWithThePicture)
+{
+    const auto withPlane = [](CMorvaneDoc& d) {
+        ByteBuffer plane = AfxAllocBytes(2 * W * H);
+        for (int i = 0; i < 2 * W * H; ++i)
+            plane[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 13 + 5);
+        d.GetWorkImage()->SetExtra(2, std::move(plane));
+    };
+    withPlane(*doc);
+    for (const std::string& action : splitWords(kSequences[1].actions))
+        act(action);
+    for (const std::string& action : splitWords(kSequences[2].actions))
+        act(action);
+    const std::vector<std::string> all = allSteps();
+    const auto planeOf = [](CMorvaneDoc& d, bool source) {
+        const WorkImage& plane = *d.GetWorkImage()->Extra();
+        return source ? plane.SourceCopy() : std::vector<std::uint8_t>(plane.Bits(), plane.Bits() + plane.BufferSize());
+    };
+    for (std::size_t n : {std::size_t{4}, std::size_t{2}, std::size_t{0}, all.size(), std::size_t{6}, std::size_t{5}}) {
+        ASSERT_TRUE(StepHistory::GoTo(*doc, n));
+        std::unique_ptr<CMorvaneDoc> replay = CreateDocumentOfType(DocumentTypeOfFile(picture));
+        ASSERT_TRUE(replay->OnOpenDocument(picture.c_str()));
+        withPlane(*replay);
+        StepReplayer replayer(*replay);
+        for (std::size_t k = 0; k < n; ++k)
+            replayer.Run(*ParseGestureStep(all[k]));
+        EXPECT_TRUE(planeOf(*doc, false) == planeOf(*replay, false)) << "the plane after " << n << " steps";
+        EXPECT_TRUE(planeOf(*doc, true) == planeOf(*replay, true)) << "the plane's source after " << n << " steps";
+        expectReplayed(all, "with a plane");
+    }
 }
 
 // A saved position is unmodified, and stays so only while its steps do.
