@@ -116,17 +116,18 @@ void Image::Load(CArchive& ar)
     orientation = 1;
     Clear();
     Read(ar);
-    MakeUpright();
+    const int turnedFrom = MakeUpright();
     if (!metadata.exif.empty())
-        ExifMakeUpright(metadata.exif);
+        ExifMakeUpright(metadata.exif, turnedFrom);
 }
 
-void Image::MakeUpright()
+int Image::MakeUpright()
 {
     if (orientation == 1 || bitsPerPixel != 24 || !bits) {
         orientation = 1;
-        return;
+        return 1;
     }
+    const int turnedFrom = orientation;
     ByteBuffer upright = AfxAllocBytes(GetBitsSize());
     OrientRows(bits.get(), upright.get(), width, height, orientation);
     prefetch.Stop();
@@ -137,6 +138,7 @@ void Image::MakeUpright()
     orientation = 1;
     ReportRows(0, true);
     ReportRows(height, true);
+    return turnedFrom;
 }
 
 void Image::ReadStoredRows(CArchive& ar)

@@ -146,8 +146,9 @@ protected:
     // this EXIF Orientation, and the open turns it upright once it is read.
     void SetOrientation(int o) { orientation = o; }
     int GetOrientation() const { return orientation; }
-    // The 24-bit rows turned as the Orientation says, and reported whole.
-    void MakeUpright();
+    // The 24-bit rows turned as the Orientation says, and reported whole;
+    // returns the Orientation they were turned from (1: none).
+    int MakeUpright();
     // For readers that take long before their rows exist (a progressive
     // JPEG's scans): the picture's size is reported, with no rows yet.
     void ReportSize(std::uint32_t w, std::uint32_t h);

@@ -9,8 +9,13 @@ namespace {
 constexpr std::uint16_t kOrientationTag = 0x0112;
 constexpr std::uint16_t kThumbnailOffsetTag = 0x0201;
 constexpr std::uint16_t kThumbnailLengthTag = 0x0202;
+constexpr std::uint16_t kExifIfdTag = 0x8769;
 constexpr std::uint16_t kShort = 3;
 constexpr std::uint16_t kLong = 4;
+// The pairs of tags that name a width and a height, or a horizontal and a
+// vertical measure, of IFD0 and of the EXIF IFD: a quarter turn swaps them.
+constexpr std::uint16_t kIfd0Pairs[][2] = {{0x0100, 0x0101}, {0x011A, 0x011B}};
+constexpr std::uint16_t kExifIfdPairs[][2] = {{0xA002, 0xA003}, {0xA20E, 0xA20F}};
 constexpr std::size_t kEntryBytes = 12;
 
 // Reads a TIFF structure's numbers in its byte order; every read outside
@@ -103,6 +108,49 @@ std::optional<Tiff::Ifd> firstIfd(const Tiff& tiff)
     return offset ? tiff.IfdAt(*offset) : std::nullopt;
 }
 
+// Writes a SHORT or LONG into an entry's value field in the structure's
+// byte order; false where the value does not fit the entry's type.
+bool putValue(std::vector<std::uint8_t>& data, const Tiff& tiff, std::uint64_t entry, std::uint32_t value)
+{
+    const auto type = tiff.U16(entry + 2);
+    const int bytes = type == std::optional<std::uint16_t>(kShort) ? 2 : 4;
+    if (bytes == 2 && value > 0xFFFF)
+        return false;
+    std::uint8_t* p = data.data() + entry + 8;
+    for (int i = 0; i < bytes; ++i)
+        p[tiff.BigEndian() ? bytes - 1 - i : i] = static_cast<std::uint8_t>(value >> (8 * i));
+    return true;
+}
+
+// Swaps the values of two entries of one IFD: numbers as numbers (a SHORT
+// and a LONG may pair), anything else (the RATIONAL resolutions, whose
+// field points at the value) as its field where both are of one type.
+// Where either is missing or a number would not fit, both stay.
+void swapValues(std::vector<std::uint8_t>& data, const Tiff& tiff, const Tiff::Ifd& ifd, const std::uint16_t (&pair)[2])
+{
+    const auto first = tiff.FindEntry(ifd, pair[0]);
+    const auto second = tiff.FindEntry(ifd, pair[1]);
+    if (!first || !second)
+        return;
+    const auto a = tiff.Value(*first);
+    const auto b = tiff.Value(*second);
+    if (a && b) {
+        const auto fits = [](const Tiff& t, std::uint64_t entry, std::uint32_t v) {
+            return v <= 0xFFFF || t.U16(entry + 2) == std::optional<std::uint16_t>(kLong);
+        };
+        if (fits(tiff, *first, *b) && fits(tiff, *second, *a)) {
+            putValue(data, tiff, *first, *b);
+            putValue(data, tiff, *second, *a);
+        }
+        return;
+    }
+    if (a || b || tiff.U16(*first + 2) != tiff.U16(*second + 2))
+        return;
+    std::swap_ranges(data.begin() + static_cast<std::ptrdiff_t>(*first + 8),
+                     data.begin() + static_cast<std::ptrdiff_t>(*first + 12),
+                     data.begin() + static_cast<std::ptrdiff_t>(*second + 8));
+}
+
 void zero(std::vector<std::uint8_t>& data, std::uint64_t at, std::uint64_t count)
 {
     if (at >= data.size())
@@ -126,12 +174,23 @@ int ExifOrientation(std::span<const std::uint8_t> data)
     return value && *value >= 1 && *value <= 8 ? *value : 1;
 }
 
-void ExifMakeUpright(std::vector<std::uint8_t>& data)
+void ExifMakeUpright(std::vector<std::uint8_t>& data, int turnedFrom)
 {
     const Tiff tiff(data);
     const auto ifd = firstIfd(tiff);
     if (!ifd)
         return;
+    if (turnedFrom >= 5 && turnedFrom <= 8) {
+        for (const auto& pair : kIfd0Pairs)
+            swapValues(data, tiff, *ifd, pair);
+        const auto exifEntry = tiff.FindEntry(*ifd, kExifIfdTag);
+        const auto exifOffset = exifEntry ? tiff.Value(*exifEntry) : std::nullopt;
+        // An EXIF IFD that is IFD0 itself would swap back what was swapped.
+        const auto exifIfd = exifOffset && *exifOffset != tiff.U32(4) ? tiff.IfdAt(*exifOffset) : std::nullopt;
+        if (exifIfd)
+            for (const auto& pair : kExifIfdPairs)
+                swapValues(data, tiff, *exifIfd, pair);
+    }
     if (const auto entry = tiff.FindEntry(*ifd, kOrientationTag);
         entry && tiff.U16(*entry + 2) == std::optional<std::uint16_t>(kShort)) {
         std::uint8_t* value = data.data() + *entry + 8;

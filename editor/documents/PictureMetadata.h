@@ -58,10 +58,13 @@ inline constexpr std::uint64_t kMetadataItemLimit = std::uint64_t{4} << 20;
 // where it is out of range, or where the structure does not hold together.
 int ExifOrientation(std::span<const std::uint8_t> tiff);
 
-// The EXIF of a picture that has been turned upright: Orientation 1, and the
-// thumbnail (IFD1 and its picture data) cleared and unlinked, since it would
-// still show the picture as it was.
-void ExifMakeUpright(std::vector<std::uint8_t>& tiff);
+// The EXIF of a picture that has been turned upright from that Orientation:
+// Orientation 1; after a quarter turn (5 to 8) the width and height (and
+// the horizontal and vertical resolutions) swapped, in IFD0 and the EXIF
+// IFD, so that they describe the upright picture; and the thumbnail (IFD1
+// and its picture data) cleared and unlinked, since it would still show the
+// picture as it was.
+void ExifMakeUpright(std::vector<std::uint8_t>& tiff, int turnedFrom = 1);
 
 // Turns 24-bit packed rows (bottom row first) of a width × height picture
 // stored with that Orientation upright, into out; width and height become

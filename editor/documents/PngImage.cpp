@@ -44,13 +44,16 @@ namespace {
 // Once the picture's last row is decoded, reading stops: what the file holds
 // after it (more compressed data, more data chunks, the end chunk) is not
 // read, but for the few bytes where a picture's data ends, so that its last
-// checksum is still checked. The stop is a png_error with stopped set.
+// checksum is still checked. The stop is a png_error with stopped set. The
+// chunks after the data (text, eXIf) are then read within the metadata
+// budget, where the picture's data ended as it should.
 struct PngStream {
     CArchive* archive;
     CException* pending;
     std::uint64_t rowsLeft;         // rows the library has yet to decode, every pass counted
     std::size_t trailingAllowance;  // bytes to read once rowsLeft is 0
     bool stopped;                   // reading ended at a complete picture
+    bool afterData = false;         // reading the chunks after the picture's data
 };
 
 constexpr std::uint64_t kRowsUnknown = UINT64_MAX;
@@ -101,7 +104,7 @@ private:
 };
 
 // The chunks the picture's metadata is made of, as the library meets them
-// before the picture data, within the budget.
+// before and after the picture data, within the budget.
 struct KeptChunks {
     std::vector<PictureMetadata::Chunk> chunks;
     std::uint64_t bytes = 0;
@@ -164,9 +167,12 @@ std::vector<std::uint8_t> inflated(std::span<const std::uint8_t> data, std::uint
 // move between formats out of theirs, the rest as it came. The compressed
 // profile and the XMP chunk stay too, so that a PNG gets them back as they
 // were.
+// Taken chunks leave kept, so that those after the picture data can follow.
 void takeMetadata(KeptChunks& kept, PictureMetadata& m)
 {
-    for (PictureMetadata::Chunk& chunk : kept.chunks) {
+    const std::vector<PictureMetadata::Chunk> taken = std::move(kept.chunks);
+    kept.chunks.clear();
+    for (PictureMetadata::Chunk chunk : taken) {
         const std::span<const std::uint8_t> data = chunk.data;
         if (chunk.Is("eXIf")) {
             if (m.exif.empty())
@@ -276,6 +282,7 @@ struct PngWriter {
 extern "C" void PngReadData(png_structp png, png_bytep data, std::size_t length)
 {
     auto* stream = static_cast<PngStream*>(png_get_io_ptr(png));
+    const png_bytep header = length == 8 ? data : nullptr;
     if (stream->rowsLeft == 0) {
         if (length > stream->trailingAllowance) {
             stream->stopped = true;
@@ -297,6 +304,11 @@ extern "C" void PngReadData(png_structp png, png_bytep data, std::size_t length)
     }
     if (!complete)
         png_error(png, stream->pending ? "read error" : "unexpected end of file");
+    // More picture data after the picture holds no metadata and may be
+    // long: reading the end stops at its chunk's header (which the library
+    // reads as 8 bytes of their own).
+    if (stream->afterData && header && std::memcmp(header + 4, "IDAT", 4) == 0)
+        png_error(png, "data after the picture");
 }
 
 extern "C" void PngWriteData(png_structp png, png_bytep data, std::size_t length)
@@ -429,6 +441,18 @@ bool readImage(PngReader& r, png_bytepp rows)
     if (setjmp(png_jmpbuf(r.png)))
         return r.stream.stopped;
     png_read_image(r.png, rows);
+    return true;
+}
+
+// The chunks after the picture's data up to the end chunk, kept as before
+// it; false where the file ends early, is damaged there or holds more than
+// the trailing allowance, which leaves the picture as it is.
+bool readEnd(PngReader& r)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    // Without the information record the library skips every chunk.
+    png_read_end(r.png, r.info);
     return true;
 }
 
@@ -674,6 +698,22 @@ void PngImage::Read(CArchive& ar)
     }
     if (!read)
         throwFailure(r.stream.pending, PngException::readFailed);
+    // A stop left the library where it cannot go on.
+    if (r.stream.stopped)
+        return;
+    r.stream.trailingAllowance = kMetadataBudget;
+    r.stream.afterData = true;
+    readEnd(r);
+    if (r.stream.pending) {
+        // The picture is whole; a failure to read past it loses nothing.
+        r.stream.pending->Delete();
+        r.stream.pending = nullptr;
+    }
+    const bool hadExif = !metadata.exif.empty();
+    takeMetadata(kept, metadata);
+    // An eXIf after the data still says how the picture stands.
+    if (!hadExif && !metadata.exif.empty())
+        SetOrientation(ExifOrientation(metadata.exif));
 }
 
 void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)

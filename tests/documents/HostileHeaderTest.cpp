@@ -6,6 +6,7 @@
 #include "DocFixture.h"
 #include "EditorText.h"
 #include "JpgImage.h"
+#include "PictureMetadata.h"
 #include "PngImage.h"
 #include "afxmem.h"
 
@@ -223,9 +224,12 @@ std::vector<std::uint8_t> openedRows(std::uint32_t width, std::uint32_t height)
     return rows;
 }
 
-// A whole width x height picture, with extra chunks before its data.
-std::vector<std::uint8_t> pngPicture(std::uint32_t width, std::uint32_t height,
-                                     const std::vector<std::pair<const char*, std::vector<std::uint8_t>>>& extra = {})
+using PngChunks = std::vector<std::pair<const char*, std::vector<std::uint8_t>>>;
+
+// A whole width x height picture, with extra chunks before its data and
+// after it.
+std::vector<std::uint8_t> pngPicture(std::uint32_t width, std::uint32_t height, const PngChunks& extra = {},
+                                     const PngChunks& after = {})
 {
     const std::vector<std::uint8_t> rows = pngRows(width, height);
     std::vector<std::uint8_t> packed(compressBound(rows.size()));
@@ -236,7 +240,10 @@ std::vector<std::uint8_t> pngPicture(std::uint32_t width, std::uint32_t height,
     file.header(width, height);
     for (const auto& [type, data] : extra)
         file.chunk(type, data);
-    return file.chunk("IDAT", packed).chunk("IEND", {}).bytes;
+    file.chunk("IDAT", packed);
+    for (const auto& [type, data] : after)
+        file.chunk(type, data);
+    return file.chunk("IEND", {}).bytes;
 }
 
 // A PNG signature, the IHDR chunk of an 8-bit RGB picture and no data.
@@ -690,18 +697,50 @@ TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
 
     struct PngCase {
         const char* what;
-        std::vector<std::pair<const char*, std::vector<std::uint8_t>>> chunks;
+        PngChunks chunks;
+        PngChunks after;
     };
+    const std::vector<std::uint8_t> manyTexts = [] {
+        // 20 MB of small text chunks after the data: more than a reader keeps.
+        PngFile texts;
+        texts.bytes.clear();
+        const std::vector<std::uint8_t> text = withSignature("Comment\0"sv, std::vector<std::uint8_t>(4000, 'x'));
+        for (int i = 0; i < 5000; ++i)
+            texts.chunk("tEXt", text);
+        return texts.bytes;
+    }();
     const PngCase pngs[] = {
-        {"eXIf Orientation 99", {{"eXIf", exifWithOrientation(99)}}},
-        {"eXIf outside itself", {{"eXIf", exifWithOrientation(3, 4000)}}},
-        {"a profile of noise", {{"iCCP", withSignature("ICC profile\0\0"sv, noise)}}},
+        {"eXIf Orientation 99", {{"eXIf", exifWithOrientation(99)}}, {}},
+        {"eXIf outside itself", {{"eXIf", exifWithOrientation(3, 4000)}}, {}},
+        {"a profile of noise", {{"iCCP", withSignature("ICC profile\0\0"sv, noise)}}, {}},
+        {"eXIf Orientation 0 after the data", {}, {{"eXIf", exifWithOrientation(0)}}},
+        {"eXIf outside itself after the data", {}, {{"eXIf", exifWithOrientation(6, 0xFFFFFFF0)}}},
+        {"a second eXIf after the data", {{"eXIf", exifWithOrientation(1)}}, {{"eXIf", exifWithOrientation(6)}}},
+        {"a profile of noise after the data", {}, {{"iCCP", withSignature("ICC profile\0\0"sv, noise)}}},
+        {"more data after the data", {}, {{"IDAT", noise}}},
     };
     for (const PngCase& c : pngs) {
         SCOPED_TRACE(c.what);
-        const auto doc = openCheaply<CMorvaneDocPng>(c.what, pngPicture(40, 30, c.chunks));
+        const auto doc = openCheaply<CMorvaneDocPng>(c.what, pngPicture(40, 30, c.chunks, c.after));
         ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
         EXPECT_EQ(packedRows(*doc), openedRows(40, 30));
+    }
+    // After the data: a file that ends inside a chunk, and chunks of text
+    // beyond what a reader keeps.
+    std::vector<std::uint8_t> cut = pngPicture(40, 30, {}, {{"tEXt", withSignature("Comment\0"sv, noise)}});
+    cut.resize(cut.size() - 30000);
+    std::vector<std::uint8_t> endless = pngPicture(40, 30);
+    endless.insert(endless.end() - 12, manyTexts.begin(), manyTexts.end());
+    for (const auto& [what, file] :
+         {std::pair{"cut off after the data", cut}, std::pair{"20 MB of text after the data", endless}}) {
+        SCOPED_TRACE(what);
+        const auto doc = openCheaply<CMorvaneDocPng>(what, file);
+        ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        EXPECT_EQ(packedRows(*doc), openedRows(40, 30));
+        std::uint64_t kept = 0;
+        for (const auto& chunk : doc->GetMetadata().pngChunks)
+            kept += chunk.data.size();
+        EXPECT_LE(kept, kMetadataBudget);
     }
     // 16 MB of XMP in one chunk, before the picture's data.
     const std::vector<std::uint8_t> plain = pngPicture(40, 30);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <zlib.h>
 
 namespace {
 
@@ -87,7 +88,8 @@ bool kept(const std::string& line, bool sameFormat)
     static const char* const kOwn[] = {"[IPTC]", "[File]      Comment", "[PNG]           Comment",
                                        "[PNG]           Gamma", "[PNG]           WhitePoint"};
     const auto starts = [&](const char* prefix) { return line.rfind(prefix, 0) == 0; };
-    if (line.find("Orientation") != std::string::npos || starts("[XMP-x]"))
+    if (line.find("Orientation") != std::string::npos || line.find("ExifImage") != std::string::npos ||
+        starts("[XMP-x]"))
         return false;
     return std::any_of(std::begin(kMoving), std::end(kMoving), starts) ||
            (sameFormat && std::any_of(std::begin(kOwn), std::end(kOwn), starts));
@@ -181,6 +183,8 @@ TEST_F(MetadataTest, SavingKeepsWhatTheFileCarried)
                                       "-Make=Telefon",
                                       "-Model=X 1",
                                       "-DateTimeOriginal=2024:05:06 07:08:09",
+                                      "-ExifImageWidth=23",
+                                      "-ExifImageHeight=14",
                                       "-XMP-dc:Title=Titel",
                                       "-XMP-dc:Subject=Baum",
                                       "-ICC_Profile<=" + profile};
@@ -213,9 +217,56 @@ TEST_F(MetadataTest, SavingKeepsWhatTheFileCarried)
         const bool same = from == to;
         EXPECT_EQ(keptTags(after, same), keptTags(before, same));
         EXPECT_FALSE(keptTags(before, same).empty());
-        ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-n", "-Orientation", "-ThumbnailImage", "-ImageSize", target}), 0);
-        EXPECT_EQ(readFileText(dir.file("tool.log")), "1\n14 23\n");
+        // The stored picture was 23 wide; upright it is 14, and its EXIF says so.
+        ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-n", "-Orientation", "-ThumbnailImage", "-ImageSize",
+                                         "-ExifImageWidth", "-ExifImageHeight", target}),
+                  0);
+        EXPECT_EQ(readFileText(dir.file("tool.log")), "1\n14 23\n14\n23\n");
     }
+}
+
+// ImageMagick writes its text chunks after the picture's data, and an eXIf
+// may stand there too: both are read. The EXIF's Orientation turns the
+// picture, and a save keeps the comment and the EXIF.
+TEST_F(MetadataTest, ChunksAfterThePictureDataAreKept)
+{
+    const std::string source = dir.file("late.png");
+    ASSERT_EQ(run(MORVANE_CONVERT, {"-size", "23x14", "gradient:red-blue", "-set", "comment", "nach den Daten",
+                                    "-define", "png:exclude-chunks=date,time", "PNG24:" + source}),
+              0);
+    std::vector<std::uint8_t> bytes = readFile(source);
+    const auto find = [&](std::string_view what) {
+        return std::search(bytes.begin(), bytes.end(), what.begin(), what.end()) - bytes.begin();
+    };
+    ASSERT_LT(find("IDAT"), find("nach den Daten"));
+    // An eXIf saying Orientation 6, just before the end chunk.
+    const std::vector<std::uint8_t> exif = [&] {
+        const std::string tiffPath = dir.file("exif.jpg");
+        makePicture("exif.jpg");
+        EXPECT_EQ(
+            run(MORVANE_EXIFTOOL, {"-q", "-overwrite_original", "-n", "-Orientation=6", "-Make=Telefon", tiffPath}), 0);
+        EXPECT_EQ(run(MORVANE_EXIFTOOL, {"-b", "-EXIF", tiffPath}), 0);
+        return readFile(dir.file("tool.log"));
+    }();
+    ASSERT_GT(exif.size(), 8u);
+    std::vector<std::uint8_t> chunk;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<std::uint8_t>(exif.size() >> shift));
+    chunk.insert(chunk.end(), {'e', 'X', 'I', 'f'});
+    chunk.insert(chunk.end(), exif.begin(), exif.end());
+    const auto crc = static_cast<std::uint32_t>(crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4)));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    bytes.insert(bytes.end() - 12, chunk.begin(), chunk.end());
+    writeFile(source, bytes);
+
+    const std::unique_ptr<CMorvaneDoc> doc = openFile("png", source);
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->GetImageSize(), CSize(14, 23));
+    const std::string target = dir.file("saved.png");
+    ASSERT_TRUE(doc->OnSaveDocument(target.c_str()));
+    ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-n", "-PNG:Comment", "-Make", "-Orientation", "-ImageSize", target}), 0);
+    EXPECT_EQ(readFileText(dir.file("tool.log")), "nach den Daten\nTelefon\n1\n14 23\n");
 }
 
 // A file without metadata gets none: the writers add nothing of their own.
@@ -341,6 +392,45 @@ TEST(ExifOrientation, UprightClearsTheThumbnailAndKeepsTheRest)
         EXPECT_TRUE(std::all_of(exif.begin() + static_cast<std::ptrdiff_t>(expected.size()), exif.end(),
                                 [](std::uint8_t b) { return b == 0; }));
     }
+}
+
+// After a quarter turn the width and height (and the two resolutions) of
+// IFD0 describe the upright picture; a half turn or a mirror keeps them,
+// and a pair that cannot be swapped whole stays as it was.
+TEST(ExifOrientation, AQuarterTurnSwapsTheSizes)
+{
+    using Entries = std::vector<std::array<std::uint32_t, 4>>;
+    struct Case {
+        const char* what;
+        int orientation;
+        Entries before;
+        Entries after;
+    } cases[] = {
+        {"LONG and SHORT", 6, {{0x0100, 4, 1, 640}, {0x0101, 3, 1, 480}}, {{0x0100, 4, 1, 480}, {0x0101, 3, 1, 640}}},
+        {"turned anticlockwise", 8, {{0x0100, 3, 1, 64}, {0x0101, 3, 1, 48}}, {{0x0100, 3, 1, 48}, {0x0101, 3, 1, 64}}},
+        {"transposed", 5, {{0x0100, 4, 1, 7}, {0x0101, 4, 1, 9}}, {{0x0100, 4, 1, 9}, {0x0101, 4, 1, 7}}},
+        {"the resolutions", 7, {{0x011A, 5, 1, 100}, {0x011B, 5, 1, 200}}, {{0x011A, 5, 1, 200}, {0x011B, 5, 1, 100}}},
+        {"half turn", 3, {{0x0100, 4, 1, 640}, {0x0101, 3, 1, 480}}, {{0x0100, 4, 1, 640}, {0x0101, 3, 1, 480}}},
+        {"too wide for the SHORT",
+         6,
+         {{0x0100, 4, 1, 70000}, {0x0101, 3, 1, 480}},
+         {{0x0100, 4, 1, 70000}, {0x0101, 3, 1, 480}}},
+        {"width alone", 6, {{0x0100, 4, 1, 640}}, {{0x0100, 4, 1, 640}}},
+        {"a resolution and a number",
+         6,
+         {{0x011A, 5, 1, 100}, {0x011B, 4, 1, 200}},
+         {{0x011A, 5, 1, 100}, {0x011B, 4, 1, 200}}},
+    };
+    for (const bool big : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (big ? ", big-endian" : ""));
+            Entries before = c.before, after = c.after;
+            before.push_back({0x0112, 3, 1, static_cast<std::uint32_t>(c.orientation)});
+            after.push_back({0x0112, 3, 1, 1});
+            std::vector<std::uint8_t> exif = tiff(big, before, false);
+            ExifMakeUpright(exif, c.orientation);
+            EXPECT_EQ(exif, tiff(big, after, false));
+        }
 }
 
 }  // namespace
