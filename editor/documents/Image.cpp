@@ -29,6 +29,25 @@ void Image::Clear()
     fileChannels = FileChannels();
     borrowedRows = nullptr;
     borrowedStride = 0;
+    extra.reset();
+    planeLayout = PlaneLayout();
+    borrowedExtra = nullptr;
+    borrowedExtraStride = 0;
+}
+
+void Image::CreateExtra(const PlaneLayout& layout)
+{
+    planeLayout = layout;
+    extra = layout.Empty()
+                ? ByteBuffer()
+                : AfxAllocBytes(AfxPictureBytes(width, height, 8 * static_cast<unsigned>(layout.Bytes()), 1).bytes);
+}
+
+void Image::BorrowExtra(const PlaneLayout& layout, const std::uint8_t* rows, std::int64_t stride)
+{
+    planeLayout = layout;
+    borrowedExtra = rows;
+    borrowedExtraStride = stride;
 }
 
 void Image::BorrowRows(std::uint32_t w, std::uint32_t h, const std::uint8_t* rows, std::int64_t stride)
@@ -129,6 +148,13 @@ int Image::MakeUpright()
     }
     const int turnedFrom = orientation;
     ByteBuffer upright = AfxAllocBytes(GetBitsSize());
+    if (extra) {
+        // The plane first, while width and height are still the stored ones.
+        ByteBuffer plane = AfxAllocBytes(static_cast<std::uint64_t>(planeLayout.Bytes()) * width * height);
+        std::uint32_t w = width, h = height;
+        OrientRows(extra.get(), plane.get(), w, h, orientation, planeLayout.Bytes());
+        extra = std::move(plane);
+    }
     OrientRows(bits.get(), upright.get(), width, height, orientation);
     prefetch.Stop();
     if (progress)

@@ -4,6 +4,7 @@
 
 #include "LoadProgress.h"
 #include "PictureMetadata.h"
+#include "PicturePlanes.h"
 #include "afxfile.h"
 #include "afxmem.h"
 
@@ -88,6 +89,22 @@ public:
     // at rows + i · stride; stride is at least 3 · w, the rest of each row
     // its fill. The rows must outlive the Write.
     void BorrowRows(std::uint32_t w, std::uint32_t h, const std::uint8_t* rows, std::int64_t stride);
+    // The extra plane (PicturePlanes.h): height rows of layout.Bytes() · width
+    // bytes without fill, bottom row first, made by the reader beside bits.
+    void CreateExtra(const PlaneLayout& layout);
+    const PlaneLayout& GetPlaneLayout() const { return planeLayout; }
+    std::uint8_t* GetExtra() const { return extra.get(); }
+    ByteBuffer ReleaseExtra() { return std::move(extra); }
+    // Saving: the plane's rows as they lie, row i at rows + i · stride.
+    void BorrowExtra(const PlaneLayout& layout, const std::uint8_t* rows, std::int64_t stride);
+    const std::uint8_t* ExtraRowToWrite(std::uint32_t i) const
+    {
+        return borrowedExtra ? borrowedExtra + i * borrowedExtraStride
+                             : extra.get() + i * static_cast<std::int64_t>(planeLayout.Bytes()) * width;
+    }
+    // Whether this format's writer keeps a plane of that layout; a plane it
+    // does not keep is flattened into the picture before it writes.
+    virtual bool KeepsPlane(const PlaneLayout&) const { return false; }
     // Row i, bottom row first, of what Write writes: the borrowed rows or bits.
     const std::uint8_t* RowToWrite(std::uint32_t i) const
     {
@@ -166,6 +183,10 @@ protected:
     FileChannels fileChannels;
     const std::uint8_t* borrowedRows = nullptr;
     std::int64_t borrowedStride = 0;
+    ByteBuffer extra;
+    PlaneLayout planeLayout;
+    const std::uint8_t* borrowedExtra = nullptr;
+    std::int64_t borrowedExtraStride = 0;
     LoadProgress* progress = nullptr;
     PictureMetadata metadata;
     int orientation = 1;

@@ -32,6 +32,7 @@ void CMorvaneDoc::DeleteContents()
     m_pDisplayColour.reset();
     m_bDisplayColourMade = false;
     m_fileChannels = FileChannels();
+    m_planeLayout = PlaneLayout();
     CDocument::DeleteContents();
 }
 
@@ -63,8 +64,10 @@ void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
     m_pDisplayColour.reset();
     m_bDisplayColourMade = false;
     m_fileChannels = other.m_fileChannels;
+    m_planeLayout = other.m_planeLayout;
     other.m_size = CSize();
     other.m_fileChannels = FileChannels();
+    other.m_planeLayout = PlaneLayout();
 }
 
 const DisplayColour* CMorvaneDoc::GetDisplayColour()
@@ -231,6 +234,11 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
     if (m_pLoadProgress)
         m_pLoadProgress->RowsMoving();
     m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->ReleaseBits());
+    m_planeLayout = image->GetPlaneLayout();
+    if (!m_planeLayout.Empty() && image->GetExtra())
+        m_pWorkImage->SetExtra(m_planeLayout.Bytes(), image->ReleaseExtra());
+    else
+        m_planeLayout = PlaneLayout();
     // A new picture: the steps recorded on the old one no longer apply.
     m_stepRecord.Clear();
     m_stepStates.Clear();
@@ -259,19 +267,53 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const JpegSaveOptions* options)
     // The writer takes the work image's rows as they lie, fill and all: no
     // second copy of the picture is made to save it.
     std::unique_ptr<Image> image = DocumentTypeOfClass(GetRuntimeClass()).createImage();
-    image->BorrowRows(width, height, bits, m_pWorkImage->stride);
+    const WorkImage* plane = m_pWorkImage->Extra();
+    ByteBuffer flattened;
+    if (plane && image->KeepsPlane(m_planeLayout)) {
+        image->BorrowRows(width, height, bits, m_pWorkImage->stride);
+        image->BorrowExtra(m_planeLayout, plane->Bits(), plane->stride);
+    } else if (plane) {
+        // A format that cannot hold the plane gets the picture as a reader
+        // of 8-bit pictures makes it: composited over white, rounded.
+        const std::uint64_t rowBytes = 3 * static_cast<std::uint64_t>(width);
+        flattened = AfxAllocBytes(AfxPictureBytes(width, height, 24, 1).bytes);
+        for (std::uint32_t y = 0; y < height; ++y)
+            FlattenRow(bits + y * m_pWorkImage->stride, plane->Bits() + y * plane->stride, m_planeLayout, width,
+                       flattened.get() + y * rowBytes);
+        image->BorrowRows(width, height, flattened.get(), static_cast<std::int64_t>(rowBytes));
+    } else {
+        image->BorrowRows(width, height, bits, m_pWorkImage->stride);
+    }
     image->SetResolution(m_nXPelsPerMeter, m_nYPelsPerMeter);
     image->SetMetadata(m_metadata);
     // Reported there; the save as a whole has failed.
     reportImageFailure([&] { image->Write(ar, 0, options); }, AfxThrowUserException);
 }
 
+FileChannels CMorvaneDoc::SaveWouldLose() const
+{
+    if (!m_pWorkImage)
+        return FileChannels();
+    const WorkImage* plane = m_pWorkImage->Extra();
+    if (!plane)
+        return m_fileChannels;
+    if (DocumentTypeOfClass(GetRuntimeClass()).createImage()->KeepsPlane(m_planeLayout))
+        return FileChannels();
+    // As the picture is now: a warp may have moved every transparent pixel
+    // out of it.
+    FileChannels lost;
+    lost.alpha = PlaneHasTransparency(plane->Bits(), plane->stride, m_planeLayout,
+                                      static_cast<std::uint32_t>(m_size.cx), static_cast<std::uint32_t>(m_size.cy));
+    lost.sampleBits = m_planeLayout.Sixteen() ? m_fileChannels.sampleBits : 8;
+    return lost;
+}
+
 BOOL CMorvaneDoc::ConfirmSaveLosses() const
 {
-    // Every writer writes 8-bit blue, green and red, without alpha.
-    if (!m_pWorkImage || !m_fileChannels.MoreThanThePicture())
+    const FileChannels lost = SaveWouldLose();
+    if (!lost.MoreThanThePicture())
         return TRUE;
-    const std::string text = EditorText::SaveLoses(m_fileChannels.alpha, m_fileChannels.sampleBits);
+    const std::string text = EditorText::SaveLoses(lost.alpha, lost.sampleBits);
     return AfxMessageBox(text.c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION, 0) == IDOK;
 }
 

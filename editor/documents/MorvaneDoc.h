@@ -38,6 +38,8 @@ public:
     // What the picture's file held that the picture does not (transparency,
     // deeper samples); nothing once the picture has been saved.
     const FileChannels& GetFileChannels() const { return m_fileChannels; }
+    // What the bytes of the work image's extra plane are (empty without one).
+    const PlaneLayout& GetPlaneLayout() const { return m_planeLayout; }
 
     // The next opens report their rows to progress and end when it is
     // cancelled; null (as it starts) for an open that reports nothing.
@@ -109,6 +111,8 @@ protected:
     // asks whether to save anyway; TRUE when there is nothing to lose or OK
     // was chosen.
     BOOL ConfirmSaveLosses() const;
+    // What a save in the document's type would not write of the picture.
+    FileChannels SaveWouldLose() const;
     // After a save: the file now holds what the picture holds.
     void SavedWhole()
     {
@@ -133,6 +137,7 @@ protected:
     std::unique_ptr<DisplayColour> m_pDisplayColour;
     bool m_bDisplayColourMade = false;
     FileChannels m_fileChannels;
+    PlaneLayout m_planeLayout;
     LoadProgress* m_pLoadProgress = nullptr;
 
 private:

@@ -234,7 +234,8 @@ bool RowsAreGrey(const std::uint8_t* rows, std::int64_t stride, std::uint32_t wi
     return true;
 }
 
-void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width, std::uint32_t& height, int orientation)
+void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width, std::uint32_t& height, int orientation,
+                int pixelBytes)
 {
     // The stored pixel (sx, sy), counted from the top left, of the upright
     // pixel (x, y) is sx = a·x + b·y + c, sy = d·x + e·y + f.
@@ -256,26 +257,32 @@ void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width,
     // clang-format on
     const Map& m = kMaps[orientation >= 1 && orientation <= 8 ? orientation : 1];
     const std::int64_t w = width, h = height;
-    const std::int64_t rowIn = 3 * w;
+    const std::int64_t b = pixelBytes;
+    const std::int64_t rowIn = b * w;
     const bool turned = orientation >= 5 && orientation <= 8;
     const std::int64_t outW = turned ? h : w, outH = turned ? w : h;
     const std::int64_t c = m.cFromWidth ? w - 1 : 0, f = m.fFromHeight ? h - 1 : 0;
-    // Bottom-up rows: the stored (sx, sy) lies at (h − 1 − sy) · rowIn + 3 · sx.
-    const std::int64_t origin = (h - 1 - f) * rowIn + 3 * c;
-    const std::int64_t stepX = 3 * m.a - m.d * rowIn;
-    const std::int64_t stepY = 3 * m.b - m.e * rowIn;
+    // Bottom-up rows: the stored (sx, sy) lies at (h − 1 − sy) · rowIn + b · sx.
+    const std::int64_t origin = (h - 1 - f) * rowIn + b * c;
+    const std::int64_t stepX = b * m.a - m.d * rowIn;
+    const std::int64_t stepY = b * m.b - m.e * rowIn;
     // In tiles, so that turning reads as few cache lines as it writes.
     constexpr std::int64_t kTile = 64;
     for (std::int64_t ty = 0; ty < outH; ty += kTile)
         for (std::int64_t tx = 0; tx < outW; tx += kTile) {
             const std::int64_t yEnd = std::min(ty + kTile, outH), xEnd = std::min(tx + kTile, outW);
             for (std::int64_t y = ty; y < yEnd; ++y) {
-                std::uint8_t* o = out + (outH - 1 - y) * 3 * outW + 3 * tx;
+                std::uint8_t* o = out + (outH - 1 - y) * b * outW + b * tx;
                 const std::uint8_t* s = in + origin + tx * stepX + y * stepY;
-                for (std::int64_t x = tx; x < xEnd; ++x, o += 3, s += stepX) {
-                    o[0] = s[0];
-                    o[1] = s[1];
-                    o[2] = s[2];
+                if (b == 3) {
+                    for (std::int64_t x = tx; x < xEnd; ++x, o += 3, s += stepX) {
+                        o[0] = s[0];
+                        o[1] = s[1];
+                        o[2] = s[2];
+                    }
+                } else {
+                    for (std::int64_t x = tx; x < xEnd; ++x, o += b, s += stepX)
+                        std::memcpy(o, s, static_cast<std::size_t>(b));
                 }
             }
         }

@@ -39,6 +39,8 @@ struct PictureMetadata {
     int greyBits = 0;
     std::vector<std::uint8_t> palette;
     int paletteBits = 0;
+    // A PNG palette's transparency (tRNS): the alpha of its first entries.
+    std::vector<std::uint8_t> paletteAlpha;
 
     // No bytes to write beside the pixels.
     bool Empty() const
@@ -79,5 +81,6 @@ bool ProfileFits(std::span<const std::uint8_t> profile, bool grey);
 bool RowsAreGrey(const std::uint8_t* rows, std::int64_t stride, std::uint32_t width, std::uint32_t height,
                  unsigned step = 1);
 
-void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width, std::uint32_t& height,
-                int orientation);
+// Pixels of pixelBytes bytes, rows packed, bottom row first.
+void OrientRows(const std::uint8_t* in, std::uint8_t* out, std::uint32_t& width, std::uint32_t& height, int orientation,
+                int pixelBytes = 3);

@@ -385,17 +385,16 @@ bool readHeader(PngReader& r)
     png_set_bgr(r.png);
     const bool alpha = (png_get_color_type(r.png, r.info) & PNG_COLOR_MASK_ALPHA) != 0 ||
                        png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
-    // With alpha, 16-bit samples are composited before they are rounded to 8 bits.
+    // 16-bit samples stay 16 bits: the picture takes their high bytes, the
+    // extra plane their low bytes.
     const bool sixteen = png_get_bit_depth(r.png, r.info) == 16;
     r.sampleBits = sixteen ? 16 : 8;
-    if (sixteen && !alpha)
-        png_set_scale_16(r.png);
     // The library puts the passes of an interlaced file together in the
-    // caller's rows only when they are the picture's; rows that are
-    // composited come pass by pass, each pixel straight to its place, so
-    // that no whole picture of them is held.
+    // caller's rows only when they are the picture's; rows that are split
+    // into the picture and its plane come pass by pass, each pixel straight
+    // to its place, so that no whole picture of them is held.
     r.interlaced = png_get_interlace_type(r.png, r.info) == PNG_INTERLACE_ADAM7;
-    if (r.interlaced && !alpha)
+    if (r.interlaced && !alpha && !sixteen)
         png_set_interlace_handling(r.png);
     png_set_read_user_transform_fn(r.png, PngRowDecoded);
     png_set_user_transform_info(r.png, &r.stream, 0, 0);
@@ -403,7 +402,7 @@ bool readHeader(PngReader& r)
     r.width = png_get_image_width(r.png, r.info);
     r.height = png_get_image_height(r.png, r.info);
     r.channels = alpha ? 4 : 3;
-    r.bitDepth = sixteen && alpha ? 16 : 8;
+    r.bitDepth = sixteen ? 16 : 8;
     r.rowBytes = std::uint64_t(r.width) * r.channels * (r.bitDepth / 8);
     r.stream.rowsLeft = rowsToDecode(r.width, r.height, r.interlaced);
     png_uint_32 x = 0, y = 0;
@@ -465,30 +464,43 @@ bool readRow(PngReader& r, png_bytep row)
     return true;
 }
 
-// Blue, green, red and alpha samples (8 or 16 bits, most significant byte
-// first) of width pixels composited over white into 24-bit pixels step
-// bytes apart; false when some pixel was not opaque.
-bool compositeRow(const std::uint8_t* in, std::uint8_t* out, std::uint32_t width, int bitDepth, std::size_t step = 3)
+// The extra plane of a file's pixels after the transformations.
+PlaneLayout layoutOf(const PngReader& r)
+{
+    PlaneLayout layout;
+    layout.alpha = r.channels == 4;
+    if (r.bitDepth == 16) {
+        layout.lowColourBytes = (r.fileColourType & ~PNG_COLOR_MASK_ALPHA) == PNG_COLOR_TYPE_GRAY ? 1 : 3;
+        layout.lowAlpha = layout.alpha;
+    }
+    return layout;
+}
+
+// Blue, green, red (and alpha) samples of 8 or 16 bits, most significant
+// byte first, of width pixels into the picture's pixels (their high bytes)
+// and the plane's, every spread-th pixel of each; false when some pixel was
+// not opaque.
+bool splitRow(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* plane, std::uint32_t width,
+              const PngReader& r, const PlaneLayout& layout, std::size_t spread = 1)
 {
     unsigned opaque = 1;
-    if (bitDepth == 8) {
-        for (std::uint32_t x = 0; x < width; ++x, in += 4, out += step) {
-            const unsigned a = in[3];
-            opaque &= a == 255;
+    const int sample = r.bitDepth / 8;
+    const std::size_t planeStep = static_cast<std::size_t>(layout.Bytes()) * spread;
+    for (std::uint32_t x = 0; x < width; ++x, in += r.channels * sample, out += 3 * spread, plane += planeStep) {
+        for (int c = 0; c < 3; ++c)
+            out[c] = in[c * sample];
+        std::uint8_t* p = plane;
+        if (layout.alpha) {
+            *p++ = in[3 * sample];
+            opaque &= in[3 * sample] == 255 && in[4 * sample - 1] == 255;
+        }
+        if (layout.lowColourBytes == 1)
+            *p++ = in[1];
+        else if (layout.lowColourBytes == 3)
             for (int c = 0; c < 3; ++c)
-                out[c] = CompositeOverWhite(in[c], a);
-        }
-        return opaque != 0;
-    }
-    for (std::uint32_t x = 0; x < width; ++x, in += 8, out += step) {
-        const std::uint64_t a = unsigned(in[6]) << 8 | in[7];
-        opaque &= a == 65535;
-        for (int c = 0; c < 3; ++c) {
-            const std::uint64_t sample = unsigned(in[2 * c]) << 8 | in[2 * c + 1];
-            const auto composite = static_cast<unsigned>((sample * a + 65535 * (65535 - a) + 32767) / 65535);
-            // Rounded to 8 bits as libpng scales 16-bit samples.
-            out[c] = static_cast<std::uint8_t>((composite + 128) / 257);
-        }
+                *p++ = in[2 * c + 1];
+        if (layout.lowAlpha)
+            *p = in[7];
     }
     return opaque != 0;
 }
@@ -506,56 +518,112 @@ void writeChunks(png_structp png, const std::vector<PictureMetadata::Chunk>& chu
 struct PngForm {
     int colourType = PNG_COLOR_TYPE_RGB;
     int depth = 8;
+    PlaneLayout layout;                              // the plane written beside the colour
     unsigned greyStep = 1;                           // grey: the 8-bit value of one step of the file's depth
     std::vector<png_color> palette;                  // palette: the file's entries
     std::unordered_map<std::uint32_t, int> indexOf;  // palette: each colour's first entry
     ByteBuffer row;                                  // grey and palette: one row of samples
 
-    static std::uint32_t Key(const std::uint8_t* bgr) { return bgr[0] | bgr[1] << 8 | std::uint32_t(bgr[2]) << 16; }
+    std::vector<png_byte> paletteAlpha;  // palette: the file's tRNS entries
+    ByteBuffer samples;                  // with a plane: one row as the file holds it
+
+    static std::uint32_t Key(const std::uint8_t* bgr, unsigned alpha = 255)
+    {
+        return bgr[0] | bgr[1] << 8 | std::uint32_t(bgr[2]) << 16 | std::uint32_t(alpha) << 24;
+    }
 };
+
+// The alpha of a pixel of the plane, 255 without one.
+inline unsigned alphaAt(const Image& image, const PngForm& form, std::uint32_t x, std::uint32_t y)
+{
+    return form.layout.alpha ? image.ExtraRowToWrite(y)[x * static_cast<std::uint32_t>(form.layout.Bytes())] : 255;
+}
 
 PngForm formFor(const Image& image, const PictureMetadata& m)
 {
     PngForm form;
+    form.layout = image.GetPlaneLayout();
+    const bool alpha = form.layout.alpha;
     const std::uint32_t width = image.GetWidth(), height = image.GetHeight();
     if (m.greyBits > 0) {
-        const int depth = std::min(m.greyBits, 8);
-        const unsigned step = 255u / ((1u << depth) - 1);
+        // Grey with alpha is stored in 8 or 16 bits only.
+        const int depth = form.layout.Sixteen() ? 16 : (alpha ? 8 : std::min(m.greyBits, 8));
+        const unsigned step = 255u / ((1u << std::min(depth, 8)) - 1);
         if (RowsAreGrey(image.RowToWrite(0), image.RowStrideToWrite(), width, height, step)) {
-            form.colourType = PNG_COLOR_TYPE_GRAY;
+            form.colourType = alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY;
             form.depth = depth;
             form.greyStep = step;
         }
-    } else if (!m.palette.empty()) {
+    } else if (!m.palette.empty() && !form.layout.Sixteen()) {
         for (std::size_t i = 0; i + 2 < m.palette.size(); i += 3) {
             const std::uint8_t bgr[3] = {m.palette[i + 2], m.palette[i + 1], m.palette[i]};
-            form.indexOf.emplace(PngForm::Key(bgr), static_cast<int>(i / 3));
+            const std::size_t entry = i / 3;
+            const unsigned a = alpha && entry < m.paletteAlpha.size() ? m.paletteAlpha[entry] : 255;
+            form.indexOf.emplace(PngForm::Key(bgr, a), static_cast<int>(entry));
             form.palette.push_back({m.palette[i], m.palette[i + 1], m.palette[i + 2]});
         }
         bool fits = true;
         for (std::uint32_t y = 0; fits && y < height; ++y) {
             const std::uint8_t* p = image.RowToWrite(y);
             for (std::uint32_t x = 0; fits && x < width; ++x, p += 3)
-                fits = form.indexOf.count(PngForm::Key(p)) > 0;
+                fits = form.indexOf.count(PngForm::Key(p, alphaAt(image, form, x, y))) > 0;
         }
         if (fits) {
             form.colourType = PNG_COLOR_TYPE_PALETTE;
             form.depth = m.paletteBits;
+            if (alpha)
+                form.paletteAlpha.assign(m.paletteAlpha.begin(), m.paletteAlpha.end());
         }
     }
-    if (form.colourType != PNG_COLOR_TYPE_RGB)
+    if (form.colourType == PNG_COLOR_TYPE_RGB) {
+        if (alpha)
+            form.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+        if (form.layout.Sixteen())
+            form.depth = 16;
+    }
+    if ((form.colourType == PNG_COLOR_TYPE_GRAY && form.depth <= 8) || form.colourType == PNG_COLOR_TYPE_PALETTE)
         form.row = AfxAllocBytes(width);
+    else if (!form.layout.Empty())
+        form.samples = AfxAllocBytes(std::uint64_t{8} * width);
     return form;
 }
 
-// One row of samples of a grey or palette form, one byte each.
-const std::uint8_t* samplesOf(const PngForm& form, const std::uint8_t* bgr, std::uint32_t width)
+// One row of a form with a plane, as the file holds it: red, green, blue
+// (or grey) and alpha, each of 8 or 16 bits, most significant byte first.
+const std::uint8_t* fileSamplesOf(const PngForm& form, const std::uint8_t* bgr, const std::uint8_t* plane,
+                                  std::uint32_t width)
 {
+    const PlaneLayout& l = form.layout;
+    const bool grey = form.colourType == PNG_COLOR_TYPE_GRAY || form.colourType == PNG_COLOR_TYPE_GRAY_ALPHA;
+    const bool sixteen = l.Sixteen();
+    std::uint8_t* out = form.samples.get();
+    for (std::uint32_t x = 0; x < width; ++x, bgr += 3) {
+        const std::uint8_t* low = plane + (l.alpha ? 1 : 0);
+        for (int c = grey ? 0 : 2; c >= 0; --c) {
+            *out++ = bgr[c];
+            if (sixteen)
+                *out++ = low[l.lowColourBytes == 1 ? 0 : c];
+        }
+        if (l.alpha) {
+            *out++ = plane[0];
+            if (sixteen)
+                *out++ = l.lowAlpha ? plane[l.Bytes() - 1] : plane[0];
+        }
+        plane += l.Bytes();
+    }
+    return form.samples.get();
+}
+
+// One row of samples of a grey or palette form, one byte each.
+const std::uint8_t* samplesOf(const PngForm& form, const Image& image, std::uint32_t y, std::uint32_t width)
+{
+    const std::uint8_t* bgr = image.RowToWrite(y);
     std::uint8_t* out = form.row.get();
     for (std::uint32_t x = 0; x < width; ++x, bgr += 3)
-        out[x] = static_cast<std::uint8_t>(form.colourType == PNG_COLOR_TYPE_GRAY
-                                               ? bgr[0] / form.greyStep
-                                               : form.indexOf.find(PngForm::Key(bgr))->second);
+        out[x] = static_cast<std::uint8_t>(
+            form.colourType == PNG_COLOR_TYPE_GRAY
+                ? bgr[0] / form.greyStep
+                : form.indexOf.find(PngForm::Key(bgr, alphaAt(image, form, x, y)))->second);
     return out;
 }
 
@@ -567,8 +635,11 @@ bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32
     png_set_write_fn(w.png, &w.stream, PngWriteData, PngFlushData);
     png_set_IHDR(w.png, w.info, width, height, form.depth, form.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (form.colourType == PNG_COLOR_TYPE_PALETTE)
+    if (form.colourType == PNG_COLOR_TYPE_PALETTE) {
         png_set_PLTE(w.png, w.info, form.palette.data(), static_cast<int>(form.palette.size()));
+        if (!form.paletteAlpha.empty())
+            png_set_tRNS(w.png, w.info, form.paletteAlpha.data(), static_cast<int>(form.paletteAlpha.size()), nullptr);
+    }
     if (xPelsPerMeter > 0 && yPelsPerMeter > 0)
         png_set_pHYs(w.png, w.info, static_cast<png_uint_32>(xPelsPerMeter), static_cast<png_uint_32>(yPelsPerMeter),
                      PNG_RESOLUTION_METER);
@@ -579,15 +650,18 @@ bool writeAll(PngWriter& w, const Image& image, std::uint32_t width, std::uint32
     // The rows are blue, green, red, bottom row first; the file's are red,
     // green, blue (or samples of grey or palette, packed by the library),
     // top row first.
-    if (form.colourType == PNG_COLOR_TYPE_RGB) {
+    if (form.colourType == PNG_COLOR_TYPE_RGB && form.layout.Empty()) {
         png_set_bgr(w.png);
         for (std::uint32_t y = height; y-- > 0;)
             png_write_row(w.png, image.RowToWrite(y));
+    } else if (form.samples) {
+        for (std::uint32_t y = height; y-- > 0;)
+            png_write_row(w.png, fileSamplesOf(form, image.RowToWrite(y), image.ExtraRowToWrite(y), width));
     } else {
         if (form.depth < 8)
             png_set_packing(w.png);
         for (std::uint32_t y = height; y-- > 0;)
-            png_write_row(w.png, samplesOf(form, image.RowToWrite(y), width));
+            png_write_row(w.png, samplesOf(form, image, y, width));
     }
     png_write_end(w.png, w.info);
     return true;
@@ -626,21 +700,32 @@ void PngImage::Read(CArchive& ar)
         for (int i = 0; i < count; ++i)
             metadata.palette.insert(metadata.palette.end(), {entries[i].red, entries[i].green, entries[i].blue});
         metadata.paletteBits = r.fileDepth;
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        if (png_get_tRNS(r.png, r.info, &alphas, &alphaCount, nullptr) && alphas && alphaCount > 0)
+            metadata.paletteAlpha.assign(alphas, alphas + std::min(alphaCount, count));
     }
 
-    // Alpha rows are composited from one of the library's rows at a time,
-    // those of an interlaced file pass by pass.
-    const bool composite = r.channels == 4;
+    // Rows with a plane are split from one of the library's rows at a
+    // time, those of an interlaced file pass by pass.
+    const PlaneLayout layout = layoutOf(r);
+    const bool composite = !layout.Empty();
     const std::uint64_t sourceRowBytes = r.rowBytes;
     // The picture, the work image opening makes of it, the library's rows
     // and that one must fit before any of them is reserved: a header of a
     // few bytes may declare 2^31 - 1 pixels each way.
     // Turning it upright takes another copy of its rows.
-    const std::uint64_t turnBytes = GetOrientation() != 1 ? std::uint64_t{3} * r.width * r.height : 0;
-    CheckRoomToOpen(r.width, r.height, 24, libraryRowBytes(r.width) + (composite ? sourceRowBytes : 0) + turnBytes);
+    // The plane, with its source copy in the work image, and its own turn.
+    const std::uint64_t planeBytes = std::uint64_t(layout.Bytes()) * r.width * r.height;
+    const std::uint64_t turnBytes = GetOrientation() != 1 ? std::uint64_t{3} * r.width * r.height + planeBytes : 0;
+    CheckRoomToOpen(r.width, r.height, 24,
+                    libraryRowBytes(r.width) + (composite ? sourceRowBytes : 0) + turnBytes + 2 * planeBytes);
     if (!startRows(r))
         throwFailure(r.stream.pending, PngException::readFailed);
     Create24(r.width, r.height);
+    CreateExtra(layout);
+    const std::uint64_t planeRowBytes = std::uint64_t(layout.Bytes()) * r.width;
+    const auto planeRowOf = [&](std::uint32_t fileRow) { return extra.get() + (height - 1 - fileRow) * planeRowBytes; };
     fileChannels.sampleBits = r.sampleBits;
     xPelsPerMeter = r.xPelsPerMeter;
     yPelsPerMeter = r.yPelsPerMeter;
@@ -664,7 +749,7 @@ void PngImage::Read(CArchive& ar)
         read = readImage(r, rows.data());
         if (read)
             ReportRows(height, true);  // an interlaced file's rows are final only after its last pass
-    } else if (composite && (r.bitDepth == 8 || r.bitDepth == 16)) {
+    } else if (composite) {
         ByteBuffer source = AfxAllocBytes(sourceRowBytes);
         if (r.interlaced) {
             // Each pass holds every eighth, fourth or second pixel of some
@@ -674,13 +759,15 @@ void PngImage::Read(CArchive& ar)
                 const std::uint32_t columns = PNG_PASS_COLS(width, pass);
                 if (columns == 0)
                     continue;
-                const std::size_t step = std::size_t{3} << PNG_PASS_COL_SHIFT(pass);
-                const std::size_t first = std::size_t{3} * PNG_PASS_START_COL(pass);
+                const std::size_t spread = std::size_t{1} << PNG_PASS_COL_SHIFT(pass);
+                const std::size_t first = PNG_PASS_START_COL(pass);
                 for (std::uint32_t row = 0; read && row < PNG_PASS_ROWS(height, pass); ++row) {
                     read = readRow(r, source.get());
+                    const std::uint32_t y = PNG_ROW_FROM_PASS_ROW(row, pass);
                     if (read)
-                        fileChannels.alpha |= !compositeRow(
-                            source.get(), rowOf(PNG_ROW_FROM_PASS_ROW(row, pass)) + first, columns, r.bitDepth, step);
+                        fileChannels.alpha |=
+                            !splitRow(source.get(), rowOf(y) + 3 * first, planeRowOf(y) + layout.Bytes() * first,
+                                      columns, r, layout, spread);
                 }
             }
             if (read)
@@ -690,7 +777,7 @@ void PngImage::Read(CArchive& ar)
             for (std::uint32_t y = 0; read && y < height; ++y) {
                 read = readRow(r, source.get());
                 if (read) {
-                    fileChannels.alpha |= !compositeRow(source.get(), rowOf(y), width, r.bitDepth);
+                    fileChannels.alpha |= !splitRow(source.get(), rowOf(y), planeRowOf(y), width, r, layout);
                     ReportRows(y + 1, true);
                 }
             }
@@ -714,6 +801,11 @@ void PngImage::Read(CArchive& ar)
     // An eXIf after the data still says how the picture stands.
     if (!hadExif && !metadata.exif.empty())
         SetOrientation(ExifOrientation(metadata.exif));
+}
+
+bool PngImage::KeepsPlane(const PlaneLayout&) const
+{
+    return true;
 }
 
 void PngImage::Write(CArchive& ar, int, const JpegSaveOptions*)

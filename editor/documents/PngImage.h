@@ -25,4 +25,5 @@ public:
 
     void Write(CArchive& ar, int flags, const JpegSaveOptions* options) override;
     void Read(CArchive& ar) override;
+    bool KeepsPlane(const PlaneLayout& layout) const override;
 };

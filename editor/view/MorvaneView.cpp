@@ -165,6 +165,7 @@ void CMorvaneView::OnDraw(CDC* pDC)
         // The rows read so far are shown as they are: the profile comes
         // with the whole picture (and an earlier picture's may be gone).
         AfxSetDrawDibFilter(m_hDrawDib, nullptr, nullptr);
+        AfxSetDrawDibAlpha(m_hDrawDib, AfxDrawDibAlpha());
         doc->GetPictureLoad()->WithRows(
             [&](const PictureLoad::Rows& rows) { m_loading.Draw(m_hDrawDib, pDC, rows, z); });
     } else if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
@@ -174,6 +175,11 @@ void CMorvaneView::OnDraw(CDC* pDC)
         // A picture with a profile other than sRGB is shown in sRGB.
         const DisplayColour* colour = doc->GetDisplayColour();
         AfxSetDrawDibFilter(m_hDrawDib, colour ? DisplayColour::Filter : nullptr, colour);
+        // Transparency over the checkerboard (on paper, over white).
+        AfxDrawDibAlpha alpha;
+        if (const WorkImage* plane = image->Extra(); plane && doc->GetPlaneLayout().alpha)
+            alpha = AfxDrawDibAlpha{plane->Bits(), plane->stride, plane->PixelBytes(), plane->width, plane->height};
+        AfxSetDrawDibAlpha(m_hDrawDib, alpha);
         m_picture.Draw(m_hDrawDib, pDC, *image, z);
     }
     if (pDC->IsPrinting())

@@ -122,13 +122,20 @@ std::unique_ptr<CMorvaneDoc> documentFor(const std::string& file)
     return nullptr;
 }
 
-// The work image as a top-first RGB picture.
-RgbPicture pictureOf(const WorkImage& image)
+// The work image as a top-first RGB picture; its extra plane flattened in,
+// as a reader of 8-bit pictures shows it (over white, rounded).
+RgbPicture pictureOf(const WorkImage& image, const PlaneLayout& layout)
 {
     RgbPicture picture{image.width, image.height, {}};
     picture.rgb.reserve(3 * static_cast<std::size_t>(image.width) * image.height);
+    std::vector<std::uint8_t> flat(3 * static_cast<std::size_t>(image.width));
     for (int y = image.height - 1; y >= 0; --y) {
         const std::uint8_t* row = image.Bits() + y * image.stride;
+        if (image.Extra()) {
+            FlattenRow(row, image.Extra()->Bits() + y * image.Extra()->stride, layout,
+                       static_cast<std::uint32_t>(image.width), flat.data());
+            row = flat.data();
+        }
         for (int x = 0; x < image.width; ++x)
             picture.rgb.insert(picture.rgb.end(), {row[3 * x + 2], row[3 * x + 1], row[3 * x]});
     }
@@ -254,7 +261,7 @@ TEST_P(CorpusFile, OpensAsListed)
     TempDir dir;
     const std::optional<RgbPicture> expected = referenceOf(entry, corpusRoot, dir);
     ASSERT_TRUE(expected);
-    const RgbPicture actual = pictureOf(*image);
+    const RgbPicture actual = pictureOf(*image, doc->GetPlaneLayout());
     EXPECT_TRUE(actual == *expected) << entry.reference << ": " << DescribeDifference(*expected, actual);
 }
 

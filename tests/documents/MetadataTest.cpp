@@ -126,7 +126,7 @@ TEST_F(MetadataTest, EveryOrientationGivesThePixelsOfAutoOrient)
 
             const std::unique_ptr<CMorvaneDoc> doc = openFile(ext, path);
             ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
-            const RgbPicture actual = PictureOf(*doc->GetWorkImage());
+            const RgbPicture actual = PictureOf(*doc->GetWorkImage(), doc->GetPlaneLayout());
             EXPECT_EQ(doc->GetImageSize(), CSize(expected->width, expected->height));
             EXPECT_TRUE(actual == *expected) << DescribeDifference(*expected, actual);
             EXPECT_EQ(ExifOrientation(doc->GetMetadata().exif), 1);
@@ -502,7 +502,8 @@ TEST_F(MetadataTest, GreyStaysGreyAndPaletteStaysPalette)
             EXPECT_EQ(kindOf(target), std::string(change) == "new colour" ? truecolour : c.kind);
             const std::unique_ptr<CMorvaneDoc> again = openFile(c.ext, target);
             ASSERT_TRUE(again);
-            const auto [mean, largest] = differences(PictureOf(*again->GetWorkImage()), before);
+            const auto [mean, largest] = differences(PictureOf(*again->GetWorkImage(), again->GetPlaneLayout()),
+                                                     before);
             if (c.ext == "png") {
                 EXPECT_EQ(largest, 0);
             } else {
@@ -543,7 +544,7 @@ TEST_F(MetadataTest, CmykOpensConvertedAndIsSavedAsRgb)
         const std::unique_ptr<CMorvaneDoc> doc = openFile("jpg", source);
         ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
         EXPECT_EQ(doc->GetLoadWarning(), EditorText::CmykConverted);
-        const auto [mean, largest] = differences(PictureOf(*doc->GetWorkImage()), *expected);
+        const auto [mean, largest] = differences(PictureOf(*doc->GetWorkImage(), doc->GetPlaneLayout()), *expected);
         EXPECT_LT(mean, profile ? 2.0 : 0.5);
         if (!profile) {
             EXPECT_LE(largest, 1);

@@ -75,6 +75,15 @@ std::optional<RgbPicture> referenceOf(const std::string& png, const TempDir& dir
     return ParsePnm(readFile(out));
 }
 
+// Every sample of the file as ImageMagick reads it: 16-bit RGBA.
+std::vector<std::uint8_t> samplesOf(const std::string& png, const TempDir& dir)
+{
+    const std::string out = dir.file("samples.pam");
+    if (runConvert({png, "-set", "colorspace", "sRGB", "-alpha", "on", "-depth", "16", "pam:" + out}, dir) != 0)
+        return {};
+    return readFile(out);
+}
+
 struct PngChunk {
     std::string type;
     std::vector<std::uint8_t> data;
@@ -166,12 +175,24 @@ TEST_F(PngTest, EveryColourTypeAndDepthEqualsImageMagicksDecodingOverWhite)
                 auto doc = std::make_unique<CMorvaneDocPng>();
                 ASSERT_TRUE(doc->OnOpenDocument(png.c_str())) << ::testing::PrintToString(boxes.texts());
                 EXPECT_TRUE(boxes.shown.empty());
-                const RgbPicture actual = PictureOf(*doc->GetWorkImage());
+                const RgbPicture actual = PictureOf(*doc->GetWorkImage(), doc->GetPlaneLayout());
                 EXPECT_TRUE(actual == *expected) << DescribeDifference(*expected, actual);
                 // What the picture could not keep: the pattern's one pixel
                 // is opaque, and so is every palette colour.
                 const bool translucent = (kind.colourType & 4) != 0 && width * height > 1;
                 EXPECT_EQ(doc->GetFileChannels(), (FileChannels{translucent, kind.depth == 16 ? 16 : 8}));
+                // Saved unchanged, it is a file of its own kind again, with
+                // every sample as it was, alpha and low bytes included.
+                const std::string again = dir.file("again.png");
+                ASSERT_TRUE(doc->OnSaveDocument(again.c_str()));
+                EXPECT_TRUE(boxes.shown.empty()) << "nothing is lost, so nothing is asked";
+                const std::vector<std::uint8_t> saved = readFile(again);
+                ASSERT_GE(saved.size(), 29u);
+                EXPECT_EQ(saved[24], kind.depth);
+                EXPECT_EQ(saved[25], kind.colourType);
+                const std::vector<std::uint8_t> before = samplesOf(png, dir);
+                ASSERT_FALSE(before.empty());
+                EXPECT_TRUE(samplesOf(again, dir) == before);
             }
     }
 }
@@ -208,8 +229,8 @@ TEST_F(PngTest, SavedAsEightBitRgbAndReadBackToTheByte)
     // ImageMagick sees the same picture, top row first.
     const std::optional<RgbPicture> other = referenceOf(path, dir);
     ASSERT_TRUE(other);
-    EXPECT_TRUE(*other == PictureOf(*doc->GetWorkImage()))
-        << DescribeDifference(*other, PictureOf(*doc->GetWorkImage()));
+    EXPECT_TRUE(*other == PictureOf(*doc->GetWorkImage(), doc->GetPlaneLayout()))
+        << DescribeDifference(*other, PictureOf(*doc->GetWorkImage(), doc->GetPlaneLayout()));
 }
 
 TEST_F(PngTest, APictureWithoutResolutionIsWrittenWithoutOne)

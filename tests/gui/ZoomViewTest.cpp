@@ -2,6 +2,7 @@
 // commands, and that what the tools do stays in picture pixels.
 #include "GuiFixture.h"
 #include "Resource.h"
+#include "afxdrawdib.h"
 #include "afxhelp.h"
 
 #include <QScrollBar>
@@ -405,3 +406,61 @@ TEST_F(ZoomViewTest, ControlWheelZoomsAroundThePointer)
 }
 
 }  // namespace
+
+// Transparency is shown over the grey checkerboard at any zoom, printed over
+// white, and what the picture holds beneath it is not what is shown.
+TEST_F(ZoomViewTest, TransparencyShowsTheCheckerboardAndPrintsOverWhite)
+{
+    // Left half clear red, right half opaque blue, one pixel half green.
+    QImage rgba(80, 60, QImage::Format_ARGB32);
+    rgba.fill(qRgba(255, 0, 0, 0));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 40; x < 80; ++x)
+            rgba.setPixel(x, y, qRgba(0, 0, 255, 255));
+    rgba.setPixel(20, 30, qRgba(0, 255, 0, 128));
+    const std::string png = dir.file("alpha.png");
+    ASSERT_TRUE(rgba.save(QString::fromStdString(png)));
+    ASSERT_TRUE(app->OpenDocumentFile(png.c_str()));
+    view = activeView();
+    viewport = view->GetViewport();
+    auto* doc = static_cast<CMorvaneDoc*>(view->GetDocument());
+    ASSERT_TRUE(doc->GetPlaneLayout().alpha);
+
+    const auto grey = [](int x, int y) {
+        const unsigned g = AfxCheckerGrey(x, y);
+        return qRgb(g, g, g) & 0xFFFFFF;
+    };
+    view->SetZoomStep(ZoomStepOne());
+    QApplication::processEvents();
+    view->PaintAll();
+    for (const QPoint p : {QPoint(0, 0), QPoint(7, 7), QPoint(8, 0), QPoint(13, 21), QPoint(39, 59)})
+        EXPECT_EQ(view->Surface().pixel(p) & 0xFFFFFF, grey(p.x(), p.y())) << p.x() << "," << p.y();
+    EXPECT_NE(grey(0, 0), grey(8, 0)) << "two greys";
+    EXPECT_EQ(view->Surface().pixel(60, 30) & 0xFFFFFF, 0x0000FFu);
+    const unsigned under = AfxCheckerGrey(20, 30);
+    const unsigned half = (255 * 128 + under * 127 + 127) / 255, rest = (under * 127 + 127) / 255;
+    EXPECT_EQ(view->Surface().pixel(20, 30) & 0xFFFFFF, qRgb(rest, half, rest) & 0xFFFFFF);
+
+    // At 2, each picture pixel a square of four screen pixels over the
+    // checkerboard of the screen.
+    view->SetZoomStep(stepOf({2, 1}));
+    QApplication::processEvents();
+    view->PaintAll();
+    const CPoint scroll = view->GetScrollPosition();
+    for (const QPoint p : {QPoint(1, 1), QPoint(9, 3), QPoint(17, 30)})
+        EXPECT_EQ(view->Surface().pixel(p) & 0xFFFFFF, grey(p.x() + scroll.x, p.y() + scroll.y))
+            << p.x() << "," << p.y();
+
+    // On paper: white where it is clear, no red and no checkerboard.
+    const QImage page = PrintToPage(view).page;
+    bool blue = false;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb c = page.pixel(x, y) & 0xFFFFFF;
+            ASSERT_NE(c, 0xFF0000u) << x << "," << y;
+            ASSERT_NE(c, grey(0, 0)) << x << "," << y;
+            ASSERT_NE(c, grey(8, 0)) << x << "," << y;
+            blue |= c == 0x0000FFu;
+        }
+    EXPECT_TRUE(blue);
+}

@@ -12,6 +12,7 @@
 struct DrawDibContext {
     AfxDrawDibFilter filter = nullptr;
     const void* filterContext = nullptr;
+    AfxDrawDibAlpha alpha;
 };
 
 namespace {
@@ -56,7 +57,34 @@ void convertSpan(const std::uint8_t* in, QRgb* out, int count)
     }
 }
 
+// A surface pixel over `under` (grey) by alpha a, rounded.
+inline QRgb blendOver(QRgb pixel, unsigned a, unsigned under)
+{
+    const auto mix = [&](unsigned c) { return (c * a + under * (255 - a) + 127) / 255; };
+    return 0xFF000000u | mix((pixel >> 16) & 0xFF) << 16 | mix((pixel >> 8) & 0xFF) << 8 | mix(pixel & 0xFF);
+}
+
+// The alpha of DIB pixel (column, row from the top) of a width × height DIB.
+inline unsigned alphaAt(const AfxDrawDibAlpha& a, int width, int height, int column, int fromTop)
+{
+    const std::int64_t ax = a.width == width ? column : static_cast<std::int64_t>(column) * a.width / width;
+    const std::int64_t ay = a.height == height ? fromTop : static_cast<std::int64_t>(fromTop) * a.height / height;
+    return a.rows[(a.height - 1 - ay) * a.stride + ax * a.step];
+}
+
 }  // namespace
+
+std::uint8_t AfxCheckerGrey(int x, int y)
+{
+    // Squares of 8 pixels, the two greys image editors show transparency on.
+    return ((x >> 3) ^ (y >> 3)) & 1 ? 0x99 : 0x66;
+}
+
+void AfxSetDrawDibAlpha(HDRAWDIB hdd, const AfxDrawDibAlpha& alpha)
+{
+    if (hdd)
+        hdd->alpha = alpha;
+}
 
 void AfxSetDrawDibFilter(HDRAWDIB hdd, AfxDrawDibFilter filter, const void* context)
 {
@@ -142,6 +170,7 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
                 continue;
             const std::uint8_t* in = rows + static_cast<std::int64_t>(height - 1 - fromTop) * stride;
             auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
+            const AfxDrawDibAlpha& alpha = hdd->alpha;
             if (unscaled) {
                 // The columns inside the picture, as one run.
                 const int first = std::max(x0, left - xSrc);
@@ -151,11 +180,27 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
                     convertSpan(in + 3 * static_cast<std::int64_t>(xSrc + (first - left)), out + first, end - first);
                     if (hdd->filter)
                         hdd->filter(hdd->filterContext, out + first, end - first);
+                    if (alpha.rows)
+                        for (int x = first; x < end; ++x) {
+                            const int column = xSrc + (x - left);
+                            const unsigned a = alphaAt(alpha, width, height, column, fromTop);
+                            if (a != 255)
+                                out[x] = blendOver(out[x], a, AfxCheckerGrey(column, fromTop));
+                        }
                 }
             } else {
                 convertRow(in, width, out, x0, x1, [&](int x) { return columns[static_cast<std::size_t>(x - x0)]; });
                 if (hdd->filter && filterEnd > filterFirst)
                     hdd->filter(hdd->filterContext, out + filterFirst, filterEnd - filterFirst);
+                if (alpha.rows)
+                    for (int x = filterFirst; x < filterEnd; ++x) {
+                        const int column = columns[static_cast<std::size_t>(x - x0)];
+                        if (column < 0 || column >= width)
+                            continue;
+                        const unsigned a = alphaAt(alpha, width, height, column, fromTop);
+                        if (a != 255)
+                            out[x] = blendOver(out[x], a, AfxCheckerGrey(x - left, y - top));
+                    }
             }
         }
         pDC->AddDrawn(QRect(x0, y0, x1 - x0, y1 - y0));
@@ -163,8 +208,22 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
     }
 
     // Scaled (printing): the rows wrap as an upside-down image without a
-    // copy, and the painter flips and scales them.
-    const QImage wrapped(rows, width, height, static_cast<qsizetype>(stride), QImage::Format_BGR888);
+    // copy, and the painter flips and scales them. With alpha, a copy over
+    // white is printed instead: paper is white.
+    QImage wrapped(rows, width, height, static_cast<qsizetype>(stride), QImage::Format_BGR888);
+    if (hdd->alpha.rows) {
+        QImage over(width, height, QImage::Format_BGR888);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* in = rows + static_cast<std::int64_t>(y) * stride;
+            std::uint8_t* out = over.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                const unsigned a = alphaAt(hdd->alpha, width, height, x, height - 1 - y);
+                for (int c = 0; c < 3; ++c)
+                    out[3 * x + c] = static_cast<std::uint8_t>((in[3 * x + c] * a + 255 * (255 - a) + 127) / 255);
+            }
+        }
+        wrapped = std::move(over);
+    }
     QPainter* painter = pDC->GetPainter();
     std::unique_ptr<QPainter> own;
     if (!painter) {

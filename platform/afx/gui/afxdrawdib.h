@@ -28,5 +28,21 @@ using AfxDrawDibFilter = void (*)(const void* context, std::uint32_t* pixels, in
 // handle starts, draws the pixels as they are.
 void AfxSetDrawDibFilter(HDRAWDIB hdd, AfxDrawDibFilter filter, const void* context);
 
+// The alpha of the pixels a handle draws: byte 0 of every `step` bytes, rows
+// `stride` apart, bottom row first, over width × height pixels (mapped onto
+// the DIB when it has another size, as a zoomed-out copy has). A pixel that
+// is not opaque is shown over a grey checkerboard on screen, over white when
+// printing. Null rows, as a handle starts: every pixel is opaque.
+struct AfxDrawDibAlpha {
+    const std::uint8_t* rows = nullptr;
+    std::int64_t stride = 0;
+    int step = 1;
+    int width = 0;
+    int height = 0;
+};
+void AfxSetDrawDibAlpha(HDRAWDIB hdd, const AfxDrawDibAlpha& alpha);
+// The checkerboard's grey at a pixel counted from the picture's top left.
+std::uint8_t AfxCheckerGrey(int x, int y);
+
 // Makes DrawDibOpen fail, as on a system without the library.
 void AfxSetDrawDibAvailable(bool available);
