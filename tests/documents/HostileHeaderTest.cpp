@@ -777,7 +777,8 @@ std::uint64_t statusBytes(const std::string& key)
 }
 
 // What reading the file and turning it into 24-bit rows made this process
-// hold at most beside what it held before, in the 24-bit picture's sizes.
+// hold at most beside what it held before, in the sizes of the 24-bit
+// picture and its extra plane (alpha, low bytes), which costs its own size.
 template <typename Picture>
 double residentCostOfReading(const std::string& path, Picture& image)
 {
@@ -789,7 +790,8 @@ double residentCostOfReading(const std::string& path, Picture& image)
     image.ConvertTo24();
     const std::uint64_t peak = statusBytes("VmHWM");
     return static_cast<double>(peak - std::min(peak, before)) /
-           (3.0 * static_cast<double>(image.GetWidth()) * static_cast<double>(image.GetHeight()));
+           ((3.0 + image.GetPlaneLayout().Bytes()) * static_cast<double>(image.GetWidth()) *
+            static_cast<double>(image.GetHeight()));
 }
 
 // An RLE8 picture whose rows are runs of 255 pixels, the indices counting up
