@@ -480,8 +480,8 @@ PlaneLayout layoutOf(const PngReader& r)
 // byte first, of width pixels into the picture's pixels (their high bytes)
 // and the plane's, every spread-th pixel of each; false when some pixel was
 // not opaque.
-bool splitRow(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* plane, std::uint32_t width,
-              const PngReader& r, const PlaneLayout& layout, std::size_t spread = 1)
+bool splitRow(const std::uint8_t* in, std::uint8_t* out, std::uint8_t* plane, std::uint32_t width, const PngReader& r,
+              const PlaneLayout& layout, std::size_t spread = 1)
 {
     unsigned opaque = 1;
     const int sample = r.bitDepth / 8;
@@ -765,9 +765,9 @@ void PngImage::Read(CArchive& ar)
                     read = readRow(r, source.get());
                     const std::uint32_t y = PNG_ROW_FROM_PASS_ROW(row, pass);
                     if (read)
-                        fileChannels.alpha |=
-                            !splitRow(source.get(), rowOf(y) + 3 * first, planeRowOf(y) + layout.Bytes() * first,
-                                      columns, r, layout, spread);
+                        fileChannels.alpha |= !splitRow(source.get(), rowOf(y) + 3 * first,
+                                                        planeRowOf(y) + layout.Bytes() * first, columns, r, layout,
+                                                        spread);
                 }
             }
             if (read)
