@@ -8,15 +8,32 @@
 #include "afxmsgbox.h"
 #include "afxservices.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
 
+// How long a run goes before its progress shows: a second, or as many
+// milliseconds as MORVANE_BATCH_PROGRESS_AFTER_MS says (tests, which cannot
+// rely on how long a run takes).
+std::chrono::milliseconds progressDelay()
+{
+    const char* given = std::getenv("MORVANE_BATCH_PROGRESS_AFTER_MS");
+    const std::string_view digits = given ? given : "";
+    unsigned milliseconds = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), milliseconds);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+        return std::chrono::seconds(1);
+    return std::chrono::milliseconds(milliseconds);
+}
+
 // Opens the input, replays the steps and saves the output; the exit code.
 int runBatch(const BatchArguments& arguments)
 {
-    BatchProgress progress(STDERR_FILENO);
+    BatchProgress progress(STDERR_FILENO, progressDelay());
     // Whatever the editor would show in a message box goes to standard error.
     struct TextOnStandardError : AfxServicesOverride {
         explicit TextOnStandardError(BatchProgress& progress) : m_progress(progress) {}

@@ -151,6 +151,12 @@ bool PictureLoad::IsDone() const
     return m_bDone;
 }
 
+bool PictureLoad::HoldsABox() const
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pPendingShow && !m_bShowing && !m_bShown;
+}
+
 void PictureLoad::Cancel()
 {
     m_progress.Cancel();

@@ -77,6 +77,8 @@ public:
     void Wait();
 
     bool IsDone() const;
+    // Any thread: the worker waits for the main thread to show its box.
+    bool HoldsABox() const;
     // TRUE once done when the document holds the picture.
     BOOL Succeeded() const { return m_bOpened; }
     // The document the file was read into; the main thread's once done.

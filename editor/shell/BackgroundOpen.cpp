@@ -238,6 +238,12 @@ bool WorthReadingAhead(const std::string& path)
     return !error && bytes <= kMostBytes;
 }
 
+bool ReadAheadHoldsAMessage()
+{
+    const ReadAheadLoad& ahead = readAhead();
+    return ahead.load && ahead.load->HoldsABox();
+}
+
 void DropReadAhead()
 {
     // Its destructor cancels the read and waits for the worker.

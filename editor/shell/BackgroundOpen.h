@@ -52,6 +52,9 @@ bool WorthReadingAhead(const std::string& path);
 // Ends a read started ahead that no open has taken over, showing none of
 // its messages.
 void DropReadAhead();
+// Whether the read started ahead has come to a message, which waits for
+// its open.
+bool ReadAheadHoldsAMessage();
 // Cancels every read and waits for the workers, showing no message: the
 // program ends.
 void CancelAll();

@@ -480,8 +480,9 @@ TEST_F(BatchTest, AMalformedStepsFileNamesItsLineExitsTwoAndWritesNothing)
 }
 
 // Runs morvane-batch with standard error on a new terminal (and the other
-// two on /dev/null); what the terminal received goes to shown.
-int runOnTerminal(const std::vector<std::string>& args, std::string& shown)
+// two on /dev/null), its progress shown after progressAfter milliseconds;
+// what the terminal received goes to shown.
+int runOnTerminal(const std::vector<std::string>& args, std::string& shown, const char* progressAfter)
 {
     std::vector<char*> argv{const_cast<char*>(MORVANE_BATCH)};
     for (const std::string& a : args)
@@ -495,6 +496,7 @@ int runOnTerminal(const std::vector<std::string>& args, std::string& shown)
         const int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, STDIN_FILENO);
         ::dup2(null, STDOUT_FILENO);
+        ::setenv("MORVANE_BATCH_PROGRESS_AFTER_MS", progressAfter, 1);
         ::execv(MORVANE_BATCH, argv.data());
         ::_exit(127);
     }
@@ -527,17 +529,16 @@ TEST_F(BatchTest, ALongRunShowsItsProgressOnATerminalAndNothingInAPipe)
     std::string pipeCommand = MORVANE_BATCH;
     for (const std::string& a : {big, piped, call[2], call[3], call[4], call[5]})
         pipeCommand += " '" + a + "'";
-    pipeCommand += " </dev/null 2>&1 >/dev/null | cat >'" + dir.file("pipe.txt") + "'";
+    pipeCommand = "MORVANE_BATCH_PROGRESS_AFTER_MS=0 " + pipeCommand + " </dev/null 2>&1 >/dev/null | cat >'" +
+                  dir.file("pipe.txt") + "'";
     int pipeStatus = -1;
     std::thread other([&] { pipeStatus = std::system(pipeCommand.c_str()); });
 
+    // Shown from the start, however fast this machine runs the steps.
     std::string shown;
-    const auto start = std::chrono::steady_clock::now();
-    const int status = runOnTerminal(call, shown);
-    const auto took = std::chrono::steady_clock::now() - start;
+    const int status = runOnTerminal(call, shown, "0");
     other.join();
     ASSERT_EQ(status, 0) << shown;
-    ASSERT_GT(took, std::chrono::milliseconds(1500)) << "the run must be long";
     // One line, rewritten in place, and erased at the end.
     const std::string erase = "\r\x1b[K";
     EXPECT_NE(shown.find(erase + "morvane-batch: Schritt 3 von 4"), std::string::npos) << shown;
@@ -547,8 +548,8 @@ TEST_F(BatchTest, ALongRunShowsItsProgressOnATerminalAndNothingInAPipe)
     EXPECT_TRUE(readFile(dir.file("pipe.txt")).empty()) << "a pipe gets no progress";
     EXPECT_EQ(readFile(piped), readFile(output));
 
-    // A short run shows nothing, on a terminal too.
-    ASSERT_EQ(runOnTerminal({input, output, "a:1,1,5,5"}, shown), 0);
+    // A run shorter than the wait shows nothing, on a terminal too.
+    ASSERT_EQ(runOnTerminal({input, output, "a:1,1,5,5"}, shown, "3600000"), 0);
     EXPECT_EQ(shown, "");
 }
 

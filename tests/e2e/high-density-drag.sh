@@ -30,6 +30,20 @@ read -r _ _ area_width area_height _ < <(xprop -root _NET_WORKAREA | sed 's/.*= 
 
 # lines FILE: how many lines FILE has (0 while it is missing).
 lines() { if [ -e "$1" ]; then wc -l <"$1"; else echo 0; fi; }
+# recorded_after COUNT: whether the steps file has more than COUNT lines.
+recorded_after() { [ "$(lines "$steps")" -gt "$1" ]; }
+# undone: whether the last step recorded is the undo.
+undone() { [ "$(tail -n 1 "$steps")" = undo ]; }
+# within SECONDS COMMAND...: runs COMMAND until it succeeds; fails once
+# SECONDS have passed without.
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
 
 for scale in ${MORVANE_SCALES:-1.25 1.5 2}; do
   steps="$work/schritte-$scale.txt"
@@ -49,7 +63,7 @@ for scale in ${MORVANE_SCALES:-1.25 1.5 2}; do
 
   # Until the whole picture stands on the screen (the same in two shots in
   # a row): where to press, and what each press must take.
-  points="" last=""
+  points="" last="" stood=""
   for _ in $(seq 100); do
     import -window root "$work/shot.png"
     convert "$work/shot.png" -depth 8 "rgb:$work/shot.rgb"
@@ -78,16 +92,17 @@ for x, y in out:
     print(x, y, r, g)
 PY
 )
-    [ -n "$points" ] && [ "$points" = "$last" ] && break
+    [ -n "$points" ] && [ "$points" = "$last" ] && { stood=1; break; }
     last=$points
     sleep 0.1
   done
   [ -n "$points" ] || { echo "at $scale the picture never showed whole at 1:1"; exit 1; }
+  [ -n "$stood" ] || { echo "at $scale the picture never stood still on the screen"; exit 1; }
 
   while read -r dx dy px py; do
     before=$(lines "$steps")
     xdotool mousemove "$dx" "$dy" mousedown 1 mousemove $((dx + 20)) $((dy + 15)) mousemove $((dx + 40)) $((dy + 30)) mouseup 1
-    for _ in $(seq 200); do [ "$(lines "$steps")" -gt "$before" ] && break; sleep 0.05; done
+    within 10 recorded_after "$before" || { echo "at $scale a drag from $dx,$dy was never recorded"; exit 1; }
     recorded=$(tail -n 1 "$steps")
     start=${recorded#a:}
     start=${start%,*,*}
@@ -97,7 +112,7 @@ PY
     fi
     # Back to the picture as the screen showed it.
     xdotool key ctrl+z
-    for _ in $(seq 200); do [ "$(tail -n 1 "$steps")" = undo ] && break; sleep 0.05; done
+    within 10 undone || { echo "at $scale Strg+Z after the drag from $dx,$dy was never recorded"; exit 1; }
   done <<<"$points"
   echo "at $scale every press took the picture pixel drawn under it"
   kill "$editor_pid"

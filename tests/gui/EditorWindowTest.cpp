@@ -560,11 +560,17 @@ TEST_F(EditorWindowTest, ANewWindowIsAsLargeAsItsPicture)
         CMorvaneView* view = activeView();
         auto* scroll = qobject_cast<QAbstractScrollArea*>(view->GetSafeHwnd());
         ASSERT_NE(scroll, nullptr);
-        // As the user sees it once the window stands.
-        QTest::qWait(200);
-        QApplication::processEvents();
-        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+        // As the user sees it once the window stands: placed again after the
+        // events of its showing, and under a window manager once that has
+        // shown it.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [scroll] {
+                return scroll->isVisible() && !scroll->horizontalScrollBar()->isVisible() &&
+                       !scroll->verticalScrollBar()->isVisible();
+            },
+            10000))
+            << "scroll bars: " << scroll->horizontalScrollBar()->isVisible() << " "
+            << scroll->verticalScrollBar()->isVisible();
         const ZoomFactor z = view->GetZoom();
         const QSize shown(ZoomedLength(c.picture.width(), z), ZoomedLength(c.picture.height(), z));
         EXPECT_EQ(z.Below1(), c.fitted);

@@ -4,6 +4,7 @@
 #include "winwindows.h"
 
 #include <QDialog>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -14,6 +15,19 @@
 #include <QWindow>
 
 namespace {
+
+// Waits until a window manager has placed the window and put its frame
+// around it, which it does a moment after the window is shown: it is on
+// the screen then. Offscreen there is no frame.
+bool waitForItsFrame(QWidget* window)
+{
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    if (QGuiApplication::platformName() == "offscreen")
+        return true;
+    return QTest::qWaitFor(
+        [window] { return window->windowHandle() && !window->windowHandle()->frameMargins().isNull(); }, 10000);
+}
 
 TEST(HelpFileTest, EveryCommandOfTheMenusAndToolbarHasATopic)
 {
@@ -92,7 +106,7 @@ TEST_F(HelpViewerTest, HelpAskedForFromAModalDialogAnswersWhileTheDialogIsOpen)
         ASSERT_TRUE(viewer && viewer->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
         // Beside the dialog, not over it, and inside the screen.
-        QTest::qWait(300);
+        ASSERT_TRUE(waitForItsFrame(&modal) && waitForItsFrame(viewer));
         EXPECT_FALSE(viewer->frameGeometry().intersects(modal.frameGeometry()));
         EXPECT_TRUE(viewer->screen()->availableGeometry().contains(viewer->frameGeometry()));
         auto* list = viewer->findChild<QListWidget*>("afxHelpTopics");
@@ -157,8 +171,7 @@ TEST(MessageBoxTest, StandsOverTheWindowInUse)
                 box->close();
         });
         ASSERT_TRUE(QTest::qWaitFor([&] { return (shown = QApplication::activeModalWidget()) && shown->isVisible(); }));
-        // A window manager frames it a moment later.
-        QTest::qWait(300);
+        ASSERT_TRUE(waitForItsFrame(shown) && waitForItsFrame(&owner));
         parent = shown->parentWidget();
         flags = shown->windowFlags();
         box = shown->frameGeometry();
