@@ -60,6 +60,8 @@ int runBatch(const BatchArguments& arguments)
     // What the editor's status bar would say of a fault read past.
     if (!doc->GetLoadWarning().empty())
         progress.Print(doc->GetLoadWarning());
+    // No one goes back here: the steps' pixels need no keeping.
+    doc->GetStepStates().StopKeeping();
     StepReplayer runner(*doc);
     for (std::size_t s = 0; s < arguments.steps.size(); ++s) {
         progress.SetPhase(EditorText::BatchStep(s + 1, arguments.steps.size()));

@@ -77,7 +77,7 @@ void StepStates::KeepLast(const WorkImage& image, const StepRecord& record)
     // Only the last line can be without its state: every earlier one got
     // its state before the line after it changed the picture.
     const std::vector<std::string>& lines = record.Lines();
-    if (m_entries.size() >= lines.size())
+    if (!m_bKeeping || m_entries.size() >= lines.size())
         return;
     // Lines that came without a word to the states have none; going back
     // over them replays.
@@ -95,13 +95,15 @@ void StepStates::KeepLast(const WorkImage& image, const StepRecord& record)
 void StepStates::KeepUndo(const WorkImage& image, const StepRecord& record)
 {
     KeepLast(image, record);
-    Add(false, image.ReadPatch(image.ChangedRect(), WorkImage::Buffer::working));
+    if (m_bKeeping)
+        Add(false, image.ReadPatch(image.ChangedRect(), WorkImage::Buffer::working));
 }
 
 void StepStates::KeepNothing(const WorkImage& image, const StepRecord& record)
 {
     KeepLast(image, record);
-    Add(false, WorkImage::Patch{});
+    if (m_bKeeping)
+        Add(false, WorkImage::Patch{});
 }
 
 void StepStates::KeepOpened(const WorkImage& image, const WorkImage::PixelRect& r)

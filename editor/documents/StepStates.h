@@ -45,6 +45,8 @@ public:
     // machine's memory.
     static void SetBudget(std::uint64_t bytes);
     static std::uint64_t Budget();
+    // A document nobody goes back in (morvane-batch's) keeps nothing.
+    void StopKeeping() { m_bKeeping = false; }
     // Drops and forgets everything (a new picture).
     void Clear();
 
@@ -64,4 +66,5 @@ private:
     std::int64_t m_nTilesAcross = 0;
     std::size_t m_nOldestKept = 0;  // entries before it are dropped
     std::uint64_t m_nBytes = 0;
+    bool m_bKeeping = true;
 };

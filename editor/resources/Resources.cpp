@@ -12,8 +12,9 @@ std::vector<MenuItemResource> documentMenu()
         M::Popup("&Datei",
                  {M::Item("Ö&ffnen...\tStrg+O", ID_FILE_OPEN), M::Item("&Schließen", ID_FILE_CLOSE),
                   M::Item("S&peichern\tStrg+S", ID_FILE_SAVE), M::Item("Speichern &unter...", ID_FILE_SAVE_AS),
-                  M::Separator(), M::Item("&Drucken...\tStrg+P", ID_FILE_PRINT),
-                  M::Item("Sei&tenansicht", ID_FILE_PRINT_PREVIEW),
+                  M::Item("Schritte speichern…", ID_FILE_SAVE_STEPS),
+                  M::Item("Schritte anwenden…", ID_FILE_APPLY_STEPS), M::Separator(),
+                  M::Item("&Drucken...\tStrg+P", ID_FILE_PRINT), M::Item("Sei&tenansicht", ID_FILE_PRINT_PREVIEW),
                   M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
                   M::Item("Letzte Datei", ID_FILE_MRU_FILE1, true), M::Separator(), M::Item("&Beenden", ID_APP_EXIT)}),
         M::Popup("&Bearbeiten",
@@ -159,6 +160,8 @@ void registerStrings(std::map<UINT, std::string>& s)
     s[ID_INSERT_PICTURE] = "Fügt ein Bild ein, das verändert werden soll";
     s[ID_TOOL_POINT_B] = "Punkt verschieben, Typ B\nPunkt verschieben, Typ B";
     s[ID_TOOL_CURVE] = "Kurve verschieben\nKurve verschieben";
+    s[ID_FILE_SAVE_STEPS] = "Speichert die Schritte bis zum aktuellen in einer Textdatei.\nSchritte speichern";
+    s[ID_FILE_APPLY_STEPS] = "Wendet die Schritte einer Textdatei auf das aktive Bild an.\nSchritte anwenden";
     s[ID_STEP_BACK] = "Geht im Verlauf einen Schritt zurück.\nSchritt zurück";
     s[ID_STEP_FORWARD] = "Geht im Verlauf einen Schritt vor.\nSchritt vor";
     s[ID_VIEW_ZOOM_FIT] = "Zeigt das ganze Bild so groß, wie es in das Fenster passt.\nGanzes Bild";

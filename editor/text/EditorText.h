@@ -88,6 +88,16 @@ inline std::string RecordingStopped(const std::string& problem)
     return "Die Aufzeichnung ist abgebrochen: " + problem;
 }
 
+// "Schritte speichern…" and "Schritte anwenden…": the dialogs' titles and
+// filter, and a file that cannot be written.
+inline constexpr const char* SaveStepsTitle = "Schritte speichern";
+inline constexpr const char* ApplyStepsTitle = "Schritte anwenden";
+inline constexpr const char* StepsFilter = "Schritte (*.txt)";
+inline std::string CannotSaveSteps(const std::string& problem)
+{
+    return "Die Schritte können nicht gespeichert werden: " + problem;
+}
+
 // Why a step of the step syntax ("a:X1,Y1,X2,Y2", "scale:…,+-") is refused.
 inline constexpr const char* UnknownStep = "unbekannter Schritt";
 inline constexpr const char* ScaleNeedsCoordinatesAndClicks = "scale braucht vier Koordinaten und die Klicks";

@@ -24,6 +24,10 @@ BEGIN_MESSAGE_MAP(CMorvaneView, CScrollView)
     ON_UPDATE_COMMAND_UI(ID_SCALE_GROW, OnUpdateScaleGrow)
     ON_UPDATE_COMMAND_UI(ID_SCALE_SHRINK, OnUpdateScaleShrink)
     ON_COMMAND(ID_EDIT_UNDO, OnEditUndo)
+    ON_COMMAND(ID_FILE_SAVE_STEPS, OnFileSaveSteps)
+    ON_COMMAND(ID_FILE_APPLY_STEPS, OnFileApplySteps)
+    ON_UPDATE_COMMAND_UI(ID_FILE_SAVE_STEPS, OnUpdateNeedsPicture)
+    ON_UPDATE_COMMAND_UI(ID_FILE_APPLY_STEPS, OnUpdateNeedsPicture)
     ON_COMMAND(ID_STEP_BACK, OnStepBack)
     ON_COMMAND(ID_STEP_FORWARD, OnStepForward)
     ON_UPDATE_COMMAND_UI(ID_STEP_BACK, OnUpdateStepBack)
@@ -384,6 +388,27 @@ void CMorvaneView::GoToStep(std::size_t steps)
 {
     if (!CanMoveInHistory() || !StepHistory::GoTo(*GetDocument(), steps))
         return;
+    GestureRepaint();
+}
+
+void CMorvaneView::OnFileSaveSteps()
+{
+    std::string path;
+    std::string problem;
+    if (GetDocument() && AfxGetApp()->PromptFileName(true, EditorText::SaveStepsTitle, EditorText::StepsFilter, path) &&
+        !StepHistory::SaveSteps(*GetDocument(), path, &problem))
+        AfxMessageBox(problem, MB_ICONEXCLAMATION);
+}
+
+void CMorvaneView::OnFileApplySteps()
+{
+    std::string path;
+    if (!CanMoveInHistory() ||
+        !AfxGetApp()->PromptFileName(false, EditorText::ApplyStepsTitle, EditorText::StepsFilter, path))
+        return;
+    std::string problem;
+    if (!StepHistory::ApplySteps(*GetDocument(), path, &problem))
+        AfxMessageBox(problem, MB_ICONEXCLAMATION);
     GestureRepaint();
 }
 

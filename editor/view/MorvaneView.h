@@ -64,6 +64,8 @@ public:
     void OnUpdateScaleGrow(CCmdUI* pCmdUI);
     void OnUpdateScaleShrink(CCmdUI* pCmdUI);
     void OnEditUndo();
+    void OnFileSaveSteps();
+    void OnFileApplySteps();
     void OnStepBack();
     void OnStepForward();
     void OnUpdateStepBack(CCmdUI* pCmdUI);

@@ -1,8 +1,14 @@
 #include "StepHistory.h"
 
+#include "EditorText.h"
 #include "GestureSteps.h"
 #include "MorvaneDoc.h"
 #include "StepReplay.h"
+#include "StepsFile.h"
+#include "afxexcept.h"
+
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -103,6 +109,42 @@ bool GoTo(CMorvaneDoc& doc, std::size_t steps)
     while (Position(doc) < steps && forward(doc)) {}
     const StepRecord& record = doc.GetStepRecord();
     doc.SetModifiedFlag(record.SavedAt() != static_cast<std::int64_t>(record.Lines().size()));
+    return true;
+}
+
+bool SaveSteps(CMorvaneDoc& doc, const std::string& path, std::string* problem)
+{
+    std::string text = StepsFileSizeComment(doc.GetImageSize().cx, doc.GetImageSize().cy) + '\n';
+    for (const std::string& line : doc.GetStepRecord().Lines())
+        text += line + '\n';
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    int error = errno;
+    if (file && std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written && problem)
+        *problem = EditorText::CannotSaveSteps(
+            CFileException(CFileException::OsErrorToException(error), error, path).ErrorText());
+    return written;
+}
+
+bool ApplySteps(CMorvaneDoc& doc, const std::string& path, std::string* problem)
+{
+    if (!doc.GetWorkImage())
+        return false;
+    const int width = doc.GetImageSize().cx;
+    const std::optional<int> madeOn = StepsFilePictureWidth(path);
+    StepList list(madeOn && *madeOn != width ? static_cast<double>(width) / *madeOn : 1.0);
+    if (!list.AddFile(path)) {
+        if (problem)
+            *problem = list.Problem();
+        return false;
+    }
+    StepReplayer replayer(doc);
+    for (const GestureStep& step : list.TakeSteps())
+        replayer.Run(step);
     return true;
 }
 

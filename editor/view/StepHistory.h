@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 class CMorvaneDoc;
 
@@ -19,5 +20,15 @@ std::size_t Length(CMorvaneDoc& doc);
 // are told what changed when they next repaint. False when there is no
 // picture or no such position.
 bool GoTo(CMorvaneDoc& doc, std::size_t steps);
+
+// Writes the steps up to the current one into a file, after a comment line
+// naming the picture's size: what a recording of them holds. False, with
+// *problem saying why in German, when the file could not be written.
+bool SaveSteps(CMorvaneDoc& doc, const std::string& path, std::string* problem);
+// Applies the steps of such a file to the picture as steps of its history,
+// scaled by the ratio of the picture's width to the one the file names (as
+// morvane-batch --scale does). A malformed file changes nothing: false, with
+// morvane-batch's message in *problem.
+bool ApplySteps(CMorvaneDoc& doc, const std::string& path, std::string* problem);
 
 }  // namespace StepHistory

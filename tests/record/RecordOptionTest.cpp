@@ -1,6 +1,7 @@
 // The editor started as "morvane --record FILE PICTURE", in process on Qt's
 // offscreen platform.
 #include "BackgroundOpen.h"
+#include "GuiFixture.h"
 #include "MainFrm.h"
 #include "MorvaneApp.h"
 #include "MorvaneDoc.h"
@@ -233,6 +234,74 @@ TEST_F(RecordOptionTest, StepBackAndForwardByKeysKeepTheRecording)
     EXPECT_EQ(recorded(), both + "undo\n");
     EXPECT_TRUE(std::vector<std::uint8_t>(image.Bits(), image.Bits() + image.BufferSize()) == after2);
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> pixelsOf(CMorvaneDoc& doc)
+{
+    const WorkImage& image = *doc.GetWorkImage();
+    return {image.Bits(), image.Bits() + image.BufferSize()};
+}
+
+// "Schritte speichern…" writes the steps up to the current one as a
+// recording would, after the picture's size; "Schritte anwenden…" applies
+// them to another picture, scaled to its width as morvane-batch --scale
+// does, each a step of its history; a malformed file changes nothing.
+TEST_F(RecordOptionTest, SavedStepsApplyToAPictureOfAnotherSize)
+{
+    ScriptedModals modals;
+    ASSERT_TRUE(start(record));
+    drag(QPoint(40, 30), QPoint(60, 50));
+    frame()->SendCommand(ID_TOOL_SCALE);
+    drag(QPoint(20, 20), QPoint(120, 90));
+    frame()->SendCommand(ID_SCALE_GROW);
+    frame()->SendCommand(ID_SCALE_GROW);
+    frame()->SendCommand(ID_TOOL_POINT_B);
+    drag(QPoint(100, 80), QPoint(90, 121));
+    frame()->SendCommand(ID_STEP_BACK);
+    const std::string steps = dir.file("gespeichert");
+    modals.answers.push_back(ModalAnswer{true, steps, IDOK, {}});
+    frame()->SendCommand(ID_FILE_SAVE_STEPS);
+    ASSERT_EQ(modals.asked.size(), 1u);
+    EXPECT_EQ(modals.asked[0].title, "Schritte speichern");
+    const std::vector<std::uint8_t> saved = readFile(steps + ".txt");
+    EXPECT_EQ(std::string(saved.begin(), saved.end()),
+              "# Bildgröße: 200 x 150\na:40,30,60,50\nscale:20,20,120,90,++\n");
+
+    // On a picture twice as wide, as morvane-batch --scale 2 replays them.
+    const std::string wide = dir.file("breit.tga");
+    writeFile(wide, tgaHeader(2, 400, 300).raw(patternRows(400, 300)));
+    ASSERT_TRUE(app->OpenDocumentFile(wide.c_str()));
+    auto* doc = dynamic_cast<CMorvaneDoc*>(frame()->GetActiveDocument());
+    modals.answers.push_back(ModalAnswer{true, steps + ".txt", IDOK, {}});
+    frame()->SendCommand(ID_FILE_APPLY_STEPS);
+    EXPECT_EQ(doc->GetStepRecord().Lines(), (std::vector<std::string>{"a:80,60,120,100", "scale:40,40,240,180,++"}));
+    const std::string out = dir.file("batch.bmp");
+    const std::string command = std::string(MORVANE_BATCH) + " --scale 2 --steps " + steps + ".txt " + wide + " " + out;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<std::uint8_t> bmp = readFile(out);
+    EXPECT_TRUE(pixelsOf(*doc) == std::vector<std::uint8_t>(bmp.begin() + 54, bmp.end()));
+    EXPECT_TRUE(doc->IsModified());
+    frame()->SendCommand(ID_STEP_BACK);
+    frame()->SendCommand(ID_STEP_BACK);
+    EXPECT_FALSE(doc->IsModified()) << "each applied step is gone back through";
+
+    // A malformed file: the batch's message with the line, nothing changed.
+    const std::string bad = dir.file("kaputt.txt");
+    const std::string badText = "a:1,2,3,4\n# gut\nb:1,2,3\n";
+    writeFile(bad, std::vector<std::uint8_t>(badText.begin(), badText.end()));
+    const std::vector<std::uint8_t> before = pixelsOf(*doc);
+    modals.answers.push_back(ModalAnswer{true, bad, IDOK, {}});
+    frame()->SendCommand(ID_FILE_APPLY_STEPS);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Zeile 3 in " + bad + ": ungültiger Schritt b:1,2,3 (b braucht 4 Koordinaten)");
+    EXPECT_TRUE(pixelsOf(*doc) == before);
+    EXPECT_TRUE(doc->GetStepRecord().Lines().empty());
+    EXPECT_EQ(doc->GetStepRecord().Ahead().size(), 2u) << "the steps ahead stay";
+    EXPECT_FALSE(doc->IsModified());
 }
 
 }  // namespace

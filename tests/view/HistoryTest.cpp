@@ -239,7 +239,7 @@ TEST_F(HistoryTest, PastTheBudgetOldStatesAreDroppedAndReplayed)
     for (int i = 0; i < 12; ++i)
         act("a:" + std::to_string(10 + 8 * i) + ",40," + std::to_string(14 + 8 * i) + ",50");
     std::uint64_t opened = 0;
-    for (const WorkImage::Patch& tile : states.Opened())
+    for (const WorkImage::Patch& tile : doc->GetStepStates().Opened())
         opened += tile.Bytes();
     EXPECT_LE(doc->GetStepStates().Bytes() - opened, 40000u);
     EXPECT_EQ(doc->GetStepStates().Kept(1), nullptr);

@@ -151,6 +151,10 @@ public:
     // templates' in their order.
     virtual std::vector<std::string> GetOpenFilters() const;
     bool PromptSaveFileName(CDocument& doc, std::string& path);
+    // A file dialog of the program's own (or the script's answer) with one
+    // filter, "Name (*.ext)", and all files; false when cancelled. A name
+    // saved without an extension gets the filter's.
+    bool PromptFileName(bool save, const std::string& title, const std::string& filter, std::string& path);
     // Prints or previews a document's first view to the printer settings of
     // the application.
     QPrinter& GetPrinter();

@@ -150,6 +150,33 @@ bool CWinApp::PromptSaveFileName(CDocument& doc, std::string& path)
     return true;
 }
 
+bool CWinApp::PromptFileName(bool save, const std::string& title, const std::string& filter, std::string& path)
+{
+    ModalRequest request{save ? ModalRequest::saveFile : ModalRequest::openFile, title, {filter}, path, 0};
+    std::string chosen;
+    if (const auto answer = AfxAskModalScript(request)) {
+        if (!answer->accepted)
+            return false;
+        chosen = answer->path;
+    } else {
+        QFileDialog dialog(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, AfxQt(title), AfxQt(path));
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (!save)
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(qtFilters({filter}, true).split(";;"));
+        fitColumns(dialog);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFiles().value(0).toStdString();
+    }
+    if (chosen.empty())
+        return false;
+    const std::size_t star = filter.find("(*.");
+    if (save && star != std::string::npos && std::filesystem::path(chosen).extension().empty())
+        chosen += filter.substr(star + 2, filter.find_first_of(";)", star) - star - 2);
+    path = chosen;
+    return true;
+}
+
 void CWinApp::OnFileOpen()
 {
     std::string path;
