@@ -122,7 +122,7 @@ void WorkImage::CopyChanged(bool toWorking)
     const std::int64_t area = r.Empty() ? 0
                                         : (static_cast<std::int64_t>(r.right) - r.left + 1) *
                                               (static_cast<std::int64_t>(r.top) - r.bottom + 1);
-    if (area >= 8 * bigPixels && WorkerPool::Instance().Threads() > 1) {
+    if (area / 8 >= bigPixels && WorkerPool::Instance().Threads() > 1) {
         const int firstBand = r.bottom >> kTileShift;
         const int bands = (r.top >> kTileShift) - firstBand + 1;
         WorkerPool::Instance().Run(static_cast<std::size_t>(bands), [&](std::size_t band) {
