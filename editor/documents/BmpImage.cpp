@@ -13,8 +13,6 @@
 namespace {
 
 constexpr WORD kSignatureBM = 0x4D42;
-// The headers the writer puts: the file header and the 40-byte info header.
-constexpr std::uint64_t kHeadersSize = 14 + 40;
 // Rows are read and written in pieces of about this size.
 constexpr std::size_t kChunkBytes = 1 << 20;
 
@@ -43,6 +41,12 @@ int paletteEntriesOf(WORD bitCount, DWORD clrUsed)
 constexpr DWORD kInfoHeaderSizes[] = {40, 52, 56, 108, 124};
 constexpr DWORD kSizeWithMasks = 52;
 constexpr DWORD kSizeWithAlphaMask = 56;
+constexpr DWORD kSizeWithColourSpace = 108;
+constexpr DWORD kSizeWithProfile = 124;
+// The colour space of a version 5 header whose profile the file holds
+// ("MBED"); one that names a profile file elsewhere is never followed.
+constexpr DWORD kProfileEmbedded = 0x4D424544;
+constexpr DWORD kIntentImages = 4;
 // The masks of 24- and 32-bit pixels stored as blue, green, red (and one
 // byte unused), and of 16-bit ones stored as 5-5-5.
 constexpr DWORD kPlainRedMask = 0x00FF0000, kPlainGreenMask = 0x0000FF00, kPlainBlueMask = 0x000000FF;
@@ -61,8 +65,17 @@ struct BmpHeader {
     // The bytes from the file's start to the palette.
     std::uint64_t headersSize;
     DWORD redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
+    // A version 5 header's profile: where it starts, counted from the info
+    // header, and its size (0: none in the file).
+    DWORD profileData = 0, profileSize = 0;
 
     bool BitFields() const { return info.biCompression == BI_BITFIELDS || info.biCompression == kAlphaBitFields; }
+    // Rows stored from the top down, as a negative height says.
+    bool TopDown() const { return info.biHeight < 0; }
+    std::uint32_t Height() const
+    {
+        return static_cast<std::uint32_t>(TopDown() ? -static_cast<std::int64_t>(info.biHeight) : info.biHeight);
+    }
 };
 
 bool readableHeaderSize(DWORD size)
@@ -94,10 +107,20 @@ BmpHeader readBmpHeader(CArchive& ar)
         if (alpha)
             ar >> h.alphaMask;
         const DWORD masksEnd = alpha ? kSizeWithAlphaMask : kSizeWithMasks;
-        if (bi.biSize < masksEnd)
+        if (bi.biSize < masksEnd) {
             h.headersSize += masksEnd - bi.biSize;
-        else
+        } else if (bi.biSize == kSizeWithProfile) {
+            // The colour space, its end points and curves, the intent, then
+            // where the profile lies.
+            DWORD colourSpace = 0, intent = 0, reserved = 0;
+            ar >> colourSpace;
+            SkipExact(ar, kSizeWithColourSpace - kSizeWithAlphaMask - 4);
+            ar >> intent >> h.profileData >> h.profileSize >> reserved;
+            if (colourSpace != kProfileEmbedded || h.profileSize > kMetadataItemLimit)
+                h.profileData = h.profileSize = 0;
+        } else {
             SkipExact(ar, bi.biSize - masksEnd);
+        }
     }
     return h;
 }
@@ -174,17 +197,32 @@ bool readable(const BmpHeader& h)
 }
 
 // Throws why the picture cannot be read: the format's exception for what
-// the reader does not take (top-down rows, empty pictures, other depths,
-// compressions and masks), the memory exception for a picture the system
-// cannot hold. Nothing is reserved before it has passed.
+// the reader does not take (empty pictures, top-down run-length data, which
+// the format does not allow, other depths, compressions and masks), the
+// memory exception for a picture the system cannot hold. Nothing is
+// reserved before it has passed.
 void validateBmpHeader(const BmpHeader& h)
 {
     const BITMAPINFOHEADER& bi = h.info;
-    if (bi.biWidth <= 0 || bi.biHeight <= 0 || !readable(h))
+    if (bi.biWidth <= 0 || bi.biHeight == 0 || (h.TopDown() && bi.biCompression == BI_RLE8) || !readable(h))
         ThrowImageException(ImageException::unsupportedVariant);
     // 1-bit rows are read as 8-bit ones; 16- and 32-bit ones as 24-bit.
     const int depth = bi.biBitCount == 1 ? 8 : std::min<int>(bi.biBitCount, 24);
-    Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), static_cast<std::uint32_t>(bi.biHeight), depth);
+    Image::CheckRoomToOpen(static_cast<std::uint32_t>(bi.biWidth), h.Height(), depth);
+}
+
+// Reads count bytes of a profile in pieces, so that a size the file does not
+// hold reserves no more than it does.
+std::vector<std::uint8_t> readProfile(CArchive& ar, std::uint64_t count)
+{
+    std::vector<std::uint8_t> out;
+    constexpr std::uint64_t kPiece = 64 << 10;
+    while (out.size() < count) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, count - out.size()));
+        out.resize(out.size() + piece);
+        ReadExact(ar, out.data() + out.size() - piece, piece);
+    }
+    return out;
 }
 
 // The escape codes that follow a zero count byte in RLE8 data; any higher
@@ -205,16 +243,25 @@ void BmpImage::Read(CArchive& ar)
     ReadExact(ar, filePalette, paletteBytes);
 
     // The rows start at bfOffBits when that leaves room for the palette;
-    // otherwise right after the palette.
+    // otherwise right after the palette. A profile may lie between.
     const std::uint64_t afterPalette = header.headersSize + paletteBytes;
-    if (header.bfOffBits > afterPalette)
-        SkipExact(ar, header.bfOffBits - afterPalette);
+    const std::uint64_t profileStart = 14 + std::uint64_t{header.profileData};
+    const std::uint64_t rowsStart = std::max<std::uint64_t>(header.bfOffBits, afterPalette);
+    if (header.profileSize > 0 && profileStart >= afterPalette && profileStart + header.profileSize <= rowsStart) {
+        SkipExact(ar, profileStart - afterPalette);
+        metadata.iccProfile = readProfile(ar, header.profileSize);
+        SkipExact(ar, rowsStart - profileStart - header.profileSize);
+    } else {
+        SkipExact(ar, rowsStart - afterPalette);
+    }
 
     xPelsPerMeter = bi.biXPelsPerMeter;
     yPelsPerMeter = bi.biYPelsPerMeter;
+    m_topDown = header.TopDown();
+    m_fileBitCount = bi.biBitCount;
 
     const auto w = static_cast<std::uint32_t>(bi.biWidth);
-    const auto h = static_cast<std::uint32_t>(bi.biHeight);
+    const auto h = header.Height();
     switch (bi.biBitCount) {
     case 16:
     case 32:
@@ -238,6 +285,32 @@ void BmpImage::Read(CArchive& ar)
     } else {
         ReadRows(ar);
     }
+    // A profile after the rows (where ImageMagick puts it); run-length data
+    // leaves the position unknown. A file that ends before it has lost only
+    // the profile.
+    if (header.profileSize == 0 || !metadata.iccProfile.empty() || bi.biCompression == BI_RLE8)
+        return;
+    const std::uint64_t rowsEnd = rowsStart + FileRowBytes() * height;
+    if (profileStart < rowsEnd || profileStart - rowsEnd > kMetadataBudget)
+        return;
+    try {
+        SkipExact(ar, profileStart - rowsEnd);
+        metadata.iccProfile = readProfile(ar, header.profileSize);
+    } catch (CException* e) {
+        e->Delete();
+        metadata.iccProfile.clear();
+    }
+}
+
+std::uint64_t BmpImage::FileRowBytes() const
+{
+    return (std::uint64_t{m_fileBitCount} * width + 31) / 32 * 4;
+}
+
+std::uint8_t* BmpImage::FileRow(std::uint32_t y) const
+{
+    return bits.get() +
+           static_cast<std::uint64_t>(m_topDown ? height - 1 - y : y) * static_cast<std::uint64_t>(rowBytes);
 }
 
 namespace {
@@ -286,18 +359,16 @@ void BmpImage::ReadRowsThrough(CArchive& ar, std::size_t fileRowBytes,
                                const std::function<void(const std::uint8_t*, std::uint8_t*)>& convert)
 {
     const std::size_t fileRow = (fileRowBytes + 3) / 4 * 4;
-    const auto rb = static_cast<std::size_t>(rowBytes);
     // Many rows a read, as in ReadRows; a row wider than the piece alone.
     const std::size_t rowsPerChunk = std::max<std::size_t>(1, kChunkBytes / fileRow);
     std::vector<BYTE> chunk(std::min<std::size_t>(rowsPerChunk, height) * fileRow);
-    std::uint8_t* row = bits.get();
     for (std::uint32_t y = 0; y < height;) {
         const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);
         ReadExact(ar, chunk.data(), rows * fileRow);
-        for (std::size_t i = 0; i < rows; ++i, row += rb)
-            convert(chunk.data() + i * fileRow, row);
+        for (std::size_t i = 0; i < rows; ++i)
+            convert(chunk.data() + i * fileRow, FileRow(y + static_cast<std::uint32_t>(i)));
         y += static_cast<std::uint32_t>(rows);
-        ReportRows(y, false);
+        ReportRows(y, m_topDown);
     }
 }
 
@@ -343,21 +414,20 @@ void BmpImage::ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>
 void BmpImage::ReadRows(CArchive& ar)
 {
     const int fill = fillOf(rowBytes);
-    if (fill == 0) {
+    if (fill == 0 && !m_topDown) {
         // The file's rows are the packed rows: one read for all of them.
         ReadStoredRows(ar);
         return;
     }
     const auto rb = static_cast<std::size_t>(rowBytes);
     const std::size_t fileRow = rb + static_cast<std::size_t>(fill);
-    std::uint8_t* row = bits.get();
     if (fileRow > kChunkBytes) {
         // Wide rows go straight into place: no buffer sized by the header
         // before the file has shown it holds that much.
-        for (std::uint32_t y = 0; y < height; ++y, row += rb) {
-            ReadExact(ar, row, rb);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            ReadExact(ar, FileRow(y), rb);
             SkipExact(ar, static_cast<std::uint64_t>(fill));
-            ReportRows(y + 1, false);
+            ReportRows(y + 1, m_topDown);
         }
         return;
     }
@@ -368,10 +438,10 @@ void BmpImage::ReadRows(CArchive& ar)
     for (std::uint32_t y = 0; y < height;) {
         const std::size_t rows = std::min<std::size_t>(rowsPerChunk, height - y);
         ReadExact(ar, chunk.data(), rows * fileRow);
-        for (std::size_t i = 0; i < rows; ++i, row += rb)
-            std::memcpy(row, chunk.data() + i * fileRow, rb);
+        for (std::size_t i = 0; i < rows; ++i)
+            std::memcpy(FileRow(y + static_cast<std::uint32_t>(i)), chunk.data() + i * fileRow, rb);
         y += static_cast<std::uint32_t>(rows);
-        ReportRows(y, false);
+        ReportRows(y, m_topDown);
     }
 }
 
@@ -433,11 +503,34 @@ void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
         ThrowImageException(ImageException::unsupportedVariant);
     const int fill = fillOf(rowBytes);
     const auto imageSize = static_cast<DWORD>((rowBytes + fill) * height);
-    ar << kSignatureBM << static_cast<DWORD>(imageSize + kHeadersSize) << WORD(0) << WORD(0)
-       << static_cast<DWORD>(kHeadersSize);
-    ar << DWORD(40) << static_cast<LONG>(width) << static_cast<LONG>(height) << WORD(1)
+    // A profile goes after the rows, named by a version 5 header, where the
+    // usual readers look for it; a picture without one gets the 40-byte
+    // header.
+    const std::vector<std::uint8_t>& profile = metadata.iccProfile;
+    const bool withProfile = !profile.empty() && ProfileFits(profile, false);
+    const DWORD infoSize = withProfile ? kSizeWithProfile : 40;
+    const DWORD profileSize = withProfile ? static_cast<DWORD>(profile.size()) : 0;
+    const DWORD headersSize = 14 + infoSize;
+    ar << kSignatureBM << static_cast<DWORD>(imageSize + headersSize + profileSize) << WORD(0) << WORD(0)
+       << headersSize;
+    ar << infoSize << static_cast<LONG>(width) << static_cast<LONG>(height) << WORD(1)
        << static_cast<WORD>(bitsPerPixel) << BI_RGB << imageSize << static_cast<LONG>(xPelsPerMeter)
        << static_cast<LONG>(yPelsPerMeter) << DWORD(0) << DWORD(0);
+    if (withProfile) {
+        // Masks as the pixels lie, the colour space, its end points and
+        // curves unused, the intent, the profile's place and size.
+        ar << kPlainRedMask << kPlainGreenMask << kPlainBlueMask << DWORD(0) << kProfileEmbedded;
+        for (DWORD i = 0; i < (kSizeWithColourSpace - kSizeWithAlphaMask - 4) / 4; ++i)
+            ar << DWORD(0);
+        ar << kIntentImages << static_cast<DWORD>(infoSize + imageSize) << profileSize << DWORD(0);
+    }
+    WriteRows(ar, fill);
+    if (withProfile)
+        WriteAll(ar, profile.data(), profile.size());
+}
+
+void BmpImage::WriteRows(CArchive& ar, int fill)
+{
     const auto rb = static_cast<std::size_t>(rowBytes);
     const std::size_t fileRow = rb + static_cast<std::size_t>(fill);
     // Rows laid out as the file's, fill included (the work image's are),

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 namespace {
 
@@ -337,6 +338,29 @@ TEST_F(BmpTest, PlainBitFieldsReadAsUncompressedTwentyFourBits)
 // What ImageMagick writes by default (a 124-byte header, also for palette
 // and RLE8 pictures) and with the 40-byte one reads as the picture it was
 // written from.
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
+
+// The same file stored from the top down: its rows in the other order and
+// its height negative.
+std::vector<std::uint8_t> topDown(std::vector<std::uint8_t> file)
+{
+    const std::size_t rowsAt = le32(file, 10);
+    const auto width = static_cast<std::int32_t>(le32(file, 18));
+    const auto height = static_cast<std::int32_t>(le32(file, 22));
+    const std::size_t row = (std::size_t(file[28] | file[29] << 8) * width + 31) / 32 * 4;
+    for (std::int32_t y = 0; y < height / 2; ++y)
+        std::swap_ranges(file.begin() + static_cast<std::ptrdiff_t>(rowsAt + y * row),
+                         file.begin() + static_cast<std::ptrdiff_t>(rowsAt + (y + 1) * row),
+                         file.begin() + static_cast<std::ptrdiff_t>(rowsAt + (height - 1 - y) * row));
+    const auto negative = static_cast<std::uint32_t>(-height);
+    for (int i = 0; i < 4; ++i)
+        file[22 + i] = static_cast<std::uint8_t>(negative >> (8 * i));
+    return file;
+}
+
 TEST_F(BmpTest, FilesImageMagickWritesOpen)
 {
     if (std::string(MORVANE_CONVERT).empty())
@@ -361,11 +385,15 @@ TEST_F(BmpTest, FilesImageMagickWritesOpen)
     const struct Case {
         std::vector<std::string> options;
         const char* format;  // ImageMagick's name of the variant, empty for its default
+        bool exact = true;   // whether it holds the colours as they were
     } cases[] = {
         {{}, ""},
         {{}, "BMP3"},
         {{"-type", "Palette"}, ""},
         {{"-type", "Palette", "-compress", "RLE"}, ""},
+        {{"-type", "Bilevel", "-threshold", "50%"}, "", false},
+        {{"-define", "bmp:subtype=RGB565"}, "", false},
+        {{"-type", "TrueColorAlpha"}, ""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{source};
@@ -376,9 +404,78 @@ TEST_F(BmpTest, FilesImageMagickWritesOpen)
         ASSERT_EQ(RunProgram(MORVANE_CONVERT, args, dir.file("convert.log")), 0);
         auto doc = std::make_unique<CMorvaneDocBmp>();
         ASSERT_TRUE(doc->OnOpenDocument(out.c_str()));
-        EXPECT_EQ(packedRows(*doc), expected);
+        const std::vector<std::uint8_t> rows = packedRows(*doc);
+        if (c.exact) {
+            EXPECT_EQ(rows, expected);
+        }
+        // The same rows stored from the top down open as the same picture
+        // (run-length data cannot be stored so).
+        if (std::find(c.options.begin(), c.options.end(), "RLE") == c.options.end()) {
+            writeFile(dir.file("top-down.bmp"), topDown(readFile(out)));
+            auto turned = std::make_unique<CMorvaneDocBmp>();
+            ASSERT_TRUE(turned->OnOpenDocument(dir.file("top-down.bmp").c_str()));
+            EXPECT_EQ(packedRows(*turned), rows) << "top-down";
+        }
     }
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// ImageMagick puts a picture's profile after its rows and names it in a
+// version 5 header: it is read, and saved as BMP, PNG or JPEG it goes along,
+// byte for byte as ImageMagick reads it back.
+TEST_F(BmpTest, AVersionFiveProfileIsReadAndKept)
+{
+    if (std::string(MORVANE_CONVERT).empty())
+        FAIL() << "ImageMagick's convert is missing: install imagemagick";
+    const std::string profile = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
+    if (!std::filesystem::exists(profile))
+        FAIL() << profile << " is missing: install icc-profiles-free";
+    const std::vector<std::uint8_t> profileBytes = readFile(profile);
+    for (const bool down : {false, true}) {
+        SCOPED_TRACE(down ? "top-down" : "bottom-up");
+        const std::string source = dir.file("profiled.bmp");
+        ASSERT_EQ(RunProgram(MORVANE_CONVERT, {"-size", "7x5", "gradient:red-blue", "-profile", profile, source},
+                             dir.file("convert.log")),
+                  0);
+        if (down)
+            writeFile(source, topDown(readFile(source)));
+        auto doc = std::make_unique<CMorvaneDocBmp>();
+        ASSERT_TRUE(doc->OnOpenDocument(source.c_str()));
+        EXPECT_EQ(doc->GetMetadata().iccProfile, profileBytes);
+        EXPECT_NE(doc->GetDisplayColour(), nullptr);
+        const std::vector<std::uint8_t> rows = packedRows(*doc);
+        for (const char* ext : {"bmp", "png", "jpg"}) {
+            SCOPED_TRACE(ext);
+            const std::string target = dir.file(std::string("saved.") + ext);
+            if (std::string(ext) == "bmp") {
+                ASSERT_TRUE(doc->OnSaveDocument(target.c_str()));
+                auto again = std::make_unique<CMorvaneDocBmp>();
+                ASSERT_TRUE(again->OnOpenDocument(target.c_str()));
+                EXPECT_EQ(packedRows(*again), rows);
+            } else if (std::string(ext) == "png") {
+                CMorvaneDocPng png;
+                png.TakePictureFrom(*doc);
+                ASSERT_TRUE(png.OnSaveDocument(target.c_str()));
+                doc->TakePictureFrom(png);
+            } else {
+                CMorvaneDocJpg jpeg;
+                jpeg.TakePictureFrom(*doc);
+                ASSERT_TRUE(jpeg.SaveJpeg(target.c_str(), {90, FALSE}));
+                doc->TakePictureFrom(jpeg);
+            }
+            const std::string extracted = dir.file("extracted.icc");
+            ASSERT_EQ(RunProgram(MORVANE_CONVERT, {target, extracted}, dir.file("convert.log")), 0);
+            EXPECT_EQ(readFile(extracted), profileBytes);
+        }
+    }
+    // A picture without a profile keeps the 40-byte header.
+    auto plain = std::make_unique<CMorvaneDocBmp>();
+    writeFile(dir.file("plain.bmp"), bmpHeaders(1, 1, 24).u32(0x00112233).get());
+    ASSERT_TRUE(plain->OnOpenDocument(dir.file("plain.bmp").c_str()));
+    ASSERT_TRUE(plain->OnSaveDocument(dir.file("plain-saved.bmp").c_str()));
+    const std::vector<std::uint8_t> saved = readFile(dir.file("plain-saved.bmp"));
+    ASSERT_EQ(saved.size(), 58u);
+    EXPECT_EQ(le32(saved, 14), 40u);
 }
 
 TEST_F(BmpTest, RefusedFiles)
@@ -403,7 +500,7 @@ TEST_F(BmpTest, RefusedFiles)
          .u32(0), "Dieses Format wird nicht unterstützt"},
         {"24 bits with alpha bit fields", bmpHeaders(1, 1, 24, 6, 70).u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0)
          .u32(0), "Dieses Format wird nicht unterstützt"},
-        {"top-down", bmpHeaders(1, -1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
+        {"top-down RLE8", bmpHeaders(1, -1, 8, 1).raw(palette(256)).u32(0), "Dieses Format wird nicht unterstützt"},
         {"zero width", bmpHeaders(0, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
         {"negative width", bmpHeaders(-4, 1, 24).u32(0), "Dieses Format wird nicht unterstützt"},
         {"OS/2 header", bmpHeaders(1, 1, 24, 0, 54 + 24, 0, 64).repeat(0, 28), "Dieses Format wird nicht unterstützt"},

@@ -398,6 +398,7 @@ TEST_F(HostileHeaderTest, RefusedBeforeAnythingIsReserved)
     expectRefused<CMorvaneDoc>("TARGA colour map of 65535 entries",
                                tgaHeader(9, 65535, 65535, 16, 0, 1, 65535, 32).repeat(0, 4 * 65535).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 24 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 24).u32(0));
+    expectRefused<CMorvaneDocBmp>("BMP 24 bits, 2^31 rows from the top", bmpHeaders(0x7FFFFFFF, INT32_MIN, 24).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 8 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 8).repeat(0, 1024).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 4 bits", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 4).repeat(0, 64).u32(0));
     expectRefused<CMorvaneDocBmp>("BMP 1 bit", bmpHeaders(0x7FFFFFFF, 0x7FFFFFFF, 1).repeat(0, 8).u32(0));
@@ -654,6 +655,20 @@ std::vector<std::uint8_t> exifWithOrientation(std::uint16_t orientation, std::ui
             0};
 }
 
+// A 40 x 30 BMP with a version 5 header whose colour space and profile place
+// are given, then the bytes after its rows.
+std::vector<std::uint8_t> bmpWithProfile(std::uint32_t colourSpace, std::uint32_t profileData,
+                                         std::uint32_t profileSize, const std::vector<std::uint8_t>& after)
+{
+    Bytes b = bmpHeaders(40, 30, 24, 0, 138, 0, 124);
+    b.u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0).u32(colourSpace);
+    for (int i = 0; i < 12; ++i)
+        b.u32(0);
+    b.u32(4).u32(profileData).u32(profileSize).u32(0);
+    b.raw(patternRows(40, 30)).raw(after);
+    return b.get();
+}
+
 // Metadata that lies about itself: an Orientation out of range, an EXIF
 // that points outside itself, 16 MB of XMP, profiles that are broken or
 // incomplete. Each picture opens as stored, cheaply.
@@ -741,6 +756,31 @@ TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
         for (const auto& chunk : doc->GetMetadata().pngChunks)
             kept += chunk.data.size();
         EXPECT_LE(kept, kMetadataBudget);
+    }
+    // Version 5 BMP headers: a profile far outside the file, larger than a
+    // reader keeps, cut off, inside the rows, of noise, or in another file,
+    // which is never looked for. Profiles after the rows start at 124 + 3600.
+    constexpr std::uint32_t kEmbedded = 0x4D424544, kLinked = 0x4C494E4B, kAfterRows = 124 + 3600;
+    const std::string linkedName = "/etc/passwd";
+    const struct BmpCase {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        bool kept;
+    } bmps[] = {
+        {"a profile far outside the file", bmpWithProfile(kEmbedded, 0xFFFFFFF0, 1000, noise), false},
+        {"a profile of 4 GB", bmpWithProfile(kEmbedded, kAfterRows, 0xFFFFFFFF, noise), false},
+        {"a profile cut off", bmpWithProfile(kEmbedded, kAfterRows, 4 << 20, noise), false},
+        {"a profile inside the rows", bmpWithProfile(kEmbedded, 200, 1000, noise), false},
+        {"a profile of noise", bmpWithProfile(kEmbedded, kAfterRows + 8, 1000, noise), true},
+        {"a linked profile", bmpWithProfile(kLinked, kAfterRows, 12, {linkedName.begin(), linkedName.end()}), false},
+    };
+    for (const BmpCase& c : bmps) {
+        SCOPED_TRACE(c.what);
+        const auto doc = openCheaply<CMorvaneDocBmp>(c.what, c.file);
+        ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+        EXPECT_EQ(doc->GetImageSize(), CSize(40, 30));
+        EXPECT_EQ(doc->GetMetadata().iccProfile.size(), c.kept ? 1000u : 0u);
+        EXPECT_EQ(doc->GetDisplayColour(), nullptr);
     }
     // 16 MB of XMP in one chunk, before the picture's data.
     const std::vector<std::uint8_t> plain = pngPicture(40, 30);
