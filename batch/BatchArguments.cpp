@@ -64,6 +64,8 @@ BatchCall ParseBatchArguments(int argc, char** argv)
         }
         if (option == "--progressive") {
             arguments.jpeg.progressive = TRUE;
+        } else if (option == "--smooth") {
+            arguments.smooth = true;
         } else if (option == "--quality") {
             if (i + 1 >= argc || !parseQuality(argv[i + 1], arguments.jpeg.quality))
                 return usage(EditorText::QualityNeedsNumber);

@@ -13,6 +13,7 @@ struct BatchArguments {
     std::string output;
     std::vector<GestureStep> steps;
     JpegSaveOptions jpeg{80, FALSE};
+    bool smooth = false;  // --smooth: the steps begin with "Glatt verzerren" on
 };
 
 // What parsing the command line came to: arguments to run, or the exit code

@@ -63,6 +63,7 @@ int runBatch(const BatchArguments& arguments)
     // No one goes back here: the steps' pixels need no keeping.
     doc->GetStepStates().StopKeeping();
     StepReplayer runner(*doc);
+    runner.SetSmooth(arguments.smooth);
     for (std::size_t s = 0; s < arguments.steps.size(); ++s) {
         progress.SetPhase(EditorText::BatchStep(s + 1, arguments.steps.size()));
         runner.Run(arguments.steps[s]);

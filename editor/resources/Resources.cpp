@@ -24,7 +24,8 @@ std::vector<MenuItemResource> documentMenu()
                   M::Item("E&infügen\tStrg+V", ID_EDIT_PASTE), M::Separator(),
                   M::Item("Punkt verschieben, Typ A", ID_TOOL_POINT_A),
                   M::Item("Punkt verschieben, Typ  B", ID_TOOL_POINT_B), M::Item("Kurve verschieben", ID_TOOL_CURVE),
-                  M::Item("Vegrößern / Verkleinern", ID_TOOL_SCALE)}),
+                  M::Item("Vegrößern / Verkleinern", ID_TOOL_SCALE), M::Separator(),
+                  M::Item("Glatt verzerren", ID_EDIT_SMOOTH)}),
         M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR),
                               M::Separator(), M::Item("&Ganzes Bild\tStrg+0", ID_VIEW_ZOOM_FIT),
                               M::Item("&Originalgröße\tStrg+1", ID_VIEW_ZOOM_ACTUAL),
@@ -164,6 +165,9 @@ void registerStrings(std::map<UINT, std::string>& s)
     s[ID_FILE_APPLY_STEPS] = "Wendet die Schritte einer Textdatei auf das aktive Bild an.\nSchritte anwenden";
     s[ID_STEP_BACK] = "Geht im Verlauf einen Schritt zurück.\nSchritt zurück";
     s[ID_STEP_FORWARD] = "Geht im Verlauf einen Schritt vor.\nSchritt vor";
+    s[ID_EDIT_SMOOTH] =
+        "Verzerrt glatt: gemittelt zwischen den Bildpunkten, wo vergrößert wird, und über die bedeckte "
+        "Fläche, wo verkleinert wird\nGlatt verzerren";
     s[ID_VIEW_ZOOM_FIT] = "Zeigt das ganze Bild so groß, wie es in das Fenster passt.\nGanzes Bild";
     s[ID_VIEW_ZOOM_ACTUAL] = "Zeigt das Bild in seiner Originalgröße.\nOriginalgröße";
     s[ID_VIEW_ZOOM_IN] = "Vergrößert die Ansicht des Bildes.\nHineinzoomen";

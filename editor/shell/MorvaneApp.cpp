@@ -10,16 +10,27 @@
 #include "MorvaneView.h"
 #include "Resource.h"
 #include "StepRecordFile.h"
+#include "ToolGestures.h"
 #include "afxmsgbox.h"
 
 #include <algorithm>
 #include <filesystem>
+
+namespace {
+
+// Where the profile remembers "Glatt verzerren".
+constexpr const char* kSettingsSection = "Settings";
+constexpr const char* kSmoothEntry = "SmoothWarp";
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CMorvaneApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
     ON_COMMAND(ID_FILE_NEW, OnFileNew)
     ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
     ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
+    ON_COMMAND(ID_EDIT_SMOOTH, OnEditSmooth)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_SMOOTH, OnUpdateEditSmooth)
 END_MESSAGE_MAP()
 
 CMorvaneApp::CMorvaneApp()
@@ -34,6 +45,7 @@ BOOL CMorvaneApp::InitInstance()
     RegisterMorvaneImages();
     Enable3dControls();
     LoadStdProfileSettings(4);
+    ToolGestures::SetSmooth(GetProfileInt(kSettingsSection, kSmoothEntry, 0) != 0);
 
     for (const DocumentType& type : DocumentTypes())
         AddDocTemplate(new CMorvaneDocTemplate(type.resourceId, type.documentClass, RUNTIME_CLASS(CChildFrame),
@@ -135,6 +147,18 @@ CDocTemplate* CMorvaneApp::GetTemplateFor(const std::string& path) const
         if (t->GetResourceId() == resource)
             return t.get();
     return CWinApp::GetTemplateFor(path);
+}
+
+void CMorvaneApp::OnEditSmooth()
+{
+    // The next step of every window samples so; the pictures stay as they are.
+    ToolGestures::SetSmooth(!ToolGestures::Smooth());
+    WriteProfileInt(kSettingsSection, kSmoothEntry, ToolGestures::Smooth() ? 1 : 0);
+}
+
+void CMorvaneApp::OnUpdateEditSmooth(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(ToolGestures::Smooth() ? 1 : 0);
 }
 
 void CMorvaneApp::OnAppAbout()

@@ -25,6 +25,10 @@ public:
     // The template of the file's type by its first bytes, else by its name.
     CDocTemplate* GetTemplateFor(const std::string& path) const override;
     void OnAppAbout();
+    // "Glatt verzerren": switches the sampling of every window's next step,
+    // remembered in the profile.
+    void OnEditSmooth();
+    void OnUpdateEditSmooth(CCmdUI* pCmdUI);
     // For tests: called on the worker of every background read from now on
     // (those of the command line too, when set before InitInstance), after
     // each report of rows.

@@ -102,6 +102,7 @@ inline std::string CannotSaveSteps(const std::string& problem)
 inline constexpr const char* UnknownStep = "unbekannter Schritt";
 inline constexpr const char* ScaleNeedsCoordinatesAndClicks = "scale braucht vier Koordinaten und die Klicks";
 inline constexpr const char* ClicksArePlusAndMinus = "Klicks sind + und -";
+inline constexpr const char* SmoothIsOnOrOff = "smooth ist on oder off";
 inline std::string NeedsCoordinates(const std::string& step, std::size_t count)
 {
     return step + " braucht " + std::to_string(count) + " Koordinaten";
@@ -157,8 +158,11 @@ inline std::string EditorHelp(const std::string& name)
            "        verändert, in DATEI auf: eine Zeile je Schritt in der Schreibweise von\n"
            "        morvane-batch (a:, b:, curve:, scale: und undo), in Bildkoordinaten. Ein\n"
            "        Zug steht als eine Zeile da, eine Reihe von \"Vergrößern\"/\"Verkleinern\"\n"
-           "        auf einem Rechteck ebenso. DATEI wird beim Start geleert und nach jedem\n"
-           "        Schritt sofort geschrieben; bricht das Programm ab, fehlt kein Schritt.\n"
+           "        auf einem Rechteck ebenso. Vor dem ersten Schritt, nachdem \"Glatt\n"
+           "        verzerren\" (Menü \"Bearbeiten\") ein- oder ausgeschaltet wurde, steht\n"
+           "        eine Zeile smooth:on oder smooth:off. DATEI wird beim Start geleert\n"
+           "        und nach jedem Schritt sofort geschrieben; bricht das Programm ab,\n"
+           "        fehlt kein Schritt.\n"
            "        Auch \"Neues Fenster\" auf BILD zeichnet in DATEI auf.\n"
            "        morvane-batch --steps DATEI BILD AUSGABE ergibt dasselbe Bild, das der\n"
            "        Editor speichert, Byte für Byte. Mit --scale F wiederholt morvane-batch\n"
@@ -227,16 +231,16 @@ inline std::string StepsFileProblem(const std::string& problem)
 // morvane-batch's short usage, after a problem with its command line, and its
 // help (--help).
 inline constexpr const char* BatchUsage =
-    "Aufruf: morvane-batch [--quality N] [--progressive] [--scale F] [--steps DATEI]\n"
-    "                      EINGABE AUSGABE [SCHRITT...]\n"
+    "Aufruf: morvane-batch [--quality N] [--progressive] [--scale F] [--smooth]\n"
+    "                      [--steps DATEI] EINGABE AUSGABE [SCHRITT...]\n"
     "Hilfe: morvane-batch --help\n";
 inline constexpr const char* BatchHelp =
     "NAME\n"
     "    morvane-batch - Verzerrungen des Bildeditors ohne Fenster wiederholen\n"
     "\n"
     "AUFRUF\n"
-    "    morvane-batch [--quality N] [--progressive] [--scale F] [--steps DATEI]\n"
-    "                  EINGABE AUSGABE [SCHRITT...]\n"
+    "    morvane-batch [--quality N] [--progressive] [--scale F] [--smooth]\n"
+    "                  [--steps DATEI] EINGABE AUSGABE [SCHRITT...]\n"
     "\n"
     "BESCHREIBUNG\n"
     "    Liest EINGABE, führt die SCHRITTE der Reihe nach so aus, wie sie mit der\n"
@@ -268,6 +272,11 @@ inline constexpr const char* BatchHelp =
     "        KLICKS der Reihe nach: + für \"Vergrößern\", - für \"Verkleinern\".\n"
     "    undo\n"
     "        \"Rückgängig\".\n"
+    "    smooth:on, smooth:off\n"
+    "        \"Glatt verzerren\" ein- oder ausschalten: Die folgenden Schritte lesen\n"
+    "        das Bild geglättet (zwischen den Bildpunkten gemittelt, wo vergrößert\n"
+    "        wird, über die bedeckte Fläche, wo verkleinert wird) oder, wie ohne\n"
+    "        diese Zeilen, den jeweils nächsten Bildpunkt.\n"
     "\n"
     "OPTIONEN\n"
     "    --quality N     JPEG-Qualität 0 bis 100 (Vorgabe 80)\n"
@@ -278,6 +287,8 @@ inline constexpr const char* BatchHelp =
     "                    -1000000 und 1000000 liegen. KLICKS bleiben, wie sie\n"
     "                    sind: Vergrößern und Verkleinern hängen nicht von der\n"
     "                    Bildgröße ab. Dezimalpunkt, nicht Komma: --scale 0.25\n"
+    "    --smooth        alle Schritte glatt verzerren, als stünde smooth:on vor\n"
+    "                    dem ersten; eine Zeile smooth:off schaltet es wieder aus\n"
     "    --steps DATEI   nach den SCHRITTEN der Befehlszeile die Schritte aus\n"
     "                    DATEI ausführen, - für die Standardeingabe: ein Schritt\n"
     "                    je Zeile; # leitet einen Kommentar bis zum Zeilenende\n"

@@ -50,6 +50,12 @@ std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string
 {
     if (text == "undo")
         return GestureStep{GestureStep::undo, {}, {}};
+    if (text == "smooth:on")
+        return GestureStep{GestureStep::smoothOn, {}, {}};
+    if (text == "smooth:off")
+        return GestureStep{GestureStep::smoothOff, {}, {}};
+    if (text.starts_with("smooth:"))
+        return refuse(problem, EditorText::SmoothIsOnOrOff);
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
         return refuse(problem, EditorText::UnknownStep);
@@ -90,6 +96,17 @@ std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string
     return step;
 }
 
+bool RecordedSmooth(const std::vector<std::string>& lines)
+{
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (*line == "smooth:on")
+            return true;
+        if (*line == "smooth:off")
+            return false;
+    }
+    return false;
+}
+
 std::string FormatGestureStep(const GestureStep& step)
 {
     std::string text;
@@ -99,6 +116,8 @@ std::string FormatGestureStep(const GestureStep& step)
     case GestureStep::curve: text = "curve:"; break;
     case GestureStep::scale: text = "scale:"; break;
     case GestureStep::undo: return "undo";
+    case GestureStep::smoothOn: return "smooth:on";
+    case GestureStep::smoothOff: return "smooth:off";
     }
     for (std::size_t i = 0; i < step.coords.size(); ++i) {
         if (i > 0)

@@ -9,7 +9,9 @@
 #include <vector>
 
 struct GestureStep {
-    enum Kind { pointA, pointB, curve, scale, undo } kind;
+    // smoothOn and smoothOff switch the sampling of the steps that follow
+    // ("Glatt verzerren"); they carry no coordinates.
+    enum Kind { pointA, pointB, curve, scale, undo, smoothOn, smoothOff } kind;
     std::vector<int> coords;  // 4 (a, b, scale) or 8 (curve) points' x and y
     std::string clicks;       // scale: '+' grows, '-' shrinks
 };
@@ -20,6 +22,10 @@ inline constexpr int kGestureCoordinateLimit = 1000000;
 
 // Null when the text is not a step; *problem then says why, in German.
 std::optional<GestureStep> ParseGestureStep(const std::string& text, std::string* problem = nullptr);
+
+// Whether steps after these lines sample smoothly: what the last smooth
+// line says, off without one.
+bool RecordedSmooth(const std::vector<std::string>& lines);
 
 // The step as one line of text (without line end) that ParseGestureStep reads
 // back as the same step.

@@ -1,8 +1,11 @@
 #include "StepReplay.h"
 
+#include "MorvaneDoc.h"
+
 StepReplayer::StepReplayer(CMorvaneDoc& doc) : m_doc(doc), m_gestures(*this)
 {
     m_gestures.InitialUpdate();
+    m_gestures.SetOwnSmooth(RecordedSmooth(doc.GetStepRecord().Lines()));
 }
 
 void StepReplayer::Drag(CPoint from, CPoint to)
@@ -42,5 +45,12 @@ void StepReplayer::Run(const GestureStep& step)
         }
         break;
     case GestureStep::undo: m_gestures.EditUndo(); break;
+    case GestureStep::smoothOn:
+    case GestureStep::smoothOff:
+        // The record keeps the line, so that it goes on saying how the
+        // steps after it sample.
+        m_gestures.SetOwnSmooth(step.kind == GestureStep::smoothOn);
+        m_doc.GetStepRecord().Append(FormatGestureStep(step));
+        break;
     }
 }

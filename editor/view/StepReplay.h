@@ -12,6 +12,9 @@ public:
     explicit StepReplayer(CMorvaneDoc& doc);
 
     void Run(const GestureStep& step);
+    // The sampling of the steps from here on; at first, what the document's
+    // record says.
+    void SetSmooth(bool on) { m_gestures.SetOwnSmooth(on); }
 
     CMorvaneDoc* GestureDocument() override { return &m_doc; }
     void GestureSetCapture() override { m_capture = true; }

@@ -185,6 +185,7 @@ void ToolGestures::LButtonUp(UINT, CPoint point)
 
 void ToolGestures::CallEngine(WorkImage& image) const
 {
+    image.sampling = SamplesSmoothly() ? Sampling::smooth : Sampling::nearest;
     std::visit(overloaded{[&](const PointToolA& tool) {
                               const CPoint s = ToImagePoint(tool.GetStart());
                               const CPoint e = ToImagePoint(tool.GetEnd());
@@ -275,14 +276,20 @@ void ToolGestures::RecordStep(CMorvaneDoc& doc, bool again)
 {
     StepRecord& record = doc.GetStepRecord();
     std::string line = FormatGestureStep(CurrentStep());
-    // Applied again from the picture before the gesture: the gesture's line
-    // now says what the last application did.
-    if (again && record.ReplaceLast(m_recordedLine, line))
+    const bool smooth = SamplesSmoothly();
+    const bool sameSampling = RecordedSmooth(record.Lines()) == smooth;
+    // Applied again from the picture before the gesture, with the sampling
+    // the record states: the gesture's line now says what the last
+    // application did.
+    if (again && sameSampling && record.ReplaceLast(m_recordedLine, line))
         return;
-    // Another step came after the gesture's line. The restore that this
-    // application began with is an undo, and the gesture replays afresh.
+    // Another step came after the gesture's line, or "Glatt verzerren" was
+    // switched since. The restore that this application began with is an
+    // undo, and the gesture replays afresh.
     if (again)
         record.Append(FormatGestureStep({GestureStep::undo, {}, {}}));
+    if (!sameSampling)
+        record.Append(FormatGestureStep({smooth ? GestureStep::smoothOn : GestureStep::smoothOff, {}, {}}));
     m_recordedLine = record.Append(std::move(line));
 }
 

@@ -8,6 +8,7 @@
 #include "Tools.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -65,6 +66,16 @@ public:
     // (x, H − y): engine rows run bottom-up.
     CPoint ToImagePoint(CPoint p) const;
 
+    // "Glatt verzerren": whether the steps that follow sample the picture
+    // smoothly. One choice for every window of the program; a step records
+    // a smooth line before it when the choice differs from what its
+    // document's record last said.
+    static void SetSmooth(bool on) { s_smooth = on; }
+    static bool Smooth() { return s_smooth; }
+    // A replay samples as its steps say, whatever the windows' choice.
+    void SetOwnSmooth(bool on) { m_ownSmooth = on; }
+    bool SamplesSmoothly() const { return m_ownSmooth.value_or(s_smooth); }
+
 private:
     // The two point tools keep the same record; their types tell them apart.
     struct PointToolA : CPointDragTool {};
@@ -86,7 +97,10 @@ private:
     // applied from the restored picture before the gesture.
     void RecordStep(CMorvaneDoc& doc, bool again);
 
+    static inline bool s_smooth = false;
+
     GestureHost& m_host;
+    std::optional<bool> m_ownSmooth;
     Tool m_tool;
     // The grow and shrink clicks on the current scale rectangle, in order:
     // replay must add and subtract 0.1 in the same order to reach the same factor.

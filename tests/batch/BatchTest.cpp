@@ -39,6 +39,11 @@ TEST(GestureStepTest, ParsesEveryStepAndRefusesMalformedOnes)
         {"scale:1,2,3,4,+-+", true, GestureStep::scale, 4, "+-+"},
         {"scale:1,2,3,4,", true, GestureStep::scale, 4, ""},
         {"undo", true, GestureStep::undo, 0, ""},
+        {"smooth:on", true, GestureStep::smoothOn, 0, ""},
+        {"smooth:off", true, GestureStep::smoothOff, 0, ""},
+        {"smooth:", false, {}, 0, ""},
+        {"smooth:yes", false, {}, 0, ""},
+        {"smooth", false, {}, 0, ""},
         {"a:1,2,3", false, {}, 0, ""},
         {"a:1,2,3,4,5", false, {}, 0, ""},
         {"a:1,2,x,4", false, {}, 0, ""},
@@ -94,8 +99,11 @@ void expectReplayEqualsSession(const std::function<void(ToolGestures&, ToolGestu
     constexpr int W = 48, H = 36;
     PictureDoc doc(W, H);
     Window one(doc), two(doc);
+    ToolGestures::SetSmooth(false);
     session(one.gestures, two.gestures);
 
+    // A replay samples as its lines say, whatever the windows' choice.
+    ToolGestures::SetSmooth(true);
     PictureDoc replay(W, H);
     StepReplayer runner(replay);
     for (const std::string& line : doc.GetStepRecord().Lines()) {
@@ -106,6 +114,7 @@ void expectReplayEqualsSession(const std::function<void(ToolGestures&, ToolGestu
     }
     EXPECT_EQ(replay.Bits(), doc.Bits()) << name;
     EXPECT_EQ(replay.SourceBits(), doc.SourceBits()) << name << ": the undo picture";
+    ToolGestures::SetSmooth(false);
 }
 
 void drag(ToolGestures& g, CPoint from, std::initializer_list<CPoint> moves, CPoint to)
@@ -176,6 +185,26 @@ TEST(RecordReplayTest, RecordedSessionsReplayToTheSamePicture)
              curve(g, {2, 10}, {40, 12}, {20, 30}, {}, {20, 30});
              curve(g, {2, 10}, {40, 12}, {20, 30}, {{20, 22}}, {25, 40});
          }},
+        {"smooth from the start, switched between the clicks of a series and inside a drag",
+         [](ToolGestures& g, ToolGestures& other) {
+             ToolGestures::SetSmooth(true);
+             drag(g, {10, 8}, {{30, 20}, {22, 15}}, {20, 12});
+             rectangle(g, {5, 5}, {30, 25});
+             g.ScaleGrow();
+             ToolGestures::SetSmooth(false);
+             g.ScaleGrow();
+             ToolGestures::SetSmooth(true);
+             g.ScaleShrink();
+             other.SetTool(ToolGestures::modePointB);
+             other.LButtonDown(MK_LBUTTON, {20, 20});
+             other.MouseMove(MK_LBUTTON, {26, 21});
+             ToolGestures::SetSmooth(false);
+             other.MouseMove(MK_LBUTTON, {28, 22});
+             other.LButtonUp(0, {28, 22});
+             ToolGestures::SetSmooth(true);
+             ToolGestures::SetSmooth(false);
+             curve(g, {2, 10}, {40, 12}, {20, 30}, {{25, 25}}, {35, 28});
+         }},
         {"two windows: a drag in the other between the clicks",
          [](ToolGestures& g, ToolGestures& other) {
              rectangle(g, {5, 5}, {30, 25});
@@ -190,6 +219,34 @@ TEST(RecordReplayTest, RecordedSessionsReplayToTheSamePicture)
     };
     for (const Session& s : sessions)
         expectReplayEqualsSession(s.play, s.name);
+}
+
+TEST(RecordReplayTest, ASmoothLineStandsBeforeTheFirstStepAfterTheChoiceChanged)
+{
+    constexpr int W = 48, H = 36;
+    PictureDoc doc(W, H), nearest(W, H);
+    Window window(doc), plain(nearest);
+    ToolGestures::SetSmooth(true);
+    drag(window.gestures, {10, 8}, {{30, 20}}, {24, 14});
+    drag(window.gestures, {30, 20}, {}, {34, 24});
+    ToolGestures::SetSmooth(false);
+    ToolGestures::SetSmooth(true);  // back before any step: nothing to say
+    rectangle(window.gestures, {5, 5}, {30, 25});
+    window.gestures.ScaleGrow();
+    ToolGestures::SetSmooth(false);
+    window.gestures.ScaleGrow();
+    ToolGestures::SetSmooth(false);
+    EXPECT_EQ(doc.GetStepRecord().Lines(),
+              (std::vector<std::string>{"smooth:on", "a:10,8,24,14", "a:30,20,34,24", "scale:5,5,30,25,+", "undo",
+                                        "smooth:off", "scale:5,5,30,25,++"}));
+    // The same drag without the smooth choice gives another picture.
+    drag(plain.gestures, {10, 8}, {{30, 20}}, {24, 14});
+    PictureDoc smooth(W, H);
+    Window smoothWindow(smooth);
+    ToolGestures::SetSmooth(true);
+    drag(smoothWindow.gestures, {10, 8}, {{30, 20}}, {24, 14});
+    ToolGestures::SetSmooth(false);
+    EXPECT_NE(smooth.Bits(), nearest.Bits());
 }
 
 TEST(RecordReplayTest, AnyOrderOfEventsInTwoWindowsReplaysToTheSamePicture)
@@ -291,6 +348,31 @@ TEST_F(BatchTest, EachStepEqualsTheEngineWithConvertedPoints)
         c.engine(*direct.GetWorkImage());
         EXPECT_EQ(savedRows(), packed(direct)) << c.step;
     }
+}
+
+TEST_F(BatchTest, SmoothSamplesEveryStepAndItsLinesSwitchItOnAndOff)
+{
+    const auto engine = [](bool smooth, void (*steps)(WorkImage&)) {
+        PictureDoc direct(W, H);
+        direct.GetWorkImage()->sampling = smooth ? Sampling::smooth : Sampling::nearest;
+        steps(*direct.GetWorkImage());
+        return packed(direct);
+    };
+    const auto grow = [](WorkImage& w) { w.ScaleRegion(5, H - 5, 30, H - 25, 1.0 + 0.1 + 0.1); };
+    ASSERT_EQ(run({"--smooth", input, output, "scale:5,5,30,25,++"}), 0) << errors;
+    EXPECT_EQ(savedRows(), engine(true, grow));
+    ASSERT_EQ(run({input, output, "smooth:on", "scale:5,5,30,25,++"}), 0) << errors;
+    EXPECT_EQ(savedRows(), engine(true, grow));
+    EXPECT_NE(savedRows(), engine(false, grow));
+    ASSERT_EQ(run({"--smooth", input, output, "smooth:off", "scale:5,5,30,25,++"}), 0) << errors;
+    EXPECT_EQ(savedRows(), engine(false, grow));
+    // Switched between two steps: each step samples as it was told.
+    ASSERT_EQ(run({input, output, "smooth:on", "a:10,5,20,15", "smooth:off", "b:30,20,25,25"}), 0) << errors;
+    EXPECT_EQ(savedRows(), engine(true, [](WorkImage& w) {
+                  w.MovePointA(10, H - 5, 20, H - 15);
+                  w.sampling = Sampling::nearest;
+                  w.MovePointB(30, H - 20, 25, H - 25);
+              }));
 }
 
 TEST_F(BatchTest, StepsRunInOrderAndUndoRevertsTheLast)

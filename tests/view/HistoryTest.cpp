@@ -66,7 +66,11 @@ struct HistoryTest : ::testing::Test {
             [this](const StepRecord& record, StepRecord::Change change) { recordFile.Update(record, change); });
     }
 
-    void TearDown() override { StepStates::SetBudget(kDefaultBudget); }
+    void TearDown() override
+    {
+        StepStates::SetBudget(kDefaultBudget);
+        ToolGestures::SetSmooth(false);
+    }
     static inline const std::uint64_t kDefaultBudget = StepStates::Budget();
 
     // A drag as the mouse makes it: a press, moves with the button down
@@ -86,6 +90,8 @@ struct HistoryTest : ::testing::Test {
     {
         if (action == "undo")
             return gestures->EditUndo();
+        if (action == "smooth:on" || action == "smooth:off")
+            return ToolGestures::SetSmooth(action == "smooth:on");
         if (action == "+")
             return gestures->ScaleGrow();
         if (action == "-")
@@ -199,6 +205,10 @@ const struct Sequence { const char* name; const char* actions; const char* steps
      "a:30,30,50,40 curve:10,70,100,70,55,80,55,40"},
     {"clicks after going back", "scale:10,10,100,80 + + undo back +",
      "scale:10,10,100,80,++ undo scale:10,10,100,80,+++"},
+    // "Glatt verzerren" switched between steps and between clicks, the last
+    // switch with no step after it.
+    {"smooth switched", "smooth:on a:30,30,50,40 scale:20,20,80,60 + smooth:off + smooth:on b:60,50,70,20 smooth:off",
+     "smooth:on a:30,30,50,40 scale:20,20,80,60,+ undo smooth:off scale:20,20,80,60,++ smooth:on b:60,50,70,20"},
     {"back and forward as made", "a:30,30,50,40 b:60,50,70,20 back forward undo back back forward forward",
      "a:30,30,50,40 b:60,50,70,20 undo"},
 };
@@ -212,7 +222,9 @@ TEST_F(HistoryTest, EveryPositionIsTheReplayOfItsSteps)
         for (const std::string& action : splitWords(sequence.actions))
             act(action);
         EXPECT_EQ(allSteps(), splitWords(sequence.steps));
+        const bool smooth = ToolGestures::Smooth();
         walk(sequence.name);
+        EXPECT_EQ(ToolGestures::Smooth(), smooth) << "going through the history leaves the windows' choice";
         EXPECT_TRUE(boxes.shown.empty());
     }
 }

@@ -130,6 +130,10 @@ public:
     void AddToRecentFileList(const std::string& path);
     const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
     std::string GetProfilePath() const;
+    // An entry of the profile's section, nDefault where it holds none (or
+    // no number); writing returns FALSE when the profile cannot be written.
+    UINT GetProfileInt(const char* lpszSection, const char* lpszEntry, int nDefault);
+    BOOL WriteProfileInt(const char* lpszSection, const char* lpszEntry, int nValue);
     void WinHelp(DWORD dwData, UINT nCmd = 1);
     std::string GetHelpFilePath() const { return m_pszHelpFilePath; }
 

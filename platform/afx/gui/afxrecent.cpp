@@ -87,6 +87,31 @@ std::string CWinApp::GetProfilePath() const
     return *folder + PATH_SEPARATOR + (m_pszExeName.empty() ? m_pszAppName : m_pszExeName) + ".ini";
 }
 
+UINT CWinApp::GetProfileInt(const char* lpszSection, const char* lpszEntry, int nDefault)
+{
+    AfxWaitForProfileWrites();
+    const std::string profile = GetProfilePath();
+    if (profile.empty())
+        return static_cast<UINT>(nDefault);
+    const QSettings settings(AfxQt(profile), QSettings::IniFormat);
+    bool ok = false;
+    const int value = settings.value(AfxQt(std::string(lpszSection) + "/" + lpszEntry)).toInt(&ok);
+    return static_cast<UINT>(ok ? value : nDefault);
+}
+
+BOOL CWinApp::WriteProfileInt(const char* lpszSection, const char* lpszEntry, int nValue)
+{
+    // After the recent-file writes handed on, so that neither loses the other.
+    AfxWaitForProfileWrites();
+    const std::string profile = GetProfilePath();
+    if (profile.empty())
+        return FALSE;
+    QSettings settings(AfxQt(profile), QSettings::IniFormat);
+    settings.setValue(AfxQt(std::string(lpszSection) + "/" + lpszEntry), nValue);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}
+
 void CWinApp::LoadStdProfileSettings(UINT nMaxMRU)
 {
     m_nMaxMRU = std::min<UINT>(nMaxMRU, 16);
