@@ -20,6 +20,7 @@
 #include <jerror.h>
 // clang-format on
 #include <lcms2.h>
+#include <lcms2_plugin.h>
 
 static_assert(JPEG_LIB_VERSION == 62, "the JPEG code is written against libjpeg API 62");
 
@@ -447,14 +448,78 @@ void writeSegment(jpeg_compress_struct* cinfo, int marker, std::string_view sign
         jpeg_write_m_byte(cinfo, b);
 }
 
-// What the picture carries, after the library's own JFIF segment: EXIF,
-// XMP, the profile in as many pieces as it needs, then the rest as it came.
-void writeMetadata(jpeg_compress_struct* cinfo, const PictureMetadata& m, bool grey)
+// The XMP packet as APP1 segments: one where it fits; otherwise, as XMP
+// has it for JPEG files, a standard packet that names the extended one by
+// its MD5 digest, and the extended one (the packet without its wrapper) in
+// pieces that say where they go.
+std::vector<std::vector<std::uint8_t>> xmpSegmentsFor(const std::vector<std::uint8_t>& xmp)
 {
-    if (!m.exif.empty())
+    std::vector<std::vector<std::uint8_t>> out;
+    const auto segment = [&](std::initializer_list<std::span<const std::uint8_t>> parts) {
+        std::vector<std::uint8_t>& data = out.emplace_back();
+        for (const auto& part : parts)
+            data.insert(data.end(), part.begin(), part.end());
+    };
+    const auto bytes = [](std::string_view text) {
+        return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    };
+    if (xmp.empty())
+        return out;
+    if (xmp.size() <= kSegmentBytes - kXmpSignature.size()) {
+        segment({bytes(kXmpSignature), xmp});
+        return out;
+    }
+    const std::string_view packet(reinterpret_cast<const char*>(xmp.data()), xmp.size());
+    std::string_view extended = packet;
+    for (const auto& [open, close] : {std::pair{"<x:xmpmeta", "</x:xmpmeta>"}, std::pair{"<rdf:RDF", "</rdf:RDF>"}}) {
+        const std::size_t from = packet.find(open);
+        const std::size_t to = from == std::string_view::npos ? from : packet.find(close, from);
+        if (to != std::string_view::npos) {
+            extended = packet.substr(from, to + std::strlen(close) - from);
+            break;
+        }
+    }
+    cmsProfileID digest{};
+    cmsHANDLE md5 = cmsMD5alloc(nullptr);
+    if (!md5)
+        return out;
+    cmsMD5add(md5, bytes(extended).data(), static_cast<cmsUInt32Number>(extended.size()));
+    cmsMD5finish(&digest, md5);
+    char guid[33];
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(guid + 2 * i, 3, "%02X", digest.ID8[i]);
+    const std::string standard =
+        std::string(
+            "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+            "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+            "xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"") +
+        std::string(guid, 32) + "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    segment({bytes(kXmpSignature), bytes(standard)});
+    // Signature, digest, the whole length and this piece's offset, big-endian.
+    constexpr std::size_t kPieceBytes = kSegmentBytes - kXmpExtensionSignature.size() - 32 - 8;
+    const auto be32 = [](std::size_t v) {
+        return std::array<std::uint8_t, 4>{std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
+                                           std::uint8_t(v)};
+    };
+    for (std::size_t at = 0; at < extended.size(); at += kPieceBytes) {
+        const std::size_t size = std::min(kPieceBytes, extended.size() - at);
+        segment({bytes(kXmpExtensionSignature), bytes({guid, 32}), be32(extended.size()), be32(at),
+                 bytes(extended.substr(at, size))});
+    }
+    return out;
+}
+
+// What the picture carries, after the library's own JFIF segment: EXIF,
+// XMP (made into its segments before, outside the library's jump), the
+// profile in as many pieces as it needs, then the rest as it came.
+void writeMetadata(jpeg_compress_struct* cinfo, const PictureMetadata& m, bool grey,
+                   const std::vector<std::vector<std::uint8_t>>& xmp)
+{
+    if (!m.exif.empty() && m.exif.size() <= JpgImage::kExifBytes)
         writeSegment(cinfo, kApp1, kExifSignature, m.exif);
-    if (!m.xmp.empty())
-        writeSegment(cinfo, kApp1, kXmpSignature, m.xmp);
+    for (const std::vector<std::uint8_t>& segment : xmp)
+        writeSegment(cinfo, kApp1, {}, segment);
     const std::size_t pieces = ProfileFits(m.iccProfile, grey)
                                    ? (m.iccProfile.size() + kIccPieceBytes - 1) / kIccPieceBytes
                                    : 0;
@@ -475,7 +540,7 @@ void writeMetadata(jpeg_compress_struct* cinfo, const PictureMetadata& m, bool g
 
 // The rows as they lie, top row first, in their own blue, green, red order.
 bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint32_t height, int quality,
-              bool progressive, bool grey)
+              bool progressive, bool grey, const std::vector<std::vector<std::uint8_t>>& xmp)
 {
     if (setjmp(w.error.jumpBuffer))
         return false;
@@ -494,7 +559,7 @@ bool writeAll(JpegWriter& w, const Image& image, std::uint32_t width, std::uint3
         jpeg_simple_progression(&w.cinfo);
     jpeg_set_quality(&w.cinfo, quality, TRUE);
     jpeg_start_compress(&w.cinfo, TRUE);
-    writeMetadata(&w.cinfo, image.GetMetadata(), grey);
+    writeMetadata(&w.cinfo, image.GetMetadata(), grey, xmp);
     JSAMPROW rows[kRowsPerCall];
     while (w.cinfo.next_scanline < w.cinfo.image_height) {
         const JDIMENSION next = w.cinfo.next_scanline;
@@ -591,6 +656,7 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
             quality = options->quality;
         progressive = options->progressive != 0;
     }
+    const std::vector<std::vector<std::uint8_t>> xmp = xmpSegmentsFor(metadata.xmp);
     JpegWriter w{};
     installErrorManager(reinterpret_cast<jpeg_common_struct*>(&w.cinfo), w.error);
     const int fd = ::dup(ar.GetFile()->GetDescriptor());
@@ -602,7 +668,7 @@ void JpgImage::Write(CArchive& ar, int, const JpegSaveOptions* options)
     }
     // A grey file's picture is written grey while every pixel still is.
     const bool grey = metadata.greyBits != 0 && RowsAreGrey(RowToWrite(0), RowStrideToWrite(), width, height);
-    const bool written = writeAll(w, *this, width, height, quality, progressive, grey);
+    const bool written = writeAll(w, *this, width, height, quality, progressive, grey, xmp);
     jpeg_destroy_compress(&w.cinfo);
     // A full disk may show only when the last buffer goes out.
     errno = 0;

@@ -20,6 +20,10 @@ public:
 
 class JpgImage : public Image {
 public:
+    // The most EXIF one segment holds, which is all a JPEG file may have;
+    // a larger one is not written.
+    static constexpr std::size_t kExifBytes = 65533 - 6;
+
     JpgImage() = default;
     JpgImage(std::uint32_t width, std::uint32_t height) : Image(width, height, 24) {}
 

@@ -3,6 +3,7 @@
 #include "DocumentTypes.h"
 #include "EditorText.h"
 #include "ImageException.h"
+#include "JpgImage.h"
 #include "PictureLoad.h"
 #include "afxmsgbox.h"
 
@@ -357,6 +358,10 @@ BOOL CMorvaneDocJpg::OnSaveDocument(const char* lpszPathName)
 {
     // Asked before the settings: a cancel here asks nothing more.
     if (!ConfirmSaveLosses())
+        return FALSE;
+    if (GetMetadata().exif.size() > JpgImage::kExifBytes &&
+        AfxMessageBox(EditorText::ExifTooLarge(GetMetadata().exif.size()).c_str(), MB_OKCANCEL | MB_ICONEXCLAMATION,
+                      0) != IDOK)
         return FALSE;
     // Without a window there is nobody to ask: the dialog's defaults.
     const BOOL saved = m_saveHandler ? m_saveHandler(*this, lpszPathName)

@@ -35,6 +35,14 @@ inline constexpr const char* JpegDamaged = "Die JPEG-Datei ist beschädigt";
 // ... and after one whose CMYK colours were converted.
 inline constexpr const char* CmykConverted = "CMYK-Bild in RGB umgewandelt, gespeichert wird es als RGB";
 
+// Before a JPEG save of a picture whose EXIF (from a PNG, which has no such
+// bound) is larger than a JPEG file can hold.
+inline std::string ExifTooLarge(std::size_t bytes)
+{
+    return "Die EXIF-Daten des Bildes sind mit " + std::to_string((bytes + 1023) / 1024) +
+           " KB zu groß für eine JPEG-Datei (höchstens 64 KB) und gehen beim Speichern verloren";
+}
+
 // Before a save that cannot keep what the picture's file held: its
 // transparency (composited over white when it was opened) or samples of more
 // than 8 bits (rounded to 8). One line, for morvane-batch's standard error

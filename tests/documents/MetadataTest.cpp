@@ -269,6 +269,61 @@ TEST_F(MetadataTest, ChunksAfterThePictureDataAreKept)
     EXPECT_EQ(readFileText(dir.file("tool.log")), "nach den Daten\nTelefon\n1\n14 23\n");
 }
 
+// XMP too large for one JPEG segment (a PNG's, which has no such bound) is
+// written as standard and extended XMP: exiftool reads it whole again.
+TEST_F(MetadataTest, LargeXmpGoesIntoAJpegAsExtendedXmp)
+{
+    const std::string source = makePicture("large-xmp.png");
+    std::string description;
+    for (int i = 0; description.size() < 200000; ++i)
+        description += "Zeile " + std::to_string(i) + " einer langen Beschreibung. ";
+    writeFile(dir.file("description.txt"), {description.begin(), description.end()});
+    ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-q", "-overwrite_original", "-XMP-dc:Title=Titel",
+                                     "-XMP-dc:Description<=" + dir.file("description.txt"), source}),
+              0);
+    const std::unique_ptr<CMorvaneDoc> doc = openFile("png", source);
+    ASSERT_TRUE(doc);
+    ASSERT_GT(doc->GetMetadata().xmp.size(), 200000u);
+    CMorvaneDocJpg jpeg;
+    jpeg.TakePictureFrom(*doc);
+    const std::string target = dir.file("large-xmp.jpg");
+    ASSERT_TRUE(jpeg.SaveJpeg(target.c_str(), {90, FALSE}));
+    ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-b", "-XMP-dc:Description", target}), 0);
+    EXPECT_EQ(readFileText(dir.file("tool.log")), description);
+    ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-XMP-dc:Title", "-Warning", target}), 0);
+    EXPECT_EQ(readFileText(dir.file("tool.log")), "Titel\n");
+}
+
+// An EXIF larger than a JPEG file can hold (a PNG's may be) is not written:
+// the save says so first, Abbrechen saves nothing, OK saves the rest.
+TEST_F(MetadataTest, AnExifTooLargeForAJpegIsAskedAboutAndLeftOut)
+{
+    const std::string source = makePicture("large-exif.png");
+    writeFile(dir.file("comment.txt"), std::vector<std::uint8_t>(70000, 'k'));
+    ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-q", "-overwrite_original", "-Make=Telefon", "-XMP-dc:Title=Titel",
+                                     "-UserComment<=" + dir.file("comment.txt"), source}),
+              0);
+    const std::unique_ptr<CMorvaneDoc> doc = openFile("png", source);
+    ASSERT_TRUE(doc);
+    const std::size_t exif = doc->GetMetadata().exif.size();
+    ASSERT_GT(exif, 70000u);
+    CMorvaneDocJpg jpeg;
+    jpeg.TakePictureFrom(*doc);
+    const std::string target = dir.file("large-exif.jpg");
+    boxes.answers = {IDCANCEL};
+    EXPECT_FALSE(jpeg.OnSaveDocument(target.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{EditorText::ExifTooLarge(exif)});
+    boxes.shown.clear();
+    boxes.answers = {IDOK};
+    ASSERT_TRUE(jpeg.OnSaveDocument(target.c_str()));
+    ASSERT_EQ(run(MORVANE_EXIFTOOL, {"-s3", "-Make", "-XMP-dc:Title", target}), 0);
+    EXPECT_EQ(readFileText(dir.file("tool.log")), "Titel\n");
+    EXPECT_EQ(EditorText::ExifTooLarge(70 << 10),
+              "Die EXIF-Daten des Bildes sind mit 70 KB zu groß für eine JPEG-Datei (höchstens 64 KB) und gehen beim "
+              "Speichern verloren");
+}
+
 // A file without metadata gets none: the writers add nothing of their own.
 TEST_F(MetadataTest, APictureWithoutMetadataIsWrittenWithout)
 {
