@@ -25,7 +25,7 @@ std::vector<MenuItemResource> documentMenu()
                   M::Item("Punkt verschieben, Typ A", ID_TOOL_POINT_A),
                   M::Item("Punkt verschieben, Typ  B", ID_TOOL_POINT_B), M::Item("Kurve verschieben", ID_TOOL_CURVE),
                   M::Item("Vegrößern / Verkleinern", ID_TOOL_SCALE), M::Separator(),
-                  M::Item("Glatt verzerren", ID_EDIT_SMOOTH)}),
+                  M::Item("&Glatt verzerren", ID_EDIT_SMOOTH)}),
         M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR),
                               M::Separator(), M::Item("&Ganzes Bild\tStrg+0", ID_VIEW_ZOOM_FIT),
                               M::Item("&Originalgröße\tStrg+1", ID_VIEW_ZOOM_ACTUAL),
