@@ -5,6 +5,7 @@
 #include "afxdrawdib.h"
 #include "afxhelp.h"
 
+#include <QColorSpace>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -406,6 +407,35 @@ TEST_F(ZoomViewTest, ControlWheelZoomsAroundThePointer)
 }
 
 }  // namespace
+
+// A picture in Adobe RGB is shown and printed in sRGB, through its profile,
+// while its pixels stay as the file has them.
+TEST_F(ZoomViewTest, AProfiledPictureIsShownAndPrintedInSrgb)
+{
+    QImage adobe(80, 60, QImage::Format_RGB888);
+    adobe.fill(qRgb(200, 60, 30));
+    adobe.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const std::string png = dir.file("adobe.png");
+    ASSERT_TRUE(adobe.save(QString::fromStdString(png)));
+    ASSERT_TRUE(app->OpenDocumentFile(png.c_str()));
+    view = activeView();
+    auto* doc = static_cast<CMorvaneDoc*>(view->GetDocument());
+    const DisplayColour* colour = doc->GetDisplayColour();
+    ASSERT_NE(colour, nullptr);
+    std::uint32_t shown = 0xFF000000u | 200u << 16 | 60u << 8 | 30u;
+    colour->ToSrgb(&shown, 1);
+    ASSERT_NE(shown & 0xFFFFFF, 0xC83C1Eu) << "Adobe RGB and sRGB differ for this colour";
+    view->SetZoomStep(ZoomStepOne());
+    QApplication::processEvents();
+    view->PaintAll();
+    EXPECT_EQ(view->Surface().pixel(40, 30) & 0xFFFFFF, shown & 0xFFFFFF);
+    const QImage page = PrintToPage(view).page;
+    EXPECT_EQ(page.pixel(425, 300) & 0xFFFFFF, shown & 0xFFFFFF);
+    BITMAPINFOHEADER header;
+    std::uint8_t* bits = nullptr;
+    doc->GetWorkImage()->GetDib(&header, &bits);
+    EXPECT_EQ(std::vector<int>(bits, bits + 3), (std::vector<int>{30, 60, 200}));
+}
 
 // Transparency is shown over the grey checkerboard at any zoom, printed over
 // white, and what the picture holds beneath it is not what is shown.

@@ -209,7 +209,9 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
 
     // Scaled (printing): the rows wrap as an upside-down image without a
     // copy, and the painter flips and scales them. With alpha, a copy over
-    // white is printed instead: paper is white.
+    // white is printed instead: paper is white; with a filter (a profile's
+    // colours in sRGB), a copy through it, so that the page shows what the
+    // screen does.
     QImage wrapped(rows, width, height, static_cast<qsizetype>(stride), QImage::Format_BGR888);
     if (hdd->alpha.rows) {
         QImage over(width, height, QImage::Format_BGR888);
@@ -223,6 +225,15 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
             }
         }
         wrapped = std::move(over);
+    }
+    if (hdd->filter) {
+        QImage converted(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            auto* out = reinterpret_cast<QRgb*>(converted.scanLine(y));
+            convertSpan(wrapped.constScanLine(y), out, width);
+            hdd->filter(hdd->filterContext, out, width);
+        }
+        wrapped = std::move(converted);
     }
     QPainter* painter = pDC->GetPainter();
     std::unique_ptr<QPainter> own;
