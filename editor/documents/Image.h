@@ -148,6 +148,32 @@ public:
             progress->RowsDone(*this, GetHeight(), rows, topFirst);
     }
 
+    // For readers that can show the whole picture between their passes
+    // (a progressive JPEG's scans, an interlaced PNG's): whether anyone
+    // watches them. Rows stored turned are shown once upright, not before.
+    bool ShowsPasses() const { return progress && orientation == 1; }
+    // Every row holds the pixels of pass now. Throws LoadCancelledException
+    // when the open has been cancelled.
+    void ReportPass(const LoadProgress::Pass& pass) const
+    {
+        if (ShowsPasses())
+            progress->PassDone(*this, GetHeight(), pass);
+        else
+            ThrowIfCancelled();
+    }
+    // Around writing rows that have been reported before (not held across
+    // a report).
+    void BeginRewrite() const
+    {
+        if (progress)
+            progress->BeginRewrite();
+    }
+    void EndRewrite() const
+    {
+        if (progress)
+            progress->EndRewrite();
+    }
+
     // What the file carries beside the pixels: the reader fills it, the
     // document keeps it, the writer writes what its format can hold.
     const PictureMetadata& GetMetadata() const { return metadata; }

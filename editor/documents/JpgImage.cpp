@@ -186,6 +186,7 @@ struct JpegReader {
     jpeg_decompress_struct cinfo;
     JpegErrorManager error;
     std::FILE* file;
+    bool rewriting;  // the rows shown are held while the library writes them
 };
 
 struct JpegWriter {
@@ -266,6 +267,14 @@ bool readHeader(JpegReader& r)
         jpeg_set_marker_processor(&r.cinfo, marker, JpegKeepMarker);
     jpeg_read_header(&r.cinfo, TRUE);
     r.cinfo.out_color_space = JCS_EXT_BGR;
+    return true;
+}
+
+bool finishDecompress(JpegReader& r)
+{
+    if (setjmp(r.error.jumpBuffer))
+        return false;
+    jpeg_finish_decompress(&r.cinfo);
     return true;
 }
 
@@ -432,6 +441,114 @@ bool readRows(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_
         jpeg_abort_decompress(&r.cinfo);
     else
         jpeg_finish_decompress(&r.cinfo);
+    return true;
+}
+
+// How far through the file the library is, in percent.
+int percentRead(JpegReader& r, std::uint64_t fileBytes)
+{
+    const std::int64_t left = bytesLeft(r);
+    if (fileBytes == 0 || left <= 0)
+        return 100;
+    return static_cast<int>((fileBytes - std::min<std::uint64_t>(fileBytes, static_cast<std::uint64_t>(left))) * 100 /
+                            fileBytes);
+}
+
+// One output pass of a picture read in scans: every scanline from the
+// coefficients read so far, written into the rows while nobody looks at
+// them. Leaves with the rows let go, also through the jump point.
+bool outputPass(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_t rowBytes,
+                const CmykConversion* cmyk, int scan)
+{
+    if (setjmp(r.error.jumpBuffer)) {
+        if (r.rewriting)
+            image.EndRewrite();
+        r.rewriting = false;
+        return false;
+    }
+    jpeg_start_output(&r.cinfo, scan);
+    const std::int64_t height = r.cinfo.output_height;
+    JSAMPROW rows[kRowsPerCall];
+    while (r.cinfo.output_scanline < r.cinfo.output_height) {
+        if (image.IsCancelled()) {
+            r.error.cancelled = true;
+            return false;
+        }
+        const JDIMENSION next = r.cinfo.output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(kRowsPerCall, r.cinfo.output_height - next);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = cmyk ? cmyk->Row(i) : bits + (height - 1 - next - i) * rowBytes;
+        image.BeginRewrite();
+        r.rewriting = true;
+        const JDIMENSION got = jpeg_read_scanlines(&r.cinfo, rows, count);
+        for (JDIMENSION i = 0; cmyk && i < got; ++i)
+            cmyk->Convert(rows[i], bits + (height - 1 - next - i) * rowBytes);
+        r.rewriting = false;
+        image.EndRewrite();
+    }
+    jpeg_finish_output(&r.cinfo);
+    return true;
+}
+
+// The scans up to the start of the next one, or to the end of the file.
+bool consumeScan(JpegReader& r, const Image& image)
+{
+    if (setjmp(r.error.jumpBuffer))
+        return false;
+    for (;;) {
+        const int status = jpeg_consume_input(&r.cinfo);
+        if (status == JPEG_REACHED_SOS || status == JPEG_REACHED_EOI)
+            return true;
+        // The file's own source never waits for more data.
+        if (status == JPEG_SUSPENDED)
+            return false;
+        // The library asks nobody between the rows it takes in.
+        if (image.IsCancelled()) {
+            r.error.cancelled = true;
+            return false;
+        }
+    }
+}
+
+// Making the picture from the coefficients costs about what reading one
+// byte of scans costs for every 30 pixels (a 24 MP photo on one core:
+// 1.5 ns a pixel against 45 ns a byte).
+constexpr std::uint64_t kPixelsPerScanByte = 30;
+
+// A progressive file in the library's buffered-image mode: after each scan
+// the picture is made from what has come so far and shown whole, where that
+// costs little beside the read (PassPacing); the last pass, from every
+// scan, gives the rows a read in one go gives.
+bool readScans(JpegReader& r, const Image& image, std::uint8_t* bits, std::int64_t rowBytes, const CmykConversion* cmyk,
+               std::uint64_t fileBytes)
+{
+    PassPacing pacing(std::uint64_t{r.cinfo.output_width} * r.cinfo.output_height);
+    LoadProgress::Pass pass;
+    for (;;) {
+        if (!consumeScan(r, image))
+            return false;
+        const bool complete = jpeg_input_complete(&r.cinfo) != 0;
+        const std::uint64_t left = static_cast<std::uint64_t>(std::max<std::int64_t>(0, bytesLeft(r)));
+        const std::uint64_t readCost = (fileBytes - std::min(fileBytes, left)) * kPixelsPerScanByte;
+        if (!complete && !pacing.Worth(readCost))
+            continue;
+        // Before the end, the scan just begun has brought nothing yet: the
+        // one before it is the last whole one.
+        const int scan = complete ? r.cinfo.input_scan_number : r.cinfo.input_scan_number - 1;
+        if (!outputPass(r, image, bits, rowBytes, cmyk, scan))
+            return false;
+        pacing.Shown(readCost);
+        pass.number = scan;
+        pass.percent = complete ? 100 : percentRead(r, fileBytes);
+        pass.final = complete;
+        image.ReportPass(pass);
+        if (complete)
+            break;
+    }
+    if (bytesLeft(r) > kTailRead)
+        jpeg_abort_decompress(&r.cinfo);
+    else
+        return finishDecompress(r);
     return true;
 }
 
@@ -613,9 +730,13 @@ void JpgImage::Read(CArchive& ar)
         r.cinfo.out_color_space = JCS_CMYK;
     if (r.cinfo.jpeg_color_space == JCS_GRAYSCALE)
         metadata.greyBits = 8;
-    // Its window has the picture's size while the scans are read.
+    // Its window has the picture's size while the scans are read, and
+    // whoever watches sees the picture after its scans.
+    const bool inScans = r.cinfo.progressive_mode && ShowsPasses();
     if (r.cinfo.progressive_mode)
         ReportSize(r.cinfo.image_width, r.cinfo.image_height);
+    if (inScans)
+        r.cinfo.buffered_image = TRUE;
     if (!startDecompress(r)) {
         if (r.error.cancelled)
             ThrowIfCancelled();
@@ -629,7 +750,10 @@ void JpgImage::Read(CArchive& ar)
     // The library converts every other colour space it can to blue, green,
     // red; three components per pixel is what the rows below are built
     // from, or four for the conversion.
-    if (r.cinfo.output_components != (cmyk ? 4 : 3) || !readRows(r, *this, bits.get(), rowBytes, cmyk.get())) {
+    const bool read = r.cinfo.output_components == (cmyk ? 4 : 3) &&
+                      (inScans ? readScans(r, *this, bits.get(), rowBytes, cmyk.get(), ar.GetFile()->GetLength())
+                               : readRows(r, *this, bits.get(), rowBytes, cmyk.get()));
+    if (!read) {
         if (r.error.cancelled)
             ThrowIfCancelled();
         throw new JpgException(JpgException::readFailed);

@@ -18,3 +18,13 @@ void LoadProgress::RowsDone(const Image& image, std::uint32_t height, std::uint3
     else
         m_rowsRead(image, height - rows, height);
 }
+
+void LoadProgress::PassDone(const Image& image, std::uint32_t height, const Pass& pass)
+{
+    ThrowIfCancelled();
+    m_pass = pass;
+    if (pass.final && m_rowsRead)
+        m_rowsRead(image, 0, height);
+    else if (!pass.final && m_passShown)
+        m_passShown(image);
+}

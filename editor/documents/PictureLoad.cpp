@@ -25,7 +25,7 @@ PictureLoad::PictureLoad(std::unique_ptr<CDocument> loader, std::string path, st
     : m_pLoader(std::move(loader)), m_strPath(std::move(path)), m_id(++lastId), m_rowsReadHook(std::move(rowsRead)),
       m_wake(std::move(wake)),
       m_progress([this](const Image& image, std::uint32_t top, std::uint32_t bottom) { RowsRead(image, top, bottom); },
-                 [this] { RowsMoving(); })
+                 [this] { RowsMoving(); }, [this](const Image& image) { RowsRead(image, 0, image.GetHeight()); })
 {}
 
 PictureLoad::~PictureLoad()
@@ -170,10 +170,13 @@ void PictureLoad::Cancel()
 void PictureLoad::RowsRead(const Image& image, std::uint32_t top, std::uint32_t bottom)
 {
     {
-        const std::lock_guard<std::mutex> lock(m_rowsMutex);
+        const std::lock_guard<std::mutex> lock(m_progress.ShownRowsMutex());
+        const LoadProgress::Pass& pass = m_progress.LastPass();
         m_rows.width = static_cast<int>(image.GetWidth());
         m_rows.height = static_cast<int>(image.GetHeight());
-        m_rows.rowsRead = static_cast<int>(bottom - top);
+        // A pass before the last shows every row, none of them final.
+        m_rows.rowsRead = pass.number > 0 && !pass.final ? 0 : static_cast<int>(bottom - top);
+        m_rows.pass = pass;
         if (image.GetBitsPerPixel() == 24 && image.GetBits()) {
             m_rows.bits = image.GetBits();
             m_rows.stride = image.GetRowBytes();
@@ -191,7 +194,7 @@ void PictureLoad::RowsRead(const Image& image, std::uint32_t top, std::uint32_t 
 
 void PictureLoad::RowsMoving()
 {
-    const std::lock_guard<std::mutex> lock(m_rowsMutex);
+    const std::lock_guard<std::mutex> lock(m_progress.ShownRowsMutex());
     m_rows.bits = nullptr;
     m_rows.top = m_rows.bottom = 0;
 }

@@ -32,6 +32,10 @@ public:
         int top = 0;
         int bottom = 0;
         int rowsRead = 0;  // how many rows are final, in every depth
+        // While the picture shows whole in passes (a progressive JPEG's
+        // scans, an interlaced PNG's): the last one shown; number 0 while
+        // the rows come in one band.
+        LoadProgress::Pass pass;
     };
 
     // Called on the worker after every report of rows, before the read goes
@@ -95,7 +99,7 @@ public:
     template <typename Look>
     void WithRows(Look&& look) const
     {
-        const std::lock_guard<std::mutex> lock(m_rowsMutex);
+        const std::lock_guard<std::mutex> lock(m_progress.ShownRowsMutex());
         look(static_cast<const Rows&>(m_rows));
     }
 
@@ -131,8 +135,7 @@ private:
     std::thread m_worker;
     BOOL m_bOpened = FALSE;
 
-    mutable std::mutex m_rowsMutex;
-    Rows m_rows;
+    Rows m_rows;  // under the progress's ShownRowsMutex
 
     // The worker's end, and the one box it waits for.
     mutable std::mutex m_mutex;

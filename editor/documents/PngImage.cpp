@@ -266,6 +266,7 @@ struct PngReader {
     int sampleBits;          // of the file's samples, 8 for fewer
     std::uint64_t rowBytes;  // of the library's rows after the transformations
     bool interlaced;
+    bool rewriting;  // the rows shown are held while the library writes one
     KeptChunks* kept;
     int fileColourType;  // as the file stores it
     int fileDepth;
@@ -453,6 +454,72 @@ bool readEnd(PngReader& r)
     // Without the information record the library skips every chunk.
     png_read_end(r.png, r.info);
     return true;
+}
+
+// One pass of an interlaced file into every row, each of its pixels spread
+// over the block that the later passes fill in (the library's display rows),
+// so that the picture shows whole after each pass; after the last the rows
+// are those a read in one go gives. Rows that are shown are written while
+// nobody looks at them. False after a libpng error other than the stop at a
+// complete picture.
+bool readPass(PngReader& r, const Image& image, png_bytepp rows, bool shown)
+{
+    if (setjmp(png_jmpbuf(r.png))) {
+        if (r.rewriting)
+            image.EndRewrite();
+        r.rewriting = false;
+        return r.stream.stopped;
+    }
+    for (std::uint32_t y = 0; y < r.height; ++y) {
+        if (shown) {
+            image.BeginRewrite();
+            r.rewriting = true;
+        }
+        png_read_row(r.png, nullptr, rows[y]);
+        if (shown) {
+            r.rewriting = false;
+            image.EndRewrite();
+        }
+    }
+    return true;
+}
+
+// An interlaced file pass by pass into the picture's rows, the picture
+// shown after each.
+bool readPasses(PngReader& r, const Image& image, png_bytepp rows)
+{
+    const std::uint64_t total = std::max<std::uint64_t>(1, rowsToDecode(r.width, r.height, true));
+    for (int pass = 0; pass < 7 && !r.stream.stopped; ++pass) {
+        if (!readPass(r, image, rows, true))
+            return false;
+        const std::uint64_t decoded = total - std::min(total, r.stream.rowsLeft);
+        image.ReportPass({pass + 1, 7, static_cast<int>(decoded * 100 / total), pass == 6 || r.stream.stopped});
+    }
+    return true;
+}
+
+// Adam7's pixels as blocks: each pixel of a pass stands for the block to
+// its right and below it that only later passes fill in.
+constexpr std::uint32_t kBlockWidth[7] = {8, 4, 4, 2, 2, 1, 1};
+constexpr std::uint32_t kBlockHeight[7] = {8, 8, 4, 4, 2, 2, 1};
+
+// Spreads the pixels that pass has just put into picture row y (24 bits,
+// rowOf giving a row's bytes) over their blocks.
+template <typename RowOf>
+void spreadOverBlocks(const RowOf& rowOf, std::uint32_t width, std::uint32_t height, std::uint32_t y, int pass)
+{
+    const std::uint32_t blockWidth = kBlockWidth[pass], blockHeight = kBlockHeight[pass];
+    const std::uint32_t start = PNG_PASS_START_COL(pass), step = 1u << PNG_PASS_COL_SHIFT(pass);
+    std::uint8_t* row = rowOf(y);
+    for (std::uint32_t x = start; x < width; x += step)
+        for (std::uint32_t i = 1; i < blockWidth && x + i < width; ++i)
+            std::memcpy(row + 3 * std::size_t{x + i}, row + 3 * std::size_t{x}, 3);
+    for (std::uint32_t below = y + 1; below < std::min(height, y + blockHeight); ++below) {
+        std::uint8_t* to = rowOf(below);
+        for (std::uint32_t x = start; x < width; x += step)
+            std::memcpy(to + 3 * std::size_t{x}, row + 3 * std::size_t{x},
+                        3 * std::size_t{std::min(blockWidth, width - x)});
+    }
 }
 
 // One row of a file without interlacing, into the caller's buffer.
@@ -746,31 +813,52 @@ void PngImage::Read(CArchive& ar)
         std::vector<png_bytep> rows(height);
         for (std::uint32_t y = 0; y < height; ++y)
             rows[y] = rowOf(y);
-        read = readImage(r, rows.data());
-        if (read)
-            ReportRows(height, true);  // an interlaced file's rows are final only after its last pass
+        if (r.interlaced && ShowsPasses()) {
+            read = readPasses(r, *this, rows.data());
+        } else {
+            read = readImage(r, rows.data());
+            if (read)
+                ReportRows(height, true);  // an interlaced file's rows are final only after its last pass
+        }
     } else if (composite) {
         ByteBuffer source = AfxAllocBytes(sourceRowBytes);
         if (r.interlaced) {
             // Each pass holds every eighth, fourth or second pixel of some
-            // rows; the library skips a pass without pixels.
+            // rows; the library skips a pass without pixels. While a window
+            // watches, each pixel also stands for the block that later
+            // passes fill in, and the picture shows whole after each pass.
+            const bool shown = ShowsPasses();
+            const std::uint64_t total = std::max<std::uint64_t>(1, rowsToDecode(width, height, true));
+            int lastPass = 0;
+            for (int pass = 0; pass < 7; ++pass)
+                if (PNG_PASS_COLS(width, pass) > 0 && PNG_PASS_ROWS(height, pass) > 0)
+                    lastPass = pass;
             read = true;
-            for (int pass = 0; read && pass < 7; ++pass) {
+            for (int pass = 0; read && pass <= lastPass; ++pass) {
                 const std::uint32_t columns = PNG_PASS_COLS(width, pass);
-                if (columns == 0)
+                if (columns == 0 || PNG_PASS_ROWS(height, pass) == 0)
                     continue;
                 const std::size_t spread = std::size_t{1} << PNG_PASS_COL_SHIFT(pass);
                 const std::size_t first = PNG_PASS_START_COL(pass);
                 for (std::uint32_t row = 0; read && row < PNG_PASS_ROWS(height, pass); ++row) {
                     read = readRow(r, source.get());
+                    if (!read)
+                        break;
                     const std::uint32_t y = PNG_ROW_FROM_PASS_ROW(row, pass);
-                    if (read)
-                        fileChannels.alpha |= !splitRow(source.get(), rowOf(y) + 3 * first,
-                                                        planeRowOf(y) + layout.Bytes() * first, columns, r, layout,
-                                                        spread);
+                    if (shown)
+                        BeginRewrite();
+                    fileChannels.alpha |= !splitRow(source.get(), rowOf(y) + 3 * first,
+                                                    planeRowOf(y) + layout.Bytes() * first, columns, r, layout, spread);
+                    if (shown) {
+                        spreadOverBlocks(rowOf, width, height, y, pass);
+                        EndRewrite();
+                    }
                 }
+                const std::uint64_t decoded = total - std::min(total, r.stream.rowsLeft);
+                if (read && shown)
+                    ReportPass({pass + 1, 7, static_cast<int>(decoded * 100 / total), pass == lastPass});
             }
-            if (read)
+            if (read && !shown)
                 ReportRows(height, true);
         } else {
             read = true;

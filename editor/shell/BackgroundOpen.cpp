@@ -62,14 +62,18 @@ void showProgress(CMorvaneDoc& doc)
     load.shownAt = Clock::now();
     doc.UpdateLoadingSize();
     doc.UpdateAllViews(nullptr, CMorvaneView::kHintRowsRead, nullptr);
-    int percent = 0;
-    load.WithRows([&percent](const PictureLoad::Rows& rows) {
-        if (rows.height > 0)
-            percent = static_cast<int>(static_cast<std::int64_t>(rows.rowsRead) * 100 / rows.height);
+    std::string text;
+    load.WithRows([&text](const PictureLoad::Rows& rows) {
+        const int percent = rows.height > 0
+                                ? static_cast<int>(static_cast<std::int64_t>(rows.rowsRead) * 100 / rows.height)
+                                : 0;
+        const LoadProgress::Pass& pass = rows.pass;
+        text = pass.number > 0 ? EditorText::LoadingPass(pass.percent, pass.number, pass.count)
+                               : EditorText::LoadingPercent(percent);
     });
     CMDIFrameWnd* main = AfxGetMDIFrame();
     if (main && activeDocument() == &doc) {
-        main->SetMessageText(EditorText::LoadingPercent(percent));
+        main->SetMessageText(text);
         progressShownFor = load.Id();
     }
 }

@@ -69,6 +69,16 @@ inline std::string LoadingPercent(int percent)
     return "Bild wird geladen … " + std::to_string(percent) + " %";
 }
 
+// The same, for a picture shown whole after each of its passes: a
+// progressive JPEG's scans (their number is not known before the end), an
+// interlaced PNG's seven passes.
+inline std::string LoadingPass(int percent, int pass, int passes)
+{
+    if (passes <= 0)
+        return LoadingPercent(percent) + ", Scan " + std::to_string(pass);
+    return LoadingPercent(percent) + ", Durchgang " + std::to_string(pass) + " von " + std::to_string(passes);
+}
+
 // morvane-batch's output would go into a folder that is not there.
 inline std::string OutputFolderMissing(const std::string& folder)
 {

@@ -34,7 +34,8 @@ void LoadingRows::Draw(HDRAWDIB hdd, CDC* pDC, const PictureLoad::Rows& rows, Zo
         m_nCacheFirst = none ? first : std::min(m_nCacheFirst, first);
         m_nCacheLast = none ? last : std::max(m_nCacheLast, last);
     };
-    if (m_nCacheTop >= m_nCacheBottom) {
+    // A new pass has changed every row.
+    if (m_nCacheTop >= m_nCacheBottom || rows.pass.number != m_nCachePass) {
         compute(rows.top, rows.bottom);
     } else {
         if (rows.top < m_nCacheTop)
@@ -44,6 +45,7 @@ void LoadingRows::Draw(HDRAWDIB hdd, CDC* pDC, const PictureLoad::Rows& rows, Zo
     }
     m_nCacheTop = rows.top;
     m_nCacheBottom = rows.bottom;
+    m_nCachePass = rows.pass.number;
     if (m_nCacheFirst >= m_nCacheLast)
         return;
     const BITMAPINFOHEADER cached = m_cache.Header();
@@ -53,19 +55,23 @@ void LoadingRows::Draw(HDRAWDIB hdd, CDC* pDC, const PictureLoad::Rows& rows, Zo
 
 bool LoadingRows::TakeNewRows(const PictureLoad& load, int& from, int& to)
 {
-    int top = 0, bottom = 0;
+    int top = 0, bottom = 0, pass = 0;
     load.WithRows([&](const PictureLoad::Rows& rows) {
         if (rows.bits) {
             top = rows.top;
             bottom = rows.bottom;
+            pass = rows.pass.number;
         }
     });
-    if (top >= bottom || (top == m_nShownTop && bottom == m_nShownBottom))
+    const bool newPass = pass != m_nShownPass;
+    if (top >= bottom || (top == m_nShownTop && bottom == m_nShownBottom && !newPass))
         return false;
-    // The band grows from one edge: what is new lies above or below the rows shown.
+    // The band grows from one edge: what is new lies above or below the
+    // rows shown; a new pass has changed them all.
     from = top;
     to = bottom;
-    if (m_nShownTop < m_nShownBottom) {
+    m_nShownPass = pass;
+    if (m_nShownTop < m_nShownBottom && !newPass) {
         from = top < m_nShownTop ? top : m_nShownBottom;
         to = top < m_nShownTop ? m_nShownTop : bottom;
     }

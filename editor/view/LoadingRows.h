@@ -20,10 +20,10 @@ public:
     void Reset();
 
 private:
-    // The picture rows (from the top) shown so far.
-    int m_nShownTop = 0, m_nShownBottom = 0;
+    // The picture rows (from the top) shown so far, and of which pass.
+    int m_nShownTop = 0, m_nShownBottom = 0, m_nShownPass = 0;
     // Those the cache holds, and the zoomed rows they made.
-    int m_nCacheTop = 0, m_nCacheBottom = 0;
+    int m_nCacheTop = 0, m_nCacheBottom = 0, m_nCachePass = 0;
     int m_nCacheFirst = 0, m_nCacheLast = 0;
     ZoomCache m_cache;
 };

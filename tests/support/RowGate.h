@@ -10,12 +10,18 @@
 #include <memory>
 #include <mutex>
 
-// Holds the reading thread at the first report of at least `rows` rows,
-// until released. Hook() is what the reads are given (through the app or
-// the read's constructor); it stays harmless after the gate has gone.
+// Holds the reading thread at the first report of at least `rows` final
+// rows and of at least `pass` passes shown whole (a progressive or
+// interlaced file's), until released. Hook() is what the reads are given
+// (through the app or the read's constructor); it stays harmless after the
+// gate has gone.
 class RowGate {
 public:
-    explicit RowGate(int rows) : m_state(std::make_shared<State>()) { m_state->rows = rows; }
+    explicit RowGate(int rows, int pass = 0) : m_state(std::make_shared<State>())
+    {
+        m_state->rows = rows;
+        m_state->pass = pass;
+    }
     ~RowGate() { Release(); }
     RowGate(const RowGate&) = delete;
     RowGate& operator=(const RowGate&) = delete;
@@ -49,13 +55,14 @@ private:
         void Arrive(const PictureLoad::Rows& read)
         {
             std::unique_lock<std::mutex> lock(mutex);
-            if (open || read.rowsRead < rows)
+            if (open || read.rowsRead < rows || read.pass.number < pass)
                 return;
             held = true;
             changed.wait(lock, [this] { return open; });
         }
 
         int rows = 0;
+        int pass = 0;
         std::mutex mutex;
         std::condition_variable changed;
         bool held = false;
