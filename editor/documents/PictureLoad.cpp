@@ -169,9 +169,19 @@ void PictureLoad::Cancel()
 
 void PictureLoad::RowsRead(const Image& image, std::uint32_t top, std::uint32_t bottom)
 {
+    // The readers take the profile in before the rows; one after them (a
+    // BMP's) shows only with the whole picture.
+    std::unique_ptr<DisplayColour> colour;
+    if (!m_colourMade && !image.GetMetadata().iccProfile.empty())
+        colour = DisplayColour::ForProfile(image.GetMetadata().iccProfile);
     {
         const std::lock_guard<std::mutex> lock(m_progress.ShownRowsMutex());
         const LoadProgress::Pass& pass = m_progress.LastPass();
+        if (!m_colourMade) {
+            m_colour = std::move(colour);
+            m_colourMade = true;
+            m_rows.colour = m_colour.get();
+        }
         m_rows.width = static_cast<int>(image.GetWidth());
         m_rows.height = static_cast<int>(image.GetHeight());
         // A pass before the last shows every row, none of them final.

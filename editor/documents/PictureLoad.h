@@ -5,6 +5,7 @@
 // them, while the worker waits.
 #pragma once
 
+#include "DisplayColour.h"
 #include "LoadProgress.h"
 #include "afxdoc.h"
 
@@ -36,6 +37,9 @@ public:
         // scans, an interlaced PNG's): the last one shown; number 0 while
         // the rows come in one band.
         LoadProgress::Pass pass;
+        // The conversion the finished picture will be shown through, from
+        // the profile the file names before its rows; null for none.
+        const DisplayColour* colour = nullptr;
     };
 
     // Called on the worker after every report of rows, before the read goes
@@ -136,6 +140,9 @@ private:
     BOOL m_bOpened = FALSE;
 
     Rows m_rows;  // under the progress's ShownRowsMutex
+    // Made on the worker at the first rows, read under the same mutex.
+    std::unique_ptr<DisplayColour> m_colour;
+    bool m_colourMade = false;
 
     // The worker's end, and the one box it waits for.
     mutable std::mutex m_mutex;

@@ -166,12 +166,14 @@ void CMorvaneView::OnDraw(CDC* pDC)
     // The page has its own scale: the zoom is the screen's only.
     const ZoomFactor z = pDC->IsPrinting() ? ZoomFactor{1, 1} : GetZoom();
     if (doc && doc->IsLoading() && !pDC->IsPrinting()) {
-        // The rows read so far are shown as they are: the profile comes
-        // with the whole picture (and an earlier picture's may be gone).
-        AfxSetDrawDibFilter(m_hDrawDib, nullptr, nullptr);
+        // The rows read so far are shown through the profile the file named
+        // before them, as the whole picture will be (the document's own
+        // may still be an earlier picture's).
         AfxSetDrawDibAlpha(m_hDrawDib, AfxDrawDibAlpha());
-        doc->GetPictureLoad()->WithRows(
-            [&](const PictureLoad::Rows& rows) { m_loading.Draw(m_hDrawDib, pDC, rows, z); });
+        doc->GetPictureLoad()->WithRows([&](const PictureLoad::Rows& rows) {
+            AfxSetDrawDibFilter(m_hDrawDib, rows.colour ? DisplayColour::Filter : nullptr, rows.colour);
+            m_loading.Draw(m_hDrawDib, pDC, rows, z);
+        });
     } else if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
         // The cache below 1:1 takes in what the steps wrote.
         if (z.Below1())
