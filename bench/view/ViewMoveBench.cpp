@@ -333,4 +333,43 @@ BENCHMARK(BM_ZoomToFit)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealT
 BENCHMARK(BM_CacheAtHalf)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK(BM_DragMoveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->MeasureProcessCPUTime();
+
+// The conversion alone, Adobe RGB to sRGB, over as many pixels as that
+// move converts (rows of 140 of its pattern): with the vector instructions
+// where the processor has them (0) and with the plain loop (1).
+void BM_ToSrgb(benchmark::State& state)
+{
+    const QByteArray icc = QColorSpace(QColorSpace::AdobeRgb).iccProfile();
+    const std::unique_ptr<DisplayColour> colour = DisplayColour::ForProfile(
+        {reinterpret_cast<const std::uint8_t*>(icc.constData()), static_cast<std::size_t>(icc.size())});
+    if (!colour)
+        std::abort();
+    constexpr int kRow = 140, kRows = 107;
+    std::vector<std::uint32_t> pattern(kRow * kRows), pixels;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kRow; ++x) {
+            std::uint32_t p = 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const int i = 3 * (x + 1900) + c;
+                p |= std::uint32_t(static_cast<std::uint8_t>((i * 7 + (y + 2000) * 13) ^ (i >> 5))) << (8 * c);
+            }
+            pattern[static_cast<std::size_t>(y * kRow + x)] = p;
+        }
+    for (auto _ : state) {
+        pixels = pattern;
+        for (int y = 0; y < kRows; ++y) {
+            std::uint32_t* row = pixels.data() + y * kRow;
+            if (state.range(0) == 0)
+                colour->ToSrgb(row, kRow);
+            else
+                colour->ToSrgbPlain(row, kRow);
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.counters["ns_per_pixel"] = benchmark::Counter(static_cast<double>(pattern.size()),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ToSrgb)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
