@@ -34,6 +34,7 @@ void CMorvaneDoc::DeleteContents()
     m_bDisplayColourMade = false;
     m_fileChannels = FileChannels();
     m_planeLayout = PlaneLayout();
+    m_bPlaneLossTold = false;
     CDocument::DeleteContents();
 }
 
@@ -66,6 +67,8 @@ void CMorvaneDoc::MovePicture(CMorvaneDoc& other)
     m_bDisplayColourMade = false;
     m_fileChannels = other.m_fileChannels;
     m_planeLayout = other.m_planeLayout;
+    m_bPlaneLossTold = other.m_bPlaneLossTold;
+    other.m_bPlaneLossTold = false;
     other.m_size = CSize();
     other.m_fileChannels = FileChannels();
     other.m_planeLayout = PlaneLayout();
@@ -236,6 +239,7 @@ void CMorvaneDoc::LoadPicture(CArchive& ar, std::unique_ptr<Image> image)
         m_pLoadProgress->RowsMoving();
     m_pWorkImage = std::make_unique<WorkImage>(m_size.cx, m_size.cy, image->ReleaseBits());
     m_planeLayout = image->GetPlaneLayout();
+    m_bPlaneLossTold = false;
     if (!m_planeLayout.Empty() && image->GetExtra())
         m_pWorkImage->SetExtra(m_planeLayout.Bytes(), image->ReleaseExtra());
     else
@@ -298,7 +302,7 @@ FileChannels CMorvaneDoc::SaveWouldLose() const
     const WorkImage* plane = m_pWorkImage->Extra();
     if (!plane)
         return m_fileChannels;
-    if (DocumentTypeOfClass(GetRuntimeClass()).createImage()->KeepsPlane(m_planeLayout))
+    if (m_bPlaneLossTold || DocumentTypeOfClass(GetRuntimeClass()).createImage()->KeepsPlane(m_planeLayout))
         return FileChannels();
     // As the picture is now: a warp may have moved every transparent pixel
     // out of it.
@@ -307,6 +311,14 @@ FileChannels CMorvaneDoc::SaveWouldLose() const
                                       static_cast<std::uint32_t>(m_size.cx), static_cast<std::uint32_t>(m_size.cy));
     lost.sampleBits = m_planeLayout.Sixteen() ? m_fileChannels.sampleBits : 8;
     return lost;
+}
+
+void CMorvaneDoc::SavedWhole()
+{
+    m_bPlaneLossTold = m_pWorkImage && m_pWorkImage->Extra() &&
+                       !DocumentTypeOfClass(GetRuntimeClass()).createImage()->KeepsPlane(m_planeLayout);
+    m_fileChannels = FileChannels();
+    m_stepRecord.MarkSaved();
 }
 
 BOOL CMorvaneDoc::ConfirmSaveLosses() const

@@ -114,11 +114,7 @@ protected:
     // What a save in the document's type would not write of the picture.
     FileChannels SaveWouldLose() const;
     // After a save: the file now holds what the picture holds.
-    void SavedWhole()
-    {
-        m_fileChannels = FileChannels();
-        m_stepRecord.MarkSaved();
-    }
+    void SavedWhole();
     // The document type's step between reading and building the WorkImage.
     virtual void PrepareLoadedImage(Image& image);
     // The save procedure: the WorkImage's rows written through a 24-bit
@@ -138,6 +134,9 @@ protected:
     bool m_bDisplayColourMade = false;
     FileChannels m_fileChannels;
     PlaneLayout m_planeLayout;
+    // The extra plane went into a file that could not hold it, and the user
+    // was told: later saves of that file do not ask again.
+    bool m_bPlaneLossTold = false;
     LoadProgress* m_pLoadProgress = nullptr;
 
 private:

@@ -41,6 +41,8 @@ struct PictureMetadata {
     int paletteBits = 0;
     // A PNG palette's transparency (tRNS): the alpha of its first entries.
     std::vector<std::uint8_t> paletteAlpha;
+    // A true-colour TARGA with alpha: its bits per pixel (16 or 32), else 0.
+    int targaDepth = 0;
 
     // No bytes to write beside the pixels.
     bool Empty() const

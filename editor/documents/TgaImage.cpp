@@ -40,6 +40,16 @@ struct TgaHeader {
     // The layout the fast readers take: 24-bit pixels, bottom row first,
     // left to right.
     bool Plain24() const { return pixelDepth == 24 && TrueColour() && (descriptor & (kTopDown | kRightToLeft)) == 0; }
+    // Whether the pixels carry alpha: 8 attribute bits of a 32-bit pixel or
+    // entry, the top bit of a 16-bit one, the second byte of 16-bit grey.
+    bool Alpha() const
+    {
+        if (AttributeBits() == 0)
+            return false;
+        if (ColourMapped())
+            return colourMapEntrySize == 16 || colourMapEntrySize == 32;
+        return pixelDepth == 16 || pixelDepth == 32;
+    }
 };
 
 TgaHeader readTgaHeader(CArchive& ar)
@@ -77,8 +87,10 @@ void validateTgaHeader(const TgaHeader& h)
     // An empty picture could be neither shown nor saved in any format.
     if (!readableDepth(h) || (h.descriptor & kInterleaving) != 0 || h.width == 0 || h.height == 0)
         ThrowImageException(ImageException::unsupportedVariant);
-    // Beside the picture: one row of the file's pixels.
-    Image::CheckRoomToOpen(h.width, h.height, 24, 4 * static_cast<std::uint64_t>(h.width));
+    // Beside the picture: one row of the file's pixels, and alpha with its
+    // copy in the work image.
+    const std::uint64_t alpha = h.Alpha() ? 2 * static_cast<std::uint64_t>(h.width) * h.height : 0;
+    Image::CheckRoomToOpen(h.width, h.height, 24, 4 * static_cast<std::uint64_t>(h.width) + alpha);
 }
 
 // A 5-bit sample in 8 bits, rounded down as ImageMagick scales it.
@@ -162,11 +174,17 @@ private:
     std::uint8_t m_pixel[4] = {};
 };
 
-// Blue, green, red and alpha into 24 bits; false where the pixel was not
-// opaque.
-bool putOpaque(std::uint8_t* out, const std::uint8_t* bgra)
+// Blue, green, red and alpha into 24 bits and, where the picture keeps it,
+// the alpha plane (else composited over white); false where the pixel was
+// not opaque.
+bool putOpaque(std::uint8_t* out, const std::uint8_t* bgra, std::uint8_t*& alpha)
 {
     const unsigned a = bgra[3];
+    if (alpha) {
+        std::memcpy(out, bgra, 3);
+        *alpha++ = bgra[3];
+        return a == 255;
+    }
     if (a == 255) {
         std::memcpy(out, bgra, 3);
         return true;
@@ -176,10 +194,10 @@ bool putOpaque(std::uint8_t* out, const std::uint8_t* bgra)
     return false;
 }
 
-// One row of the file's pixels as blue, green, red, composited over white
-// where the file has alpha; whether every pixel was opaque.
-bool convertRow(const TgaHeader& h, const std::uint8_t* in, std::uint8_t* out, std::uint32_t width,
-                const std::vector<std::uint8_t>& map)
+// One row of the file's pixels as blue, green, red (and its alpha, into
+// alphaRow unless it is null); whether every pixel was opaque.
+bool convertRow(const TgaHeader& h, const std::uint8_t* in, std::uint8_t* out, std::uint8_t* alphaRow,
+                std::uint32_t width, const std::vector<std::uint8_t>& map)
 {
     bool opaque = true;
     const bool alpha = h.AttributeBits() > 0;
@@ -191,14 +209,15 @@ bool convertRow(const TgaHeader& h, const std::uint8_t* in, std::uint8_t* out, s
         for (std::uint32_t x = 0; x < width; ++x, out += 3) {
             const unsigned index = h.pixelDepth == 8 ? in[x] : in[2 * x] | unsigned(in[2 * x + 1]) << 8;
             const std::size_t entry = static_cast<std::size_t>(index) - h.colourMapFirst;
-            opaque &= putOpaque(out, index >= h.colourMapFirst && entry < entries ? map.data() + 4 * entry : black);
+            opaque &= putOpaque(out, index >= h.colourMapFirst && entry < entries ? map.data() + 4 * entry : black,
+                                alphaRow);
         }
     } else if (h.Grey()) {
         const unsigned step = h.pixelDepth / 8;
         for (std::uint32_t x = 0; x < width; ++x, in += step, out += 3) {
             px[0] = px[1] = px[2] = in[0];
             px[3] = step == 2 && alpha ? in[1] : 255;
-            opaque &= putOpaque(out, px);
+            opaque &= putOpaque(out, px, alphaRow);
         }
     } else if (h.pixelDepth == 24) {
         std::memcpy(out, in, 3 * static_cast<std::size_t>(width));
@@ -206,12 +225,12 @@ bool convertRow(const TgaHeader& h, const std::uint8_t* in, std::uint8_t* out, s
         for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
             std::memcpy(px, in, 3);
             px[3] = alpha ? in[3] : 255;
-            opaque &= putOpaque(out, px);
+            opaque &= putOpaque(out, px, alphaRow);
         }
     } else {
         for (std::uint32_t x = 0; x < width; ++x, in += 2, out += 3) {
             wordToPixel(in[0] | unsigned(in[1]) << 8, alpha && h.pixelDepth == 16, px);
-            opaque &= putOpaque(out, px);
+            opaque &= putOpaque(out, px, alphaRow);
         }
     }
     return opaque;
@@ -232,6 +251,13 @@ void TgaImage::Read(CArchive& ar)
         SkipExact(ar, colourMapBytes(header));
     validateTgaHeader(header);
     Create24ToFill(header.width, header.height);
+    if (header.Alpha()) {
+        PlaneLayout layout;
+        layout.alpha = true;
+        CreateExtra(layout);
+    }
+    // A 16-bit file with its alpha bit is written so again while it can be.
+    metadata.targaDepth = header.TrueColour() && header.Alpha() ? header.pixelDepth : 0;
     if (header.Plain24()) {
         if (header.imageType == kTypeTrueColour)
             ReadStoredRows(ar);
@@ -239,14 +265,14 @@ void TgaImage::Read(CArchive& ar)
             DecodeRunLength(ar);
         return;
     }
-    const auto convert = [&](const std::uint8_t* in, std::uint8_t* out) {
-        return convertRow(header, in, out, header.width, map);
+    const auto convert = [&](const std::uint8_t* in, std::uint8_t* out, std::uint8_t* alpha) {
+        return convertRow(header, in, out, alpha, header.width, map);
     };
     ReadConverted(ar, header.descriptor, convert, (header.pixelDepth + 7) / 8, header.RunLength());
 }
 
 void TgaImage::ReadConverted(CArchive& ar, BYTE descriptor,
-                             const std::function<bool(const std::uint8_t*, std::uint8_t*)>& convert,
+                             const std::function<bool(const std::uint8_t*, std::uint8_t*, std::uint8_t*)>& convert,
                              unsigned pixelBytes, bool runLength)
 {
     // Rows go where the origin bits put them and are reported in the file's
@@ -260,11 +286,16 @@ void TgaImage::ReadConverted(CArchive& ar, BYTE descriptor,
     bool opaque = true;
     for (std::uint32_t y = 0; y < height; ++y) {
         rows.Next(fileRow.data(), width);
-        std::uint8_t* out = bits.get() + (topDown ? height - 1 - y : y) * rb;
-        opaque &= convert(fileRow.data(), out);
-        if (rightToLeft)
+        const std::uint32_t row = topDown ? height - 1 - y : y;
+        std::uint8_t* out = bits.get() + row * rb;
+        std::uint8_t* alpha = extra ? extra.get() + static_cast<std::size_t>(row) * width : nullptr;
+        opaque &= convert(fileRow.data(), out, alpha);
+        if (rightToLeft) {
             for (std::uint32_t l = 0, r = width - 1; l < r; ++l, --r)
                 std::swap_ranges(out + 3 * l, out + 3 * l + 3, out + 3 * r);
+            if (alpha)
+                std::reverse(alpha, alpha + width);
+        }
         ReportRows(y + 1, topDown);
     }
     fileChannels.alpha = !opaque;
@@ -479,10 +510,73 @@ void TgaImage::DecodeRunLength(CArchive& ar)
     ReportRows(height, false);
 }
 
+bool TgaImage::KeepsPlane(const PlaneLayout& layout) const
+{
+    return layout.alpha && layout.Bytes() == 1;
+}
+
+namespace {
+
+// The 5-bit value whose 8-bit reading is v, or -1.
+int fiveBitsOf(unsigned v)
+{
+    const int k = static_cast<int>(v * 31 / 255);
+    for (int c : {k, k + 1})
+        if (c <= 31 && fiveBits(static_cast<unsigned>(c)) == v)
+            return c;
+    return -1;
+}
+
+// Whether every pixel still is what a 16-bit pixel with its alpha bit reads as.
+bool fitsSixteen(const Image& image)
+{
+    for (std::uint32_t y = 0; y < image.GetHeight(); ++y) {
+        const std::uint8_t* p = image.RowToWrite(y);
+        const std::uint8_t* a = image.ExtraRowToWrite(y);
+        for (std::uint32_t x = 0; x < 3 * image.GetWidth(); ++x)
+            if (fiveBitsOf(p[x]) < 0 || (x % 3 == 0 && a[x / 3] != 0 && a[x / 3] != 255))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TgaImage::WriteWithAlpha(CArchive& ar)
+{
+    const bool sixteen = metadata.targaDepth == 16 && fitsSixteen(*this);
+    const BYTE depth = sixteen ? 16 : 32;
+    ar << BYTE(0) << BYTE(0) << kTypeTrueColour << WORD(0) << WORD(0) << BYTE(0) << WORD(0) << WORD(0)
+       << static_cast<WORD>(width) << static_cast<WORD>(height) << depth << BYTE(sixteen ? 1 : 8);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(depth / 8) * width);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* p = RowToWrite(y);
+        const std::uint8_t* a = ExtraRowToWrite(y);
+        std::uint8_t* out = row.data();
+        for (std::uint32_t x = 0; x < width; ++x, p += 3) {
+            if (sixteen) {
+                const unsigned v = unsigned(fiveBitsOf(p[0])) | unsigned(fiveBitsOf(p[1])) << 5 |
+                                   unsigned(fiveBitsOf(p[2])) << 10 | (a[x] ? 0x8000u : 0u);
+                *out++ = static_cast<std::uint8_t>(v);
+                *out++ = static_cast<std::uint8_t>(v >> 8);
+            } else {
+                std::memcpy(out, p, 3);
+                out[3] = a[x];
+                out += 4;
+            }
+        }
+        WriteAll(ar, row.data(), row.size());
+    }
+}
+
 void TgaImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
 {
     if (bitsPerPixel != 24 || (flags & 1))
         ThrowImageException(ImageException::unsupportedVariant);
+    if (borrowedExtra && KeepsPlane(planeLayout)) {
+        WriteWithAlpha(ar);
+        return;
+    }
     ar << BYTE(0) << BYTE(0) << kTypeTrueColour << WORD(0) << WORD(0) << BYTE(24) << WORD(0) << WORD(0)
        << static_cast<WORD>(width) << static_cast<WORD>(height) << BYTE(24) << BYTE(0);
     // The file's rows have no fill: rows that have none go in one piece.

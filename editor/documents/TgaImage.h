@@ -15,13 +15,18 @@ public:
 
     void Write(CArchive& ar, int flags, const JpegSaveOptions* options) override;
     void Read(CArchive& ar) override;
+    // Alpha alone: a 32-bit file with 8 attribute bits, or a 16-bit one
+    // with its alpha bit where the file was one and every pixel still fits.
+    bool KeepsPlane(const PlaneLayout& layout) const override;
 
 private:
+    void WriteWithAlpha(CArchive& ar);
     void DecodeRunLength(CArchive& ar);
     // Every other layout: the file's rows one at a time through convert (a
-    // row of the file's pixels to 24 bits; false when some pixel was not
-    // opaque), placed as the descriptor's origin bits say.
+    // row of the file's pixels to 24 bits and the alpha plane's row, when
+    // there is one; false when some pixel was not opaque), placed as the
+    // descriptor's origin bits say.
     void ReadConverted(CArchive& ar, BYTE descriptor,
-                       const std::function<bool(const std::uint8_t*, std::uint8_t*)>& convert, unsigned pixelBytes,
-                       bool runLength);
+                       const std::function<bool(const std::uint8_t*, std::uint8_t*, std::uint8_t*)>& convert,
+                       unsigned pixelBytes, bool runLength);
 };

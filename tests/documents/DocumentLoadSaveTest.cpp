@@ -4,6 +4,7 @@
 #include "LoadProgress.h"
 #include "TestDocs.h"
 
+#include <algorithm>
 #include <zlib.h>
 
 #include <cstring>
@@ -278,7 +279,8 @@ TEST_F(DocumentLoadSaveTest, ASaveThatWouldLoseWhatTheFileHeldAsksFirst)
         {"BMP 16 bits", bmpHeaders(1, 1, 16).u16(0x7FFF).u16(0), {false, 8}},
     };
     // clang-format on
-    const std::string out = dir.file("out.tga");
+    // Into JPEG, which holds neither alpha nor deeper samples.
+    const std::string out = dir.file("each.jpg");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(dir.file("in.dat"), c.file);
@@ -290,7 +292,7 @@ TEST_F(DocumentLoadSaveTest, ASaveThatWouldLoseWhatTheFileHeldAsksFirst)
         boxes.shown.clear();
         boxes.answers = {IDCANCEL};
         const bool asks = c.channels.MoreThanThePicture();
-        std::unique_ptr<CMorvaneDoc> tga = std::make_unique<CMorvaneDoc>();
+        std::unique_ptr<CMorvaneDoc> tga = std::make_unique<CMorvaneDocJpg>();
         ASSERT_TRUE(doc->MoveContentsTo(*tga));
         EXPECT_EQ(tga->OnSaveDocument(out.c_str()), !asks);
         if (!asks) {
@@ -306,7 +308,7 @@ TEST_F(DocumentLoadSaveTest, ASaveThatWouldLoseWhatTheFileHeldAsksFirst)
         boxes.answers = {IDOK};
         ASSERT_TRUE(tga->OnSaveDocument(out.c_str()));
         EXPECT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(readFile(out).size(), 18u + 3 * static_cast<std::size_t>(tga->GetImageSize().cx));
+        EXPECT_EQ(readFile(out)[0], 0xFF) << "a JPEG";
         EXPECT_EQ(tga->GetFileChannels(), FileChannels{});
         boxes.shown.clear();
         ASSERT_TRUE(tga->OnSaveDocument(out.c_str()));
@@ -343,6 +345,34 @@ TEST_F(DocumentLoadSaveTest, ASaveThatWouldLoseWhatTheFileHeldAsksFirst)
 }
 
 }  // namespace
+
+// The question goes by the picture as it is at the save: a warp that has
+// moved every clear pixel out of it leaves nothing to lose.
+TEST_F(DocumentLoadSaveTest, TheLossAskedAboutIsThatOfThePictureAsItIsNow)
+{
+    Bytes file = tgaHeader(2, 16, 16, 32, 0, 0, 0, 0, 8);
+    for (unsigned i = 0; i < 256; ++i)
+        file.u8(i).u8(255 - i).u8(i / 2).u8(i == 9 * 16 + 9 ? 0 : 255);
+    writeFile(dir.file("in.tga"), file);
+    CMorvaneDoc tga;
+    ASSERT_TRUE(tga.OnOpenDocument(dir.file("in.tga").c_str()));
+    CMorvaneDocJpg jpeg;
+    ASSERT_TRUE(tga.MoveContentsTo(jpeg));
+    const std::string path = dir.file("out.jpg");
+    boxes.answers = {IDCANCEL};
+    EXPECT_FALSE(jpeg.OnSaveDocument(path.c_str()));
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{EditorText::SaveLoses(true, 8)});
+
+    // Shrunk to half about (8, 8), the rectangle shows every second pixel:
+    // the one clear pixel, next to the middle, is gone.
+    jpeg.GetWorkImage()->ScaleRegion(4, 4, 12, 12, 0.5);
+    const std::vector<std::uint8_t> alpha = planeRows(jpeg);
+    ASSERT_EQ(alpha.size(), 256u);
+    ASSERT_TRUE(std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a == 255; }));
+    boxes.shown.clear();
+    EXPECT_TRUE(jpeg.OnSaveDocument(path.c_str()));
+    EXPECT_TRUE(boxes.shown.empty());
+}
 
 // A file that fails after its first rows were reported: its message when
 // nobody cancelled, nothing at all when the open was cancelled before the

@@ -299,4 +299,42 @@ TEST_F(TgaTest, RoundTripKeepsPixelRowsByteForByte)
     EXPECT_EQ(readFile(out), bytes);
 }
 
+// Alpha stays beside the colour as the file has it, and an unchanged picture
+// is written back as the file was: 32 bits with 8 attribute bits, or 16
+// with the alpha bit; origin bits and run-length data as stored bottom-up.
+TEST_F(TgaTest, AlphaIsKeptAndWrittenBackInTheFilesDepth)
+{
+    const std::vector<std::uint8_t> bgra = {30, 20, 10, 0, 200, 100, 50, 128, 1, 2, 3, 255};
+    Bytes stored = tgaHeader(2, 3, 1, 32, 0, 0, 0, 0, 8);
+    stored.raw(bgra);
+    // clang-format off
+    const struct Case { const char* what; Bytes file; Bytes written; std::vector<std::uint8_t> colour, alpha; } cases[] = {
+        {"32 bits", stored, stored, {30, 20, 10, 200, 100, 50, 1, 2, 3}, {0, 128, 255}},
+        {"32 bits run-length", tgaHeader(10, 3, 1, 32, 0, 0, 0, 0, 8).u8(0x02).raw(bgra), stored,
+         {30, 20, 10, 200, 100, 50, 1, 2, 3}, {0, 128, 255}},
+        {"32 bits right to left", tgaHeader(2, 3, 1, 32, 0, 0, 0, 0, 0x18).raw({1, 2, 3, 255, 200, 100, 50, 128,
+         30, 20, 10, 0}), stored, {30, 20, 10, 200, 100, 50, 1, 2, 3}, {0, 128, 255}},
+        {"16 bits, alpha bit", tgaHeader(2, 2, 1, 16, 0, 0, 0, 0, 1).u16(0x001F).u16(0x8000 | 0x7C00),
+         tgaHeader(2, 2, 1, 16, 0, 0, 0, 0, 1).u16(0x001F).u16(0x8000 | 0x7C00), {255, 0, 0, 0, 0, 255}, {0, 255}},
+        {"grey and alpha, as 32 bits", tgaHeader(3, 1, 1, 16, 0, 0, 0, 0, 8).u8(9).u8(77),
+         tgaHeader(2, 1, 1, 32, 0, 0, 0, 0, 8).u8(9).u8(9).u8(9).u8(77), {9, 9, 9}, {77}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = open<CMorvaneDoc>(c.file);
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->GetPlaneLayout().alpha);
+        std::vector<std::uint8_t> colour(c.colour.size());
+        CMorvaneDoc::PackRows(doc->GetImageSize().cx, doc->GetImageSize().cy, doc->GetWorkImage()->Bits(),
+                              colour.data());
+        EXPECT_EQ(colour, c.colour) << "the colour as the file has it, not composited";
+        EXPECT_EQ(planeRows(*doc), c.alpha);
+        const std::string out = dir.file("out.tga");
+        ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+        EXPECT_TRUE(boxes.shown.empty()) << "nothing is lost, so nothing is asked";
+        EXPECT_EQ(readFile(out), c.written.get());
+    }
+}
+
 }  // namespace
