@@ -432,11 +432,19 @@ TEST_F(BatchTest, FormatsFollowTheExtensions)
 TEST_F(BatchTest, ASaveThatLosesTransparencySaysSoInOneLineAndSaves)
 {
     writeFile(input, tgaHeader(2, 2, 1, 32, 0, 0, 0, 0, 8).u32(0xFF010203).u32(0x00010203));
+    // A TARGA keeps it: nothing is said, and the file is as it was.
     ASSERT_EQ(run({input, output, "undo"}), 0) << errors;
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(readFile(output), readFile(input));
+    // A JPEG cannot: one line, and the picture flattened over white.
+    const std::string jpeg = dir.file("out.jpg");
+    ASSERT_EQ(run({input, jpeg, "undo"}), 0) << errors;
     EXPECT_EQ(errors, EditorText::SaveLoses(true, 8) + "\n");
-    EXPECT_EQ(savedRows(), (std::vector<std::uint8_t>{3, 2, 1, 255, 255, 255}));
-    ASSERT_EQ(run({output, dir.file("again.tga"), "undo"}), 0) << errors;
+    ASSERT_EQ(run({jpeg, dir.file("again.tga"), "undo"}), 0) << errors;
     EXPECT_EQ(errors, "") << "nothing is lost of a 24-bit file";
+    const std::vector<std::uint8_t> again = savedRows(dir.file("again.tga"));
+    ASSERT_EQ(again.size(), 6u);
+    EXPECT_GE(again[3], 250) << "the clear pixel is white";
 }
 
 TEST_F(BatchTest, RefusedInputExitsOneAndWritesNothing)

@@ -217,30 +217,42 @@ TEST_F(SaveAsTest, SavingAPictureWhoseFileHadTransparencyAsksFirst)
     doc->SetModifiedFlag();
     const std::string question = EditorText::SaveLoses(true, 8);
 
-    boxes.answers.push_back(IDCANCEL);
+    // Its own format keeps the transparency: nothing to ask, the file as it was.
     frame()->SendCommand(ID_FILE_SAVE);
-    ASSERT_EQ(boxes.texts(), std::vector<std::string>{question});
-    EXPECT_EQ(boxes.shown[0].style, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(readFile(path), original);
-    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(doc->IsModified());
 
-    // Cancelled before the settings: no dialog was asked for.
+    // A JPEG cannot hold it: asked before the settings, and cancelled there
+    // no dialog was asked for.
+    doc->SetModifiedFlag();
     const std::size_t dialogs = script.dialogs.size();
-    boxes.shown.clear();
     boxes.answers.push_back(IDCANCEL);
     modals.answers.push_back({true, dir.file("alpha.jpg"), IDOK, {}});
     frame()->SendCommand(ID_FILE_SAVE_AS);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
+    ASSERT_EQ(boxes.texts(), std::vector<std::string>{question});
+    EXPECT_EQ(boxes.shown[0].style, static_cast<UINT>(MB_OKCANCEL | MB_ICONEXCLAMATION));
     EXPECT_EQ(script.dialogs.size(), dialogs);
     EXPECT_FALSE(std::filesystem::exists(dir.file("alpha.jpg")));
     EXPECT_EQ(activeView()->GetDocument(), doc);
+    EXPECT_TRUE(doc->IsModified());
 
+    // Answered, the settings follow and the JPEG is written; saving it again
+    // asks nothing more.
     boxes.shown.clear();
     boxes.answers.push_back(IDOK);
-    frame()->SendCommand(ID_FILE_SAVE);
+    script.dialogAnswers.push_back({IDOK});
+    modals.answers.push_back({true, dir.file("alpha.jpg"), IDOK, {}});
+    frame()->SendCommand(ID_FILE_SAVE_AS);
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{question});
-    EXPECT_EQ(readFile(path).size(), 18u + 2 * 3);
-    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(script.dialogs.size(), dialogs + 1);
+    ASSERT_TRUE(std::filesystem::exists(dir.file("alpha.jpg")));
+    boxes.shown.clear();
+    activeView()->GetDocument()->SetModifiedFlag();
+    script.dialogAnswers.push_back({IDOK});
+    frame()->SendCommand(ID_FILE_SAVE);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(activeView()->GetDocument()->IsModified());
 }
 
 }  // namespace
