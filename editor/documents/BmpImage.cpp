@@ -47,6 +47,8 @@ constexpr DWORD kSizeWithProfile = 124;
 // ("MBED"); one that names a profile file elsewhere is never followed.
 constexpr DWORD kProfileEmbedded = 0x4D424544;
 constexpr DWORD kIntentImages = 4;
+constexpr DWORD kColourSpaceSrgb = 0x73524742;  // 'sRGB'
+
 // The masks of 24- and 32-bit pixels stored as blue, green, red (and one
 // byte unused), and of 16-bit ones stored as 5-5-5.
 constexpr DWORD kPlainRedMask = 0x00FF0000, kPlainGreenMask = 0x0000FF00, kPlainBlueMask = 0x000000FF;
@@ -388,13 +390,28 @@ void BmpImage::ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>
     const bool hasAlpha = fields.alpha.mask != 0;
     const std::size_t pixelBytes = static_cast<std::size_t>(depth) / 8;
     bool opaque = true;
+    // Alpha stays beside the colour as the file has it.
+    if (hasAlpha) {
+        PlaneLayout layout;
+        layout.alpha = true;
+        CreateExtra(layout);
+    }
     ReadRowsThrough(ar, pixelBytes * width, [&](const std::uint8_t* in, std::uint8_t* out) {
+        std::uint8_t* plane = hasAlpha ? extra.get() + (out - bits.get()) / rowBytes * width : nullptr;
         for (std::uint32_t x = 0; x < width; ++x, in += pixelBytes, out += 3) {
             DWORD pixel = in[0] | DWORD(in[1]) << 8;
             if (pixelBytes == 4)
                 pixel |= DWORD(in[2]) << 16 | DWORD(in[3]) << 24;
             const std::uint8_t b = blue(pixel), g = green(pixel), r = red(pixel);
             const unsigned a = hasAlpha ? alpha(pixel) : 255;
+            if (plane) {
+                out[0] = b;
+                out[1] = g;
+                out[2] = r;
+                plane[x] = static_cast<std::uint8_t>(a);
+                opaque &= a == 255;
+                continue;
+            }
             if (a == 255) {
                 out[0] = b;
                 out[1] = g;
@@ -497,10 +514,54 @@ void BmpImage::DecodeRle8(CArchive& ar)
     ReportRows(height, false);
 }
 
+bool BmpImage::KeepsPlane(const PlaneLayout& layout) const
+{
+    return layout.alpha && layout.Bytes() == 1;
+}
+
+void BmpImage::WriteWithAlpha(CArchive& ar)
+{
+    // 32 bits with an alpha mask in a version 5 header, as the usual
+    // writers store alpha; a profile goes after the rows as below.
+    const std::vector<std::uint8_t>& profile = metadata.iccProfile;
+    const bool withProfile = !profile.empty() && ProfileFits(profile, false);
+    const DWORD profileSize = withProfile ? static_cast<DWORD>(profile.size()) : 0;
+    const std::uint64_t rowSize = 4 * static_cast<std::uint64_t>(width);
+    const auto imageSize = static_cast<DWORD>(rowSize * height);
+    const DWORD headersSize = 14 + kSizeWithProfile;
+    ar << kSignatureBM << static_cast<DWORD>(imageSize + headersSize + profileSize) << WORD(0) << WORD(0)
+       << headersSize;
+    ar << kSizeWithProfile << static_cast<LONG>(width) << static_cast<LONG>(height) << WORD(1) << WORD(32)
+       << BI_BITFIELDS << imageSize << static_cast<LONG>(xPelsPerMeter) << static_cast<LONG>(yPelsPerMeter) << DWORD(0)
+       << DWORD(0);
+    ar << kPlainRedMask << kPlainGreenMask << kPlainBlueMask << DWORD(0xFF000000)
+       << (withProfile ? kProfileEmbedded : kColourSpaceSrgb);
+    for (DWORD i = 0; i < (kSizeWithColourSpace - kSizeWithAlphaMask - 4) / 4; ++i)
+        ar << DWORD(0);
+    ar << kIntentImages << static_cast<DWORD>(withProfile ? kSizeWithProfile + imageSize : 0) << profileSize
+       << DWORD(0);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowSize));
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* p = RowToWrite(y);
+        const std::uint8_t* a = ExtraRowToWrite(y);
+        for (std::uint32_t x = 0; x < width; ++x, p += 3) {
+            std::memcpy(&row[4 * static_cast<std::size_t>(x)], p, 3);
+            row[4 * static_cast<std::size_t>(x) + 3] = a[x];
+        }
+        WriteAll(ar, row.data(), row.size());
+    }
+    if (withProfile)
+        WriteAll(ar, profile.data(), profile.size());
+}
+
 void BmpImage::Write(CArchive& ar, int flags, const JpegSaveOptions*)
 {
     if (bitsPerPixel != 24 || (flags & 1))
         ThrowImageException(ImageException::unsupportedVariant);
+    if (borrowedExtra && KeepsPlane(planeLayout)) {
+        WriteWithAlpha(ar);
+        return;
+    }
     const int fill = fillOf(rowBytes);
     const auto imageSize = static_cast<DWORD>((rowBytes + fill) * height);
     // A profile goes after the rows, named by a version 5 header, where the

@@ -18,6 +18,8 @@ public:
 
     void Write(CArchive& ar, int flags, const JpegSaveOptions* options) override;
     void Read(CArchive& ar) override;
+    // Alpha alone, written as 32 bits with an alpha mask.
+    bool KeepsPlane(const PlaneLayout& layout) const override;
 
 private:
     void ReadRows(CArchive& ar);
@@ -30,6 +32,7 @@ private:
     void ReadFieldRows(CArchive& ar, int depth, const std::array<DWORD, 4>& masks);
     void DecodeRle8(CArchive& ar);
     void WriteRows(CArchive& ar, int fill);
+    void WriteWithAlpha(CArchive& ar);
     // The bytes of one of the file's rows, fill included.
     std::uint64_t FileRowBytes() const;
     // Where the file's row y (in the file's order) goes.

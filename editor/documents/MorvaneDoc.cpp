@@ -302,14 +302,18 @@ FileChannels CMorvaneDoc::SaveWouldLose() const
     const WorkImage* plane = m_pWorkImage->Extra();
     if (!plane)
         return m_fileChannels;
-    if (m_bPlaneLossTold || DocumentTypeOfClass(GetRuntimeClass()).createImage()->KeepsPlane(m_planeLayout))
-        return FileChannels();
+    const bool kept = DocumentTypeOfClass(GetRuntimeClass()).createImage()->KeepsPlane(m_planeLayout);
+    FileChannels lost;
+    // Deeper samples the plane does not hold were rounded when the file was
+    // read; those it holds go where the plane goes.
+    lost.sampleBits = kept && m_planeLayout.Sixteen() ? 8 : m_fileChannels.sampleBits;
+    if (m_bPlaneLossTold)
+        return lost;
     // As the picture is now: a warp may have moved every transparent pixel
     // out of it.
-    FileChannels lost;
-    lost.alpha = PlaneHasTransparency(plane->Bits(), plane->stride, m_planeLayout,
+    lost.alpha = !kept &&
+                 PlaneHasTransparency(plane->Bits(), plane->stride, m_planeLayout,
                                       static_cast<std::uint32_t>(m_size.cx), static_cast<std::uint32_t>(m_size.cy));
-    lost.sampleBits = m_planeLayout.Sixteen() ? m_fileChannels.sampleBits : 8;
     return lost;
 }
 

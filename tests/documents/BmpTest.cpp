@@ -578,4 +578,55 @@ TEST_F(BmpTest, PicturesTooLargeToHoldFailAsOutOfMemory)
     EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Nicht genügend Arbeitsspeicher."});
 }
 
+// A 32-bit picture with an alpha mask keeps its alpha beside the colour as
+// stored, and an unchanged save writes both back: 32 bits with an alpha
+// mask in a version 5 header, read so by ImageMagick.
+TEST_F(BmpTest, AlphaIsKeptAndWrittenBackWithItsMask)
+{
+    const std::vector<std::uint32_t> pixels = {0x00102030, 0x80405060, 0xFF708090, 0x40A0B0C0, 0xFFD0E0F0, 0x01020304};
+    Bytes file = bmpHeaders(3, 2, 32, 6, 70);
+    file.u32(0xFF0000).u32(0xFF00).u32(0xFF).u32(0xFF000000);
+    for (std::uint32_t p : pixels)
+        file.u32(p);
+    const auto doc = open<CMorvaneDocBmp>(file);
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->GetPlaneLayout().alpha);
+    std::vector<std::uint8_t> colour(18), alpha;
+    CMorvaneDoc::PackRows(3, 2, doc->GetWorkImage()->Bits(), colour.data());
+    std::vector<std::uint8_t> expectedColour;
+    for (std::uint32_t p : pixels) {
+        expectedColour.insert(expectedColour.end(), {std::uint8_t(p), std::uint8_t(p >> 8), std::uint8_t(p >> 16)});
+        alpha.push_back(static_cast<std::uint8_t>(p >> 24));
+    }
+    EXPECT_EQ(colour, expectedColour) << "the colour as stored, not composited";
+    EXPECT_EQ(planeRows(*doc), alpha);
+
+    const std::string out = dir.file("out.bmp");
+    ASSERT_TRUE(doc->OnSaveDocument(out.c_str()));
+    EXPECT_TRUE(boxes.shown.empty()) << "nothing is lost, so nothing is asked";
+    const std::vector<std::uint8_t> saved = readFile(out);
+    ASSERT_EQ(saved.size(), 14u + 124u + 4 * pixels.size());
+    EXPECT_EQ(saved[14], 124) << "a version 5 header";
+    EXPECT_EQ(saved[28], 32);
+    EXPECT_EQ(saved[30], 3) << "bit fields";
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin() + 66, saved.begin() + 70),
+              (std::vector<std::uint8_t>{0, 0, 0, 0xFF}))
+        << "the alpha mask";
+    EXPECT_EQ(std::vector<std::uint8_t>(saved.begin() + 138, saved.end()),
+              std::vector<std::uint8_t>(file.get().begin() + 70, file.get().end()));
+
+    // ImageMagick reads the same samples, alpha included (top row first).
+    if (std::string(MORVANE_CONVERT).empty())
+        FAIL() << "ImageMagick's convert is missing: install imagemagick";
+    ASSERT_EQ(RunProgram(MORVANE_CONVERT, {out, "-depth", "8", "rgba:" + dir.file("out.rgba")}, dir.file("log")), 0);
+    std::vector<std::uint8_t> rgba;
+    for (int row : {1, 0})
+        for (int x = 0; x < 3; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(row * 3 + x)];
+            rgba.insert(rgba.end(),
+                        {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), std::uint8_t(p >> 24)});
+        }
+    EXPECT_EQ(readFile(dir.file("out.rgba")), rgba);
+}
+
 }  // namespace
