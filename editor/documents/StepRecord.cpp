@@ -64,10 +64,12 @@ void StepRecord::PutAhead(std::vector<std::string> ahead)
 {
     std::reverse(ahead.begin(), ahead.end());
     m_ahead = std::move(ahead);
+    ++m_nVersion;
 }
 
 void StepRecord::Tell(Change change)
 {
+    ++m_nVersion;
     if (m_listener)
         m_listener(*this, change);
 }

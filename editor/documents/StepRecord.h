@@ -46,6 +46,9 @@ public:
     std::int64_t SavedAt() const { return m_nSavedAt; }
     void SetSavedAt(std::int64_t steps) { m_nSavedAt = steps; }
 
+    // Grows with every change of the lines or of the steps ahead.
+    std::uint64_t Version() const { return m_nVersion; }
+
     // Told after every change; an empty function stops it.
     void SetListener(Listener listener) { m_listener = std::move(listener); }
 
@@ -55,6 +58,7 @@ private:
     std::vector<std::string> m_lines;
     std::vector<std::string> m_ahead;  // the next step last
     std::int64_t m_nSavedAt = 0;
+    std::uint64_t m_nVersion = 0;
     std::uint64_t m_lastSerial = 0;  // 0 while there are no lines
     std::uint64_t m_nextSerial = 1;
     Listener m_listener;

@@ -31,6 +31,7 @@ constexpr UINT ID_FILE_SAVE_STEPS = 32802;
 constexpr UINT ID_FILE_APPLY_STEPS = 32803;
 // "Glatt verzerren", one choice for every window.
 constexpr UINT ID_EDIT_SMOOTH = 32790;
+constexpr UINT ID_VIEW_HISTORY = 32804;
 
 // The program's resources as the platform layer reads them: dialogs 100 and
 // 141 and bitmap 139.

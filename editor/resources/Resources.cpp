@@ -27,7 +27,8 @@ std::vector<MenuItemResource> documentMenu()
                   M::Item("Vegrößern / Verkleinern", ID_TOOL_SCALE), M::Separator(),
                   M::Item("&Glatt verzerren", ID_EDIT_SMOOTH)}),
         M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR),
-                              M::Separator(), M::Item("&Ganzes Bild\tStrg+0", ID_VIEW_ZOOM_FIT),
+                              M::Item("&Verlauf", ID_VIEW_HISTORY), M::Separator(),
+                              M::Item("&Ganzes Bild\tStrg+0", ID_VIEW_ZOOM_FIT),
                               M::Item("&Originalgröße\tStrg+1", ID_VIEW_ZOOM_ACTUAL),
                               M::Item("&Hineinzoomen\tStrg++", ID_VIEW_ZOOM_IN),
                               M::Item("&Herauszoomen\tStrg+-", ID_VIEW_ZOOM_OUT)}),
@@ -47,7 +48,8 @@ void registerMenus(ResourceTable& r)
                  {M::Item("Ö&ffnen...\tStrg+O", ID_FILE_OPEN), M::Separator(),
                   M::Item("Drucker&einrichtung...", ID_FILE_PRINT_SETUP), M::Separator(),
                   M::Item("Letzte Datei", ID_FILE_MRU_FILE1, true), M::Separator(), M::Item("&Beenden", ID_APP_EXIT)}),
-        M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR)}),
+        M::Popup("&Ansicht", {M::Item("&Symbolleiste", ID_VIEW_TOOLBAR), M::Item("S&tatusleiste", ID_VIEW_STATUS_BAR),
+                              M::Item("&Verlauf", ID_VIEW_HISTORY)}),
         M::Popup("&?", {M::Item("Hilfe", ID_HELP), M::Item("&Hilfethemen", ID_HELP_FINDER), M::Separator(),
                         M::Item("Inf&o über Morvane...", ID_APP_ABOUT)}),
     };
@@ -163,6 +165,7 @@ void registerStrings(std::map<UINT, std::string>& s)
     s[ID_TOOL_CURVE] = "Kurve verschieben\nKurve verschieben";
     s[ID_FILE_SAVE_STEPS] = "Speichert die Schritte bis zum aktuellen in einer Textdatei.\nSchritte speichern";
     s[ID_FILE_APPLY_STEPS] = "Wendet die Schritte einer Textdatei auf das aktive Bild an.\nSchritte anwenden";
+    s[ID_VIEW_HISTORY] = "Blendet den Verlauf der Schritte ein oder aus.\nVerlauf ein-/ausschalten";
     s[ID_STEP_BACK] = "Geht im Verlauf einen Schritt zurück.\nSchritt zurück";
     s[ID_STEP_FORWARD] = "Geht im Verlauf einen Schritt vor.\nSchritt vor";
     s[ID_EDIT_SMOOTH] =

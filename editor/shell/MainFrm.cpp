@@ -10,6 +10,8 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
     ON_COMMAND(ID_HELP, OnHelp)
     ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
     ON_COMMAND(ID_DEFAULT_HELP, OnHelpFinder)
+    ON_COMMAND(ID_VIEW_HISTORY, OnViewHistory)
+    ON_UPDATE_COMMAND_UI(ID_VIEW_HISTORY, OnUpdateViewHistory)
 END_MESSAGE_MAP()
 
 namespace {
@@ -37,7 +39,24 @@ int CMainFrame::OnCreate()
     m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar);
+    m_wndHistory.Create(this);
     return 0;
+}
+
+void CMainFrame::OnIdleUpdateCmdUI()
+{
+    CMDIFrameWnd::OnIdleUpdateCmdUI();
+    m_wndHistory.Update();
+}
+
+void CMainFrame::OnViewHistory()
+{
+    m_wndHistory.SetVisible(!m_wndHistory.IsVisible());
+}
+
+void CMainFrame::OnUpdateViewHistory(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(m_wndHistory.IsVisible());
 }
 
 BOOL CChildFrame::PreCreateWindow(CREATESTRUCT& cs)

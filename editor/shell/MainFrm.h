@@ -1,6 +1,7 @@
 // The main window: a multi-document frame with toolbar and status bar.
 #pragma once
 
+#include "HistoryBar.h"
 #include "afxwin.h"
 
 class CMainFrame : public CMDIFrameWnd {
@@ -11,11 +12,17 @@ public:
 
     CToolBar& GetToolBarControl() { return m_wndToolBar; }
     CStatusBar& GetStatusBarControl() { return m_wndStatusBar; }
+    CHistoryBar& GetHistoryBar() { return m_wndHistory; }
+
+    void OnIdleUpdateCmdUI() override;
+    void OnViewHistory();
+    void OnUpdateViewHistory(CCmdUI* pCmdUI);
 
     DECLARE_MESSAGE_MAP()
 protected:
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
+    CHistoryBar m_wndHistory;
 };
 
 // A document window; nothing of its own.

@@ -106,6 +106,21 @@ inline std::string RecordingStopped(const std::string& problem)
     return "Die Aufzeichnung ist abgebrochen: " + problem;
 }
 
+// The window "Verlauf": its title, the picture as opened, and the steps.
+inline constexpr const char* HistoryTitle = "Verlauf";
+inline constexpr const char* HistoryOpened = "Geöffnet";
+inline constexpr const char* HistoryPointA = "Punkt verschieben, Typ A";
+inline constexpr const char* HistoryPointB = "Punkt verschieben, Typ B";
+inline constexpr const char* HistoryCurve = "Kurve verschieben";
+inline constexpr const char* HistoryGrow = "Vergrößern";
+inline constexpr const char* HistoryShrink = "Verkleinern";
+inline constexpr const char* HistoryUndo = "Rückgängig";
+// A series of n clicks of one kind: "Vergrößern ×3".
+inline std::string HistoryClicks(const char* click, std::size_t n)
+{
+    return n == 1 ? std::string(click) : std::string(click) + " ×" + std::to_string(n);
+}
+
 // "Schritte speichern…" and "Schritte anwenden…": the dialogs' titles and
 // filter, and a file that cannot be written.
 inline constexpr const char* SaveStepsTitle = "Schritte speichern";

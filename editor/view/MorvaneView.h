@@ -93,6 +93,9 @@ public:
     const ZoomCache& GetZoomCache() const { return m_picture.Cache(); }
 
     const ToolGestures& Gestures() const { return m_gestures; }
+    // Brings the document to the state after that many of its steps and
+    // shows what changed.
+    void GoToStep(std::size_t steps);
     HDRAWDIB GetDrawDib() const { return m_hDrawDib; }
 
     // The gestures' window.
@@ -128,7 +131,6 @@ private:
     bool IsLoading() const;
     // The history may move: a picture, and no gesture holding the mouse.
     bool CanMoveInHistory();
-    void GoToStep(std::size_t steps);
     // Shows what the read has added since the last call.
     void ShowRowsRead();
 

@@ -7,6 +7,7 @@
 #include "StepsFile.h"
 #include "afxexcept.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -110,6 +111,31 @@ bool GoTo(CMorvaneDoc& doc, std::size_t steps)
     const StepRecord& record = doc.GetStepRecord();
     doc.SetModifiedFlag(record.SavedAt() != static_cast<std::int64_t>(record.Lines().size()));
     return true;
+}
+
+std::string Describe(const std::string& line)
+{
+    const std::optional<GestureStep> step = ParseGestureStep(line);
+    if (!step)
+        return line;
+    switch (step->kind) {
+    case GestureStep::pointA: return EditorText::HistoryPointA;
+    case GestureStep::pointB: return EditorText::HistoryPointB;
+    case GestureStep::curve: return EditorText::HistoryCurve;
+    case GestureStep::undo: return EditorText::HistoryUndo;
+    case GestureStep::scale: break;
+    }
+    // The clicks in their runs: "Vergrößern ×2, Verkleinern".
+    std::string words;
+    for (std::size_t i = 0; i < step->clicks.size();) {
+        const std::size_t end = std::min(step->clicks.find_first_not_of(step->clicks[i], i), step->clicks.size());
+        if (!words.empty())
+            words += ", ";
+        words += EditorText::HistoryClicks(step->clicks[i] == '+' ? EditorText::HistoryGrow : EditorText::HistoryShrink,
+                                           end - i);
+        i = end;
+    }
+    return words;
 }
 
 bool SaveSteps(CMorvaneDoc& doc, const std::string& path, std::string* problem)

@@ -20,6 +20,8 @@ std::size_t Length(CMorvaneDoc& doc);
 // are told what changed when they next repaint. False when there is no
 // picture or no such position.
 bool GoTo(CMorvaneDoc& doc, std::size_t steps);
+// A step's line in German words, as the window "Verlauf" lists it.
+std::string Describe(const std::string& line);
 
 // Writes the steps up to the current one into a file, after a comment line
 // naming the picture's size: what a recording of them holds. False, with

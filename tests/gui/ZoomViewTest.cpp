@@ -220,7 +220,7 @@ TEST_F(ZoomViewTest, CommandsKeysPaneAndWindows)
     for (QAction* a : menu("&Ansicht")->actions())
         texts.push_back(a->isSeparator() ? "|" : a->text().toStdString());
     EXPECT_EQ(texts,
-              (std::vector<std::string>{"&Symbolleiste", "S&tatusleiste", "|", "&Ganzes Bild\tStrg+0",
+              (std::vector<std::string>{"&Symbolleiste", "S&tatusleiste", "&Verlauf", "|", "&Ganzes Bild\tStrg+0",
                                         "&Originalgröße\tStrg+1", "&Hineinzoomen\tStrg++", "&Herauszoomen\tStrg+-"}));
     EXPECT_EQ(frame()->GetToolBarControl().GetButton(ID_VIEW_ZOOM_IN), nullptr) << "no toolbar buttons";
     // Each has its status prompt and its help topic.

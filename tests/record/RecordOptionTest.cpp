@@ -13,7 +13,9 @@
 #include "winlocations.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,6 +304,63 @@ TEST_F(RecordOptionTest, SavedStepsApplyToAPictureOfAnotherSize)
     EXPECT_TRUE(doc->GetStepRecord().Lines().empty());
     EXPECT_EQ(doc->GetStepRecord().Ahead().size(), 2u) << "the steps ahead stay";
     EXPECT_FALSE(doc->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> listed(QListWidget* list)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.push_back((list->item(i)->font().bold() ? "> " : "") + list->item(i)->text().toStdString());
+    return texts;
+}
+
+// "Ansicht" → "Verlauf": the active picture's steps in words, the current
+// one marked; a click on one goes there, and the list follows the active
+// window.
+TEST_F(RecordOptionTest, TheWindowVerlaufListsTheStepsAndGoesWhereItIsClicked)
+{
+    ASSERT_TRUE(start(record));
+    auto* doc = dynamic_cast<CMorvaneDoc*>(frame()->GetActiveDocument());
+    CHistoryBar& bar = frame()->GetHistoryBar();
+    EXPECT_FALSE(bar.IsVisible());
+    frame()->SendCommand(ID_VIEW_HISTORY);
+    ASSERT_TRUE(bar.IsVisible());
+    QListWidget* list = bar.GetList();
+    drag(QPoint(40, 30), QPoint(60, 50));
+    frame()->SendCommand(ID_TOOL_SCALE);
+    drag(QPoint(20, 20), QPoint(120, 90));
+    for (UINT click : {ID_SCALE_GROW, ID_SCALE_GROW, ID_SCALE_GROW, ID_SCALE_SHRINK})
+        frame()->SendCommand(click);
+    frame()->SendCommand(ID_EDIT_UNDO);
+    frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(listed(list), (std::vector<std::string>{"Geöffnet", "Punkt verschieben, Typ A",
+                                                      "Vergrößern ×3, Verkleinern", "> Rückgängig"}));
+
+    QTest::qWaitForWindowExposed(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(recorded(), "a:40,30,60,50\n");
+    EXPECT_EQ(listed(list), (std::vector<std::string>{"Geöffnet", "> Punkt verschieben, Typ A",
+                                                      "Vergrößern ×3, Verkleinern", "Rückgängig"}));
+    EXPECT_TRUE(doc->IsModified());
+
+    // Another picture's window: its own steps; back: the first one's again.
+    const std::string other = dir.file("anderes.tga");
+    writeFile(other, tgaHeader(2, 50, 40).raw(patternRows(50, 40)));
+    ASSERT_TRUE(app->OpenDocumentFile(other.c_str()));
+    frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(listed(list), (std::vector<std::string>{"> Geöffnet"}));
+    frame()->GetMdiArea()->activatePreviousSubWindow();
+    frame()->OnIdleUpdateCmdUI();
+    EXPECT_EQ(listed(list).size(), 4u);
+
+    // The menu item hides it again.
+    frame()->SendCommand(ID_VIEW_HISTORY);
+    EXPECT_FALSE(bar.IsVisible());
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace

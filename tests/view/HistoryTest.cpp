@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -42,13 +43,18 @@ std::vector<int> numbersOf(const std::string& text)
     return numbers;
 }
 
+// Final, so that the fixture may destroy one and make another.
+struct Host final : RecordingHost {
+    using RecordingHost::RecordingHost;
+};
+
 struct HistoryTest : ::testing::Test {
     TempDir dir;
     std::string picture = dir.file("bild.tga");
     std::string recordPath = dir.file("schritte.txt");
     std::unique_ptr<CMorvaneDoc> doc;
-    std::unique_ptr<RecordingHost> host;
-    std::unique_ptr<ToolGestures> gestures;
+    std::optional<Host> host;
+    std::optional<ToolGestures> gestures;
     StepRecordFile recordFile;
     std::map<std::string, std::vector<std::uint8_t>> replays;
     ScriptedMessageBoxes boxes;
@@ -58,8 +64,9 @@ struct HistoryTest : ::testing::Test {
         writeFile(picture, tgaHeader(2, W, H).raw(patternRows(W, H)));
         doc = CreateDocumentOfType(DocumentTypeOfFile(picture));
         ASSERT_TRUE(doc->OnOpenDocument(picture.c_str()));
-        host = std::make_unique<RecordingHost>(doc.get());
-        gestures = std::make_unique<ToolGestures>(*host);
+        gestures.reset();
+        host.emplace(doc.get());
+        gestures.emplace(*host);
         gestures->InitialUpdate();
         ASSERT_TRUE(recordFile.Open(recordPath, doc->GetStepRecord()));
         doc->GetStepRecord().SetListener(

@@ -105,8 +105,9 @@ public:
     // Routes a command as a menu item or toolbar button does: asked for its
     // state first, dropped when disabled. TRUE when it ran.
     BOOL SendCommand(UINT nID);
-    // Updates the toolbar buttons from their commands, as on idle.
-    void OnIdleUpdateCmdUI();
+    // Updates the toolbar buttons from their commands, as on idle; a frame
+    // with windows of its own brings them up to date too.
+    virtual void OnIdleUpdateCmdUI();
     // The menu bar for the active document's template (or the frame's own).
     void OnUpdateFrameMenu();
     // Puts the recent-file list's names into the menu bar in place of the
