@@ -81,8 +81,14 @@ void StepStates::KeepLast(const WorkImage& image, const StepRecord& record)
         return;
     // Lines that came without a word to the states have none; going back
     // over them replays.
-    while (m_entries.size() + 1 < lines.size())
-        m_entries.push_back(Entry{IsGesture(lines[m_entries.size()]), std::nullopt});
+    while (m_entries.size() + 1 < lines.size()) {
+        const std::string& line = lines[m_entries.size()];
+        // A line that changes how steps sample changes no pixel.
+        std::optional<WorkImage::Patch> kept;
+        if (line.starts_with("smooth:"))
+            kept.emplace();
+        m_entries.push_back(Entry{IsGesture(line), std::move(kept)});
+    }
     if (!IsGesture(lines.back())) {
         Add(false, WorkImage::Patch{});
         return;

@@ -115,6 +115,8 @@ inline constexpr const char* HistoryCurve = "Kurve verschieben";
 inline constexpr const char* HistoryGrow = "Vergrößern";
 inline constexpr const char* HistoryShrink = "Verkleinern";
 inline constexpr const char* HistoryUndo = "Rückgängig";
+inline constexpr const char* HistorySmoothOn = "Glatt verzerren ein";
+inline constexpr const char* HistorySmoothOff = "Glatt verzerren aus";
 // A series of n clicks of one kind: "Vergrößern ×3".
 inline std::string HistoryClicks(const char* click, std::size_t n)
 {

@@ -123,6 +123,8 @@ std::string Describe(const std::string& line)
     case GestureStep::pointB: return EditorText::HistoryPointB;
     case GestureStep::curve: return EditorText::HistoryCurve;
     case GestureStep::undo: return EditorText::HistoryUndo;
+    case GestureStep::smoothOn: return EditorText::HistorySmoothOn;
+    case GestureStep::smoothOff: return EditorText::HistorySmoothOff;
     case GestureStep::scale: break;
     }
     // The clicks in their runs: "Vergrößern ×2, Verkleinern".
@@ -169,6 +171,9 @@ bool ApplySteps(CMorvaneDoc& doc, const std::string& path, std::string* problem)
         return false;
     }
     StepReplayer replayer(doc);
+    // The file's steps sample as morvane-batch replays them: as its own
+    // smooth lines say, nearest until one does.
+    replayer.SetSmooth(false);
     for (const GestureStep& step : list.TakeSteps())
         replayer.Run(step);
     return true;

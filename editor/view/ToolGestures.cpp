@@ -220,11 +220,14 @@ void ToolGestures::ApplyStep()
     const bool again = std::visit([](const auto& tool) { return tool.IsApplied(); }, m_tool);
     // What the history keeps of the steps before this one, before the
     // picture changes: a gesture going on changes only its own step.
+    // Applied again as anything but its own line going on (RecordStep), the
+    // restore below is an undo.
     StepStates& states = doc->GetStepStates();
+    const StepRecord& record = doc->GetStepRecord();
     if (!again)
-        states.KeepLast(*image, doc->GetStepRecord());
-    else if (!doc->GetStepRecord().IsLast(m_recordedLine))
-        states.KeepUndo(*image, doc->GetStepRecord());
+        states.KeepLast(*image, record);
+    else if (RecordedSmooth(record.Lines()) != SamplesSmoothly() || !record.IsLast(m_recordedLine))
+        states.KeepUndo(*image, record);
     if (again)
         image->RestoreWorking();
     if (std::holds_alternative<CScaleTool>(m_tool)) {

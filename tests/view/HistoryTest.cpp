@@ -92,11 +92,14 @@ struct HistoryTest : ::testing::Test {
 
     // One action of a sequence: a step as the editor's user makes it
     // (a:…, b:…, curve:…, scale:…, undo), "+" or "-" for one more click on
-    // the current rectangle, "back" and "forward" in the history.
+    // the current rectangle, "smooth" and "nearest" for "Glatt verzerren"
+    // on and off, "back" and "forward" in the history.
     void act(const std::string& action)
     {
         if (action == "undo")
             return gestures->EditUndo();
+        if (action == "smooth" || action == "nearest")
+            return ToolGestures::SetSmooth(action == "smooth");
         if (action == "smooth:on" || action == "smooth:off")
             return ToolGestures::SetSmooth(action == "smooth:on");
         if (action == "+")
@@ -216,6 +219,8 @@ const struct Sequence { const char* name; const char* actions; const char* steps
     // switch with no step after it.
     {"smooth switched", "smooth:on a:30,30,50,40 scale:20,20,80,60 + smooth:off + smooth:on b:60,50,70,20 smooth:off",
      "smooth:on a:30,30,50,40 scale:20,20,80,60,+ undo smooth:off scale:20,20,80,60,++ smooth:on b:60,50,70,20"},
+    {"Glatt verzerren switched", "a:30,30,50,40 smooth b:60,50,70,20 scale:20,20,80,60 + nearest + a:80,40,60,60",
+     "a:30,30,50,40 smooth:on b:60,50,70,20 scale:20,20,80,60,+ undo smooth:off scale:20,20,80,60,++ a:80,40,60,60"},
     {"back and forward as made", "a:30,30,50,40 b:60,50,70,20 back forward undo back back forward forward",
      "a:30,30,50,40 b:60,50,70,20 undo"},
 };
