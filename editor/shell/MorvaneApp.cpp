@@ -21,6 +21,9 @@ namespace {
 // Where the profile remembers "Glatt verzerren".
 constexpr const char* kSettingsSection = "Settings";
 constexpr const char* kSmoothEntry = "SmoothWarp";
+// The memory the history may keep of each picture's steps, in megabytes;
+// without it a quarter of the machine's memory.
+constexpr const char* kHistoryEntry = "HistoryMegabytes";
 
 }  // namespace
 
@@ -46,6 +49,8 @@ BOOL CMorvaneApp::InitInstance()
     Enable3dControls();
     LoadStdProfileSettings(4);
     ToolGestures::SetSmooth(GetProfileInt(kSettingsSection, kSmoothEntry, 0) != 0);
+    if (const UINT megabytes = GetProfileInt(kSettingsSection, kHistoryEntry, 0); megabytes > 0)
+        StepStates::SetBudget(static_cast<std::uint64_t>(megabytes) << 20);
 
     for (const DocumentType& type : DocumentTypes())
         AddDocTemplate(new CMorvaneDocTemplate(type.resourceId, type.documentClass, RUNTIME_CLASS(CChildFrame),

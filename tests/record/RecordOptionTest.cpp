@@ -364,3 +364,21 @@ TEST_F(RecordOptionTest, TheWindowVerlaufListsTheStepsAndGoesWhereItIsClicked)
 }
 
 }  // namespace
+
+namespace {
+
+// The memory the history may keep is a setting of the profile, in megabytes.
+TEST_F(RecordOptionTest, TheHistoryBudgetIsASettingOfTheProfile)
+{
+    const std::uint64_t before = StepStates::Budget();
+    {
+        CMorvaneApp writer;
+        AfxSetAppTitle("Morvane");
+        ASSERT_TRUE(writer.WriteProfileInt("Settings", "HistoryMegabytes", 3));
+    }
+    ASSERT_TRUE(start(record));
+    EXPECT_EQ(StepStates::Budget(), std::uint64_t{3} << 20);
+    StepStates::SetBudget(before);
+}
+
+}  // namespace
