@@ -314,6 +314,52 @@ void BM_DragMoveProfile(benchmark::State& state)
     editor.view = before;
 }
 
+// A 4000 × 4000 RGBA PNG of the same busy pattern, its alpha running from
+// clear to opaque across every 64 columns.
+std::string writeAlphaPng(const std::filesystem::path& folder)
+{
+    constexpr int kPngSide = 4000;
+    QImage image(kPngSide, kPngSide, QImage::Format_RGBA8888);
+    for (int y = 0; y < kPngSide; ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < kPngSide; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int i = 3 * x + c;
+                row[4 * x + c] = static_cast<uchar>((i * 7 + y * 13) ^ (i >> 5));
+            }
+            row[4 * x + 3] = static_cast<uchar>((x & 63) * 4 + 3);
+        }
+    }
+    const std::string path = (folder / "alpha.png").string();
+    if (!image.save(QString::fromStdString(path), "PNG", 100))
+        std::abort();
+    return path;
+}
+
+// BM_DragMove's move at 1600 × 1000 on the picture of BM_DragMoveProfile/0
+// (0) and on the same pattern with alpha (1): the extra plane warped with
+// the colour, and the changed rectangle shown over the checkerboard.
+void BM_DragMoveAlpha(benchmark::State& state)
+{
+    Editor& editor = theEditor();
+    static CMorvaneView* views[2] = {};
+    CMorvaneView*& view = views[state.range(0)];
+    if (!view) {
+        const std::string path = state.range(0) != 0 ? writeAlphaPng(editor.folder)
+                                                     : writeProfiledPng(editor.folder, false);
+        if (!editor.app->OpenDocumentFile(path.c_str()))
+            std::abort();
+        view = dynamic_cast<CMorvaneView*>(dynamic_cast<CMainFrame*>(editor.app->m_pMainWnd)->GetActiveView());
+        if (!view || (state.range(0) != 0) != view->GetDocument()->GetPlaneLayout().alpha)
+            std::abort();
+        view->SetZoomStep(ZoomStepOne());
+    }
+    CMorvaneView* before = editor.view;
+    editor.view = view;
+    dragMoves(state, false, QSize(1600, 1000));
+    editor.view = before;
+}
+
 BENCHMARK(BM_DragMove)
     ->Args({1600, 1000})
     ->Args({400, 300})
@@ -333,6 +379,7 @@ BENCHMARK(BM_ZoomToFit)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealT
 BENCHMARK(BM_CacheAtHalf)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 BENCHMARK(BM_DragMoveProfile)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->MeasureProcessCPUTime();
+BENCHMARK(BM_DragMoveAlpha)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->MeasureProcessCPUTime();
 
 // The conversion alone, Adobe RGB to sRGB, over as many pixels as that
 // move converts (rows of 140 of its pattern): with the vector instructions

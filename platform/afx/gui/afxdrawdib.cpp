@@ -72,6 +72,33 @@ inline unsigned alphaAt(const AfxDrawDibAlpha& a, int width, int height, int col
     return a.rows[(a.height - 1 - ay) * a.stride + ax * a.step];
 }
 
+// count surface pixels over the checkerboard by the alpha bytes `step` apart
+// from `alpha`; the first is picture pixel (column, row). Without branches,
+// so that a plane of alpha alone (step 1) is blended many pixels at once.
+#if defined(__GNUC__) && !defined(__clang__)
+#define AFX_VECTORIZE __attribute__((optimize("tree-vectorize")))
+#else
+#define AFX_VECTORIZE
+#endif
+template <int Step>
+AFX_VECTORIZE void blendSpan(QRgb* out, const std::uint8_t* alpha, int step, int count, int column, int row)
+{
+    const unsigned rowBit = static_cast<unsigned>(row >> 3) & 1;
+    const int by = Step > 0 ? Step : step;
+    for (int i = 0; i < count; ++i) {
+        const unsigned a = alpha[static_cast<std::ptrdiff_t>(i) * by];
+        const unsigned under = ((static_cast<unsigned>(column + i) >> 3 & 1) ^ rowBit) != 0 ? 0x99 : 0x66;
+        const unsigned rest = under * (255 - a) + 127;
+        const QRgb p = out[i];
+        // v / 255 for v below 65535, in shifts: the sums stay below 255 · 255 + 127.
+        const auto by255 = [](unsigned v) { return (v + 1 + (v >> 8)) >> 8; };
+        const unsigned r = by255((p >> 16 & 0xFF) * a + rest);
+        const unsigned g = by255((p >> 8 & 0xFF) * a + rest);
+        const unsigned b = by255((p & 0xFF) * a + rest);
+        out[i] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+}
+
 }  // namespace
 
 std::uint8_t AfxCheckerGrey(int x, int y)
@@ -180,13 +207,16 @@ BOOL AfxDrawDibRows(HDRAWDIB hdd, CDC* pDC, int xDst, int yDst, int dxDst, int d
                     convertSpan(in + 3 * static_cast<std::int64_t>(xSrc + (first - left)), out + first, end - first);
                     if (hdd->filter)
                         hdd->filter(hdd->filterContext, out + first, end - first);
-                    if (alpha.rows)
-                        for (int x = first; x < end; ++x) {
-                            const int column = xSrc + (x - left);
-                            const unsigned a = alphaAt(alpha, width, height, column, fromTop);
-                            if (a != 255)
-                                out[x] = blendOver(out[x], a, AfxCheckerGrey(column, fromTop));
-                        }
+                    if (alpha.rows && alpha.width == width && alpha.height == height) {
+                        const int column = xSrc + (first - left);
+                        const std::uint8_t* a = alpha.rows +
+                                                static_cast<std::int64_t>(height - 1 - fromTop) * alpha.stride +
+                                                static_cast<std::int64_t>(column) * alpha.step;
+                        if (alpha.step == 1)
+                            blendSpan<1>(out + first, a, 1, end - first, column, fromTop);
+                        else
+                            blendSpan<0>(out + first, a, alpha.step, end - first, column, fromTop);
+                    }
                 }
             } else {
                 convertRow(in, width, out, x0, x1, [&](int x) { return columns[static_cast<std::size_t>(x - x0)]; });
