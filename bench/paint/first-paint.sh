@@ -12,7 +12,10 @@
 #   also editor-without-huge-pages: the editor with transparent huge pages
 #   turned off for the process; other-editor: the editor at $OTHER_EDITOR,
 #   another build of it; bare-bars: the bare window with a menu bar and a
-#   status bar). Ratios are the first program's to each other's.
+#   status bar). Ratios are the first program's to each other's. AFTER=feh
+#   (or another program of the list) runs that one, untimed, before every
+#   timed start, so that each comes right after another program freed a
+#   picture of the same size. KEEP_ROUNDS=1 prints every round's times.
 set -euo pipefail
 build=$(realpath "$1")
 runs=${2:-11}
@@ -23,7 +26,7 @@ cores=${CORES:-2,3} watch_core=${WATCH_CORE:-4} x_core=${X_CORE:-5}
 here=$(realpath "$(dirname "$0")")
 # shellcheck source=bench/paint/x-session.sh
 source "$here/x-session.sh"
-paint_start_session "$x_core" feh djpeg identify
+paint_start_session "$x_core" feh djpeg identify convert
 
 size_of() {
   case $1 in
@@ -47,6 +50,22 @@ first_paint() {
   echo "$ms" >>"$work/$name"
 }
 
+# start_one PROGRAM LIST: one start of PROGRAM, its time appended to LIST.
+start_one() {
+  local program=$1 list=$2
+  case $program in
+    editor) first_paint "$list" "$patches" "$build/editor/shell/morvane" "$file" ;;
+    editor-without-huge-pages)
+      WATCHER_PREFIX="$build/bench/paint/without-huge-pages" \
+        first_paint "$list" "$patches" "$build/editor/shell/morvane" "$file" ;;
+    other-editor) first_paint "$list" "$patches" "$OTHER_EDITOR" "$file" ;;
+    feh) first_paint "$list" "$patches" feh "$file" ;;
+    bare) first_paint "$list" "$patches" "$build/bench/paint/bare-window" "$file" ;;
+    bare-bars) first_paint "$list" "$patches" "$build/bench/paint/bare-window" --bars "$file" ;;
+    *) echo "unknown program $program" >&2; exit 2 ;;
+  esac
+}
+
 for picture in "${pictures[@]}"; do
   file="$work/$picture.jpg"
   # shellcheck disable=SC2046
@@ -56,23 +75,25 @@ for picture in "${pictures[@]}"; do
   djpeg -crop 24x24+0+0 -outfile "$work/corner.ppm" "$file"
   read -r width height <<<"$(identify -ping -format '%w %h' "$file")"
   djpeg -crop "24x24+$((width / 2))+$((height / 2))" -outfile "$work/centre.ppm" "$file"
+  # A picture larger than the editor's window opens whole, at a zoom step
+  # below 1:1: its corner as each of those shows it, averaged.
+  patches="$work/corner.ppm,$work/centre.ppm"
+  djpeg -crop "$((24 * 64))x$((24 * 64))+0+0" -outfile "$work/corners.ppm" "$file"
+  for step in 2 3 4 6 8 12 16 24 32 48 64; do
+    if [ $((width / step)) -ge 24 ] && [ $((height / step)) -ge 24 ]; then
+      convert "$work/corners.ppm" -crop "$((24 * step))x$((24 * step))+0+0" +repage -scale 24x24 \
+        "$work/corner-$step.ppm"
+      patches+=",$work/corner-$step.ppm"
+    fi
+  done
   read -r -a programs <<<"${PROGRAMS:-editor feh bare}"
-  for program in "${programs[@]}" djpeg; do : >"$work/$program"; done
+  for program in "${programs[@]}" djpeg before; do : >"$work/$program"; done
   for round in $(seq "$runs"); do
     rm -rf "$XDG_CONFIG_HOME"
     for i in "${!programs[@]}"; do
       program=${programs[$(((i + round) % ${#programs[@]}))]}
-      case $program in
-        editor) first_paint editor "$work/corner.ppm,$work/centre.ppm" "$build/editor/shell/morvane" "$file" ;;
-        editor-without-huge-pages)
-          WATCHER_PREFIX="$build/bench/paint/without-huge-pages" \
-            first_paint "$program" "$work/corner.ppm,$work/centre.ppm" "$build/editor/shell/morvane" "$file" ;;
-        other-editor) first_paint "$program" "$work/corner.ppm,$work/centre.ppm" "$OTHER_EDITOR" "$file" ;;
-        feh) first_paint feh "$work/corner.ppm,$work/centre.ppm" feh "$file" ;;
-        bare) first_paint bare "$work/corner.ppm,$work/centre.ppm" "$build/bench/paint/bare-window" "$file" ;;
-        bare-bars) first_paint "$program" "$work/corner.ppm,$work/centre.ppm" "$build/bench/paint/bare-window" --bars "$file" ;;
-        *) echo "unknown program $program" >&2; exit 2 ;;
-      esac
+      [ -z "${AFTER:-}" ] || start_one "$AFTER" before
+      start_one "$program" "$program"
     done
     start=$(date +%s%N)
     taskset -c "$cores" djpeg -outfile /dev/null "$file"
@@ -81,7 +102,8 @@ for picture in "${pictures[@]}"; do
   line="$picture ($runs rounds):"
   for program in "${programs[@]}" djpeg; do line+=" $program $(median <"$work/$program") ms,"; done
   for program in "${programs[@]:1}"; do
-    line+=" ${programs[0]}/$program $(paste "$work/${programs[0]}" "$work/$program" | awk '{ print $1 / $2 }' | median)"
+    ratios=$(paste "$work/${programs[0]}" "$work/$program" | awk '{ print $1 / $2 }')
+    line+=" ${programs[0]}/$program $(median <<<"$ratios") (largest $(sort -g <<<"$ratios" | tail -1))"
   done
   echo "$line"
   [ -z "${KEEP_ROUNDS:-}" ] || paste "${programs[@]/#/$work/}"

@@ -20,6 +20,7 @@ Image::Image(std::uint32_t width, std::uint32_t height, int bitsPerPixel)
 void Image::Clear()
 {
     prefetch.Stop();
+    heldPrefetchBytes = 0;
     bits.reset();
     palette.reset();
     width = height = 0;
@@ -77,8 +78,21 @@ void Image::CreateIndexed(std::uint32_t w, std::uint32_t h, int depth, int entri
     paletteSize = entries;
     rowBytes = static_cast<std::int64_t>(size.rowBytes);
     // Every big read wants the rest of the pages ready before the reader
-    // gets there, whether or not anyone watches its rows come.
-    prefetch.Start(bits.get(), size.bytes);
+    // gets there, whether or not anyone watches its rows come. Right after
+    // another program freed its memory, though, the kernel compacts memory
+    // to give huge pages, in the prefetch and in the reader, and the window
+    // that waits for the first rows waits for that: a watched read of a big
+    // picture has its first rows (at either end, where the readers start)
+    // in small pages and prefetches the rest only once they are shown.
+    constexpr std::uint64_t kFirstRowsBytes = std::uint64_t{64} << 20;
+    heldPrefetchBytes = 0;
+    if (progress && size.bytes > 2 * kFirstRowsBytes) {
+        AfxPreferSmallPages(bits.get(), kFirstRowsBytes);
+        AfxPreferSmallPages(bits.get() + size.bytes - kFirstRowsBytes, kFirstRowsBytes);
+        heldPrefetchBytes = size.bytes - kFirstRowsBytes;
+    } else {
+        prefetch.Start(bits.get(), size.bytes);
+    }
     // The size is known before the first row is.
     ReportRows(0, true);
 }
@@ -157,6 +171,7 @@ int Image::MakeUpright()
     }
     OrientRows(bits.get(), upright.get(), width, height, orientation);
     prefetch.Stop();
+    heldPrefetchBytes = 0;
     if (progress)
         progress->RowsMoving();
     bits = std::move(upright);
@@ -200,6 +215,7 @@ void Image::ConvertTo24()
     const AfxPictureSize outSize = AfxPictureBytes(width, height, 24, 1);
     const auto inRowBytes = static_cast<std::uint64_t>(rowBytes);
     prefetch.Stop();
+    heldPrefetchBytes = 0;
     AfxResizeBytes(bits, outSize.bytes);
     const std::uint8_t* pal = palette.get();
     std::uint8_t* const data = bits.get();

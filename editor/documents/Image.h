@@ -82,6 +82,7 @@ public:
     ByteBuffer ReleaseBits()
     {
         prefetch.Stop();
+        heldPrefetchBytes = 0;
         return std::move(bits);
     }
     // Saving: a 24-bit picture of w × h pixels whose rows are not copied
@@ -140,6 +141,7 @@ public:
     {
         if (!progress)
             return;
+        StartHeldPrefetch();
         // Rows stored on their side or upside down are shown once they are
         // upright; until then only a cancel is looked for.
         if (orientation != 1)
@@ -156,6 +158,7 @@ public:
     // when the open has been cancelled.
     void ReportPass(const LoadProgress::Pass& pass) const
     {
+        StartHeldPrefetch();
         if (ShowsPasses())
             progress->PassDone(*this, GetHeight(), pass);
         else
@@ -216,8 +219,19 @@ protected:
     LoadProgress* progress = nullptr;
     PictureMetadata metadata;
     int orientation = 1;
+    // The prefetch of the rows' pages waits while a window waits for the
+    // first rows (StartHeldPrefetch); it never touches their content.
+    void StartHeldPrefetch() const
+    {
+        if (heldPrefetchBytes > 0 && progress && progress->AreFirstRowsShown()) {
+            prefetch.Start(bits.get(), heldPrefetchBytes);
+            heldPrefetchBytes = 0;
+        }
+    }
+
     // After bits, so that it stops before they go.
-    AfxPagePrefetch prefetch;
+    mutable AfxPagePrefetch prefetch;
+    mutable std::uint64_t heldPrefetchBytes = 0;  // from the start of bits
 };
 
 // Reads exactly count bytes or throws the end-of-file archive exception.

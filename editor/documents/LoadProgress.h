@@ -75,6 +75,12 @@ public:
     // while the rows come one band at a time.
     const Pass& LastPass() const { return m_pass; }
 
+    // From any thread: a window has shown the first rows. A reader holds
+    // back what would slow them (the prefetch of the rest of its pages)
+    // until then.
+    void FirstRowsShown() { m_firstRowsShown.store(true, std::memory_order_relaxed); }
+    bool AreFirstRowsShown() const { return m_firstRowsShown.load(std::memory_order_relaxed); }
+
     // Whoever looks at the reported rows from another thread holds this;
     // a reader holds it (BeginRewrite) while it writes rows it has
     // reported before, as the next pass does.
@@ -93,6 +99,7 @@ private:
     MovingRows m_rowsMoving;
     PassShown m_passShown;
     std::atomic<bool> m_cancelled{false};
+    std::atomic<bool> m_firstRowsShown{false};
     Pass m_pass;
     mutable std::mutex m_shownRows;
 };

@@ -170,10 +170,16 @@ void CMorvaneView::OnDraw(CDC* pDC)
         // before them, as the whole picture will be (the document's own
         // may still be an earlier picture's).
         AfxSetDrawDibAlpha(m_hDrawDib, AfxDrawDibAlpha());
-        doc->GetPictureLoad()->WithRows([&](const PictureLoad::Rows& rows) {
+        PictureLoad& load = *doc->GetPictureLoad();
+        bool drawn = false;
+        load.WithRows([&](const PictureLoad::Rows& rows) {
             AfxSetDrawDibFilter(m_hDrawDib, rows.colour ? DisplayColour::Filter : nullptr, rows.colour);
             m_loading.Draw(m_hDrawDib, pDC, rows, z);
+            drawn = rows.bits && rows.bottom > rows.top;
         });
+        // On the window's surface, they are on the screen as this returns.
+        if (drawn && pDC->GetImage() == &Surface())
+            load.Progress().FirstRowsShown();
     } else if (WorkImage* image = doc ? doc->GetWorkImage() : nullptr) {
         // The cache below 1:1 takes in what the steps wrote.
         if (z.Below1())

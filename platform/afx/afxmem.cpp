@@ -241,6 +241,16 @@ void AfxResizeBytes(ByteBuffer& buffer, std::uint64_t bytes)
     preferHugePages(p, bytes);
 }
 
+void AfxPreferSmallPages(void* data, std::uint64_t bytes)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes + page - 1) & ~(page - 1);
+    // Only advice: where it is not taken the pages stay as they were.
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_NOHUGEPAGE);
+}
+
 void AfxPagePrefetch::Start(void* data, std::uint64_t bytes)
 {
     Stop();

@@ -77,6 +77,11 @@ ByteBuffer AfxAllocBytes(std::uint64_t bytes);
 // Throws CMemoryException* and leaves the buffer as it was.
 void AfxResizeBytes(ByteBuffer& buffer, std::uint64_t bytes);
 
+// Asks for small pages over the part of a buffer from data for bytes: the
+// kernel then never compacts memory to fault it in, which it may do for a
+// huge page, at length, when another program has just freed its memory.
+void AfxPreferSmallPages(void* data, std::uint64_t bytes);
+
 // Has the system provide the pages of a large buffer on a thread of its own,
 // from its end backwards, while its owner fills it: the kernel's clearing of
 // fresh pages then runs beside the filling instead of inside it. The pages'
