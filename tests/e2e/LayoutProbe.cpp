@@ -2,13 +2,15 @@
 // where the toolbar buttons and the picture's top-left pixel lie on the
 // screen, then where a second window on the picture ("Neues Fenster") shows
 // it; the real program then shows the same layout. For each of the two
-// windows also the close box and the system-menu icon of its title bar.
+// windows also the close box and the system-menu icon of its title bar, and
+// last where the window "Verlauf" lists its steps.
 #include "MainFrm.h"
 #include "MorvaneApp.h"
 #include "MorvaneView.h"
 #include "Resource.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QStyle>
@@ -84,5 +86,14 @@ int main(int argc, char** argv)
     const QPoint v2 = frame->GetActiveView()->GetViewport()->mapToGlobal(QPoint(0, 0));
     std::printf("view2 %d %d\n", v2.x(), v2.y());
     printTitleBar(frame, 2);
+    // "history X Y H": the first row of the window "Verlauf" once it shows
+    // (at the main window's right edge) and the height of a row.
+    frame->SendCommand(ID_VIEW_HISTORY);
+    QListWidget* list = frame->GetHistoryBar().GetList();
+    if (!QTest::qWaitFor([list] { return list->isVisible() && list->count() > 0; }))
+        return 1;
+    const QRect row = list->visualItemRect(list->item(0));
+    const QPoint h = list->viewport()->mapToGlobal(row.center());
+    std::printf("history %d %d %d\n", h.x(), h.y(), row.height());
     return 0;
 }
