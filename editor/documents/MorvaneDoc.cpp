@@ -265,7 +265,7 @@ void CMorvaneDoc::SavePicture(CArchive& ar, const JpegSaveOptions* options)
         AfxThrowUserException();
     }
     BITMAPINFOHEADER header;
-    std::uint8_t* bits;
+    const std::uint8_t* bits;
     m_pWorkImage->GetDib(&header, &bits);
     const auto width = static_cast<std::uint32_t>(header.biWidth);
     const auto height = static_cast<std::uint32_t>(header.biHeight);

@@ -20,7 +20,9 @@ public:
     ~CMorvaneDoc() override;
 
     CSize GetImageSize() const { return m_size; }
-    WorkImage* GetWorkImage() const { return m_pWorkImage.get(); }
+    // The picture to change goes only with a document that may be changed.
+    WorkImage* GetWorkImage() { return m_pWorkImage.get(); }
+    const WorkImage* GetWorkImage() const { return m_pWorkImage.get(); }
     // The steps applied since the picture was opened; every window on the
     // document adds to it.
     StepRecord& GetStepRecord() { return m_stepRecord; }

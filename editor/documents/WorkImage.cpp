@@ -275,7 +275,7 @@ BITMAPINFOHEADER WorkImage::HeaderFor(int width, int height)
     return header;
 }
 
-void WorkImage::GetDib(BITMAPINFOHEADER* out, std::uint8_t** outBits) const
+void WorkImage::GetDib(BITMAPINFOHEADER* out, const std::uint8_t** outBits) const
 {
     std::memcpy(out, &header, sizeof header);
     *outBits = bits;

@@ -44,7 +44,9 @@ public:
     WorkImage(const WorkImage&) = delete;
     WorkImage& operator=(const WorkImage&) = delete;
 
-    void GetDib(BITMAPINFOHEADER* out, std::uint8_t** outBits) const;
+    // The header and the working pixels, to read: writing goes through
+    // ChangeBits, which keeps the source copy in step.
+    void GetDib(BITMAPINFOHEADER* out, const std::uint8_t** outBits) const;
 
     // Bytes per row of both buffers: 3 · width rounded up to a multiple of 4.
     static std::int64_t StrideOf(std::int64_t width)

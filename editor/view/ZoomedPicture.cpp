@@ -5,7 +5,7 @@
 void ZoomedPicture::Draw(HDRAWDIB hdd, CDC* pDC, const WorkImage& image, ZoomFactor z)
 {
     BITMAPINFOHEADER header;
-    std::uint8_t* bits;
+    const std::uint8_t* bits;
     image.GetDib(&header, &bits);
     if (z.IsOne()) {
         DrawDibDraw(hdd, pDC, 0, 0, -1, -1, &header, bits, 0, 0, header.biWidth, header.biHeight, DDF_NORMAL);

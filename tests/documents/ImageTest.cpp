@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,12 +48,20 @@ TEST(WorkImageTest, StrideAndFillBytes)
     }
 }
 
+// A picture that may not be changed hands out nothing to write through: its
+// pixels change only through ChangeBits, which keeps the source copy in step.
+static_assert(std::is_same_v<decltype(std::declval<const CMorvaneDoc&>().GetWorkImage()), const WorkImage*>);
+static_assert(std::is_same_v<decltype(std::declval<CMorvaneDoc&>().GetWorkImage()), WorkImage*>);
+static_assert(!std::is_invocable_v<decltype(&WorkImage::GetDib), const WorkImage&, BITMAPINFOHEADER*, std::uint8_t**>);
+static_assert(
+    std::is_invocable_v<decltype(&WorkImage::GetDib), const WorkImage&, BITMAPINFOHEADER*, const std::uint8_t**>);
+
 TEST(WorkImageTest, HeaderAndRowsInFileOrder)
 {
     const std::uint8_t packed[] = {1, 2, 3, 4, 5, 6};  // two rows of one pixel
     WorkImage image(1, 2, packed);
     BITMAPINFOHEADER h;
-    std::uint8_t* bits = nullptr;
+    const std::uint8_t* bits = nullptr;
     image.GetDib(&h, &bits);
     EXPECT_EQ(bits, image.Bits());
     EXPECT_EQ(h.biSize, 40u);

@@ -432,7 +432,7 @@ TEST_F(ZoomViewTest, AProfiledPictureIsShownAndPrintedInSrgb)
     const QImage page = PrintToPage(view).page;
     EXPECT_EQ(page.pixel(425, 300) & 0xFFFFFF, shown & 0xFFFFFF);
     BITMAPINFOHEADER header;
-    std::uint8_t* bits = nullptr;
+    const std::uint8_t* bits = nullptr;
     doc->GetWorkImage()->GetDib(&header, &bits);
     EXPECT_EQ(std::vector<int>(bits, bits + 3), (std::vector<int>{30, 60, 200}));
 }
