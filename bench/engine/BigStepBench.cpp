@@ -1,8 +1,9 @@
 // The big steps: "Vergrößern" on a 50-megapixel rectangle of a
 // 100-megapixel picture (the octagon around it touches the whole picture)
 // and the long curve move (an 8,000-pixel chord bent 4,000 pixels), each
-// as the view repeats it: restore, then the operation. The argument is the
-// number of threads (the calling one included). Beside them, a memcpy of
+// as the view repeats it: restore, then the operation. The arguments are the
+// number of threads (the calling one included) and the sampling (0 nearest,
+// 1 smooth, "Glatt verzerren"). Beside them, a memcpy of
 // the bytes the scale step touches, the physical limit.
 #include "WorkImage.h"
 #include "WorkerPool.h"
@@ -43,6 +44,7 @@ void repeatedStep(benchmark::State& state, Step step)
 {
     WorkerPool::Instance().SetThreads(static_cast<unsigned>(state.range(0)));
     WorkImage& image = picture();
+    image.sampling = state.range(1) ? Sampling::smooth : Sampling::nearest;
     step(image);
     for (auto _ : state) {
         image.RestoreWorking();
@@ -54,6 +56,7 @@ void repeatedStep(benchmark::State& state, Step step)
     state.counters["touchedMP"] = static_cast<double>(r.right - r.left + 1) *
                                   static_cast<double>(r.top - r.bottom + 1) / 1e6;
     image.RestoreWorking();
+    image.sampling = Sampling::nearest;
     WorkerPool::Instance().SetThreads(0);
 }
 
@@ -75,6 +78,7 @@ void BM_FirstScaleStep(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto image = std::make_unique<WorkImage>(kSide, kSide, pictureRows().data());
+        image->sampling = state.range(1) ? Sampling::smooth : Sampling::nearest;
         state.ResumeTiming();
         image->ScaleRegion(kLow, kLow, kHigh, kHigh, 1.1);
         benchmark::DoNotOptimize(image->Bits());
@@ -98,11 +102,16 @@ void BM_MemcpyTouched(benchmark::State& state)
     }
 }
 
-// Wall time over 1, 2 and 4 threads: the pool's threads are not the
-// benchmark's, whose CPU time would miss them.
+// Wall time over 1, 2 and 4 threads, nearest and smooth: the pool's threads
+// are not the benchmark's, whose CPU time would miss them.
 void overThreads(benchmark::internal::Benchmark* b)
 {
-    b->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+    b->ArgsProduct({{1, 2, 4}, {0, 1}})
+        ->ArgNames({"threads", "smooth"})
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
 }
 
 }  // namespace

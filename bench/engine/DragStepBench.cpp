@@ -5,7 +5,8 @@
 // process on the same pictures of 1, 10 and 100 megapixels.
 // BM_DragStepSpread moves the drag to another place of the picture at every
 // step, over a grid that covers it all; BM_FirstStep is the first step on a
-// picture just opened, when no source tile has been copied yet.
+// picture just opened, when no source tile has been copied yet. The drag
+// step's second argument is the sampling, "Glatt verzerren" for 1.
 #include "WorkImage.h"
 
 #include <benchmark/benchmark.h>
@@ -49,6 +50,7 @@ void dragStep(benchmark::State& state, bool wholeBufferCopies)
 {
     WorkImage& image = pictureOf(static_cast<int>(state.range(0)));
     image.wholeBufferCopies = wholeBufferCopies;
+    image.sampling = state.range(1) ? Sampling::smooth : Sampling::nearest;
     const int x = image.width / 2, y = image.height / 2;
     // The drag has applied once: the first restore has a step to undo.
     image.MovePointA(x, y, x + 100, y);
@@ -60,6 +62,7 @@ void dragStep(benchmark::State& state, bool wholeBufferCopies)
     }
     image.RestoreWorking();
     image.wholeBufferCopies = false;
+    image.sampling = Sampling::nearest;
     state.counters["MP"] = static_cast<double>(image.width) * image.height / 1e6;
 }
 
@@ -117,17 +120,16 @@ void BM_FirstStep(benchmark::State& state)
 
 }  // namespace
 
+// The picture's megapixels and the sampling (0 nearest, 1 smooth).
 BENCHMARK(BM_DragStep)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->ArgsProduct({{1, 10, 100}, {0, 1}})
+    ->ArgNames({"MP", "smooth"})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_DragStepLiteralCopies)
-    ->Arg(1)
-    ->Arg(10)
-    ->Arg(100)
+    ->ArgsProduct({{1, 10, 100}, {0}})
+    ->ArgNames({"MP", "smooth"})
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(7)
     ->ReportAggregatesOnly(true)

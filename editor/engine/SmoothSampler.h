@@ -34,9 +34,19 @@ inline constexpr int kSmoothMaxTaps = kSmoothMaxWidth + 2;
 // units, from the local map's source steps per destination column (dxc,
 // dyc) and per destination row (dxr, dyr). Along each source axis the box
 // is as wide as one destination step moves that coordinate at most.
+// Shares of 256 from overlaps of up to 256 in a box of `width` grid
+// units are overlap · scale >> 16 with this scale (the products stay below
+// 2^33); one division per triangle, not per pixel.
+inline std::int64_t SmoothShareScale(std::int64_t width)
+{
+    return (std::int64_t{1} << 24) / width;
+}
+
 struct SmoothBox {
     std::int64_t widthX = kSmoothOne;
     std::int64_t widthY = kSmoothOne;
+    std::int64_t scaleX = SmoothShareScale(kSmoothOne);
+    std::int64_t scaleY = SmoothShareScale(kSmoothOne);
 
     bool Bilinear() const { return widthX == kSmoothOne && widthY == kSmoothOne; }
 };
@@ -49,11 +59,15 @@ inline SmoothBox SmoothBoxOf(double dxc, double dyc, double dxr, double dyr)
             return kSmoothOne;
         return static_cast<std::int64_t>(RoundHalfUp(std::min(w, static_cast<double>(kSmoothMaxWidth)) * kSmoothOne));
     };
-    return SmoothBox{width(dxc, dxr), width(dyc, dyr)};
+    const std::int64_t x = width(dxc, dxr), y = width(dyc, dyr);
+    return SmoothBox{x, y, SmoothShareScale(x), SmoothShareScale(y)};
 }
 
 // The pixels of one axis the box covers and their weights, which sum to
-// the box's width.
+// 256 on every axis: the share of each pixel in the box, rounded, the
+// rounding's remainder spread from the middle. A box of one pixel keeps its
+// two overlaps as they are (bilinear), and a sample is then one sum of
+// products rounded once, whatever the box.
 struct SmoothAxis {
     std::int64_t first;  // the first pixel, unclamped
     int count;
@@ -73,13 +87,16 @@ inline std::int64_t SmoothBoxLow(double c, std::int64_t width, int max)
         c = max + reach;
     const std::int64_t offset = (kSmoothOne - width) >> 1;  // half a pixel less half the box
     const double low = c * static_cast<double>(kSmoothOne) + static_cast<double>(offset);
-    return static_cast<std::int64_t>(std::floor(low + 0.5));
+    // floor(low + 0.5), as a truncation of a positive value: the clamp
+    // keeps low above −2^14.
+    constexpr double bias = 16384.0;
+    return static_cast<std::int64_t>(low + 0.5 + bias) - static_cast<std::int64_t>(bias);
 }
 
 // The box of the given width centred on c. Pixel i covers [i − 0.5,
 // i + 0.5); positions beyond the picture read its edge, as the nearest
 // sampling's clamp does.
-inline void SmoothAxisAt(double c, std::int64_t width, int max, SmoothAxis& axis)
+inline void SmoothAxisAt(double c, std::int64_t width, std::int64_t scale, int max, SmoothAxis& axis)
 {
     const std::int64_t lo = SmoothBoxLow(c, width, max);
     const std::int64_t hi = lo + width;
@@ -87,9 +104,32 @@ inline void SmoothAxisAt(double c, std::int64_t width, int max, SmoothAxis& axis
     const std::int64_t last = (hi - 1) >> kSmoothShift;
     axis.first = first;
     axis.count = static_cast<int>(last - first + 1);
+    if (width == kSmoothOne) {
+        const std::uint32_t f = static_cast<std::uint32_t>(lo & (kSmoothOne - 1));
+        axis.weight[0] = static_cast<std::uint32_t>(kSmoothOne) - f;
+        axis.weight[1] = f;
+        return;
+    }
+    std::int64_t sum = 0;
     for (int i = 0; i < axis.count; ++i) {
         const std::int64_t cell = (first + i) << kSmoothShift;
-        axis.weight[i] = static_cast<std::uint32_t>(std::min(hi, cell + kSmoothOne) - std::max(lo, cell));
+        const std::int64_t overlap = std::min(hi, cell + kSmoothOne) - std::max(lo, cell);
+        const std::int64_t share = (overlap * scale + (std::int64_t{1} << 15)) >> 16;
+        axis.weight[i] = static_cast<std::uint32_t>(share);
+        sum += share;
+    }
+    // The remainder of the rounding (at most one a pixel), a unit at a time
+    // from the middle out, where the shares are largest.
+    for (int i = axis.count / 2; sum != kSmoothOne;) {
+        if (sum < kSmoothOne) {
+            ++axis.weight[i];
+            ++sum;
+        } else if (axis.weight[i] > 0) {
+            --axis.weight[i];
+            --sum;
+        }
+        if (++i == axis.count)
+            i = 0;
     }
 }
 
@@ -100,8 +140,8 @@ template <typename T, int channels, typename PixelAt>
 inline void SmoothSample(double qx, double qy, const SmoothBox& box, int maxX, int maxY, PixelAt pixel, T* out)
 {
     SmoothAxis ax, ay;
-    SmoothAxisAt(qx, box.widthX, maxX, ax);
-    SmoothAxisAt(qy, box.widthY, maxY, ay);
+    SmoothAxisAt(qx, box.widthX, box.scaleX, maxX, ax);
+    SmoothAxisAt(qy, box.widthY, box.scaleY, maxY, ay);
     std::uint64_t sum[channels] = {};
     for (int j = 0; j < ay.count; ++j) {
         const int y = static_cast<int>(std::clamp<std::int64_t>(ay.first + j, 0, maxY));
@@ -115,7 +155,7 @@ inline void SmoothSample(double qx, double qy, const SmoothBox& box, int maxX, i
         for (int c = 0; c < channels; ++c)
             sum[c] += row[c] * ay.weight[j];
     }
-    const std::uint64_t total = static_cast<std::uint64_t>(box.widthX) * static_cast<std::uint64_t>(box.widthY);
+    constexpr int shift = 2 * kSmoothShift;
     for (int c = 0; c < channels; ++c)
-        out[c] = static_cast<T>((sum[c] + total / 2) / total);
+        out[c] = static_cast<T>((sum[c] + (std::uint64_t{1} << (shift - 1))) >> shift);
 }

@@ -325,17 +325,53 @@ inline void WarpSmoothPixels(std::uint8_t* out, std::uint8_t* const end, double&
     const auto pixel = [&](int x, int y) {
         return tiles[(y >> WorkImage::kTileShift) * across + (x >> WorkImage::kTileShift)].template Pixel<Bytes>(x, y);
     };
+    constexpr int mask = WorkImage::kTileSide - 1;
     if (!box.Bilinear()) {
+        // Sums of at most 255 · 256 · 256: 32 bits hold them.
+        SmoothAxis ax, ay;
         for (; out != end; out += Bytes) {
-            SmoothSample<std::uint8_t, Bytes>(qx, qy, box, maxX, maxY, pixel, out);
+            SmoothAxisAt(qx, box.widthX, box.scaleX, maxX, ax);
+            SmoothAxisAt(qy, box.widthY, box.scaleY, maxY, ay);
             qx += dsx;
             qy += dsy;
+            const std::int64_t x0 = ax.first, x1 = ax.first + ax.count - 1;
+            const std::int64_t y0 = ay.first, y1 = ay.first + ay.count - 1;
+            std::uint32_t sum[Bytes] = {};
+            if (x0 >= 0 && x1 <= maxX && y0 >= 0 && y1 <= maxY &&
+                (x0 & ~std::int64_t{mask}) == (x1 & ~std::int64_t{mask}) &&
+                (y0 & ~std::int64_t{mask}) == (y1 & ~std::int64_t{mask})) {
+                // The box within one tile: its rows lie pitch bytes apart.
+                const Tile& tile = tiles[(y0 >> WorkImage::kTileShift) * across + (x0 >> WorkImage::kTileShift)];
+                const std::uint8_t* row = tile.template Pixel<Bytes>(x0, y0);
+                for (int j = 0; j < ay.count; ++j, row += tile.pitch) {
+                    std::uint32_t part[Bytes] = {};
+                    const std::uint8_t* p = row;
+                    for (int i = 0; i < ax.count; ++i, p += Bytes)
+                        for (int c = 0; c < Bytes; ++c)
+                            part[c] += p[c] * ax.weight[i];
+                    for (int c = 0; c < Bytes; ++c)
+                        sum[c] += part[c] * ay.weight[j];
+                }
+            } else {
+                for (int j = 0; j < ay.count; ++j) {
+                    const int y = static_cast<int>(std::clamp<std::int64_t>(y0 + j, 0, maxY));
+                    std::uint32_t part[Bytes] = {};
+                    for (int i = 0; i < ax.count; ++i) {
+                        const std::uint8_t* p = pixel(static_cast<int>(std::clamp<std::int64_t>(x0 + i, 0, maxX)), y);
+                        for (int c = 0; c < Bytes; ++c)
+                            part[c] += p[c] * ax.weight[i];
+                    }
+                    for (int c = 0; c < Bytes; ++c)
+                        sum[c] += part[c] * ay.weight[j];
+                }
+            }
+            for (int c = 0; c < Bytes; ++c)
+                out[c] = static_cast<std::uint8_t>((sum[c] + (1u << (2 * kSmoothShift - 1))) >> (2 * kSmoothShift));
         }
         qxAt = qx;
         qyAt = qy;
         return;
     }
-    constexpr int mask = WorkImage::kTileSide - 1;
     for (; out != end; out += Bytes) {
         const std::int64_t lx = SmoothBoxLow(qx, kSmoothOne, maxX);
         const std::int64_t ly = SmoothBoxLow(qy, kSmoothOne, maxY);

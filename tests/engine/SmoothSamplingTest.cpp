@@ -65,7 +65,7 @@ std::vector<std::function<void(WorkImage&)>> StepsFor(int w, int h)
 
 }  // namespace
 
-TEST(SmoothSampler, WeightsCoverTheBoxAndAPixelPositionReadsThatPixelAlone)
+TEST(SmoothSampler, WeightsAreSharesOfTheBoxAndAPixelPositionReadsThatPixelAlone)
 {
     struct Case {
         double c;
@@ -79,23 +79,33 @@ TEST(SmoothSampler, WeightsCoverTheBoxAndAPixelPositionReadsThatPixelAlone)
         {5.25,   256, 5, {192, 64}},       // bilinear
         {4.75,   256, 4, {64, 192}},
         {5.0 - 8.9e-16, 256, 5, {256}},    // a hair off a pixel is on it
-        {5.0,    512, 4, {128, 256, 128}}, // two pixels wide, centred
-        {5.5,    512, 5, {256, 256}},
-        {0.0,    768, -1, {256, 256, 256}},  // three wide
-        {0.25,   768, -1, {192, 256, 256, 64}},
+        {5.0,    512, 4, {64, 128, 64}},   // two pixels wide, centred
+        {5.5,    512, 5, {128, 128}},
+        {0.0,    768, -1, {85, 86, 85}},    // three wide: the remainder in the middle
+        {0.25,   768, -1, {64, 85, 86, 21}},
     };
     // clang-format on
     for (const Case& k : cases) {
         SmoothAxis axis;
-        SmoothAxisAt(k.c, k.width, 100, axis);
+        SmoothAxisAt(k.c, k.width, SmoothShareScale(k.width), 100, axis);
         EXPECT_EQ(axis.first, k.first) << k.c;
         EXPECT_EQ(std::vector<std::uint32_t>(axis.weight, axis.weight + axis.count), k.weights) << k.c;
     }
+    // Every box's shares sum to 256, up to the widest.
+    for (std::int64_t width = kSmoothOne; width <= kSmoothMaxWidth * kSmoothOne; width += 37)
+        for (double c : {0.0, 3.3, 7.77, 50.5, 99.9}) {
+            SmoothAxis axis;
+            SmoothAxisAt(c, width, SmoothShareScale(width), 100, axis);
+            std::uint32_t sum = 0;
+            for (int i = 0; i < axis.count; ++i)
+                sum += axis.weight[i];
+            ASSERT_EQ(sum, 256u) << width << " at " << c;
+        }
     // Far outside and NaN: the box lies beyond the edge, and every pixel
     // it reads is clamped there.
     for (double c : {-1e300, 1e300, std::numeric_limits<double>::quiet_NaN()}) {
         SmoothAxis axis;
-        SmoothAxisAt(c, 8 * kSmoothOne, 100, axis);
+        SmoothAxisAt(c, 8 * kSmoothOne, SmoothShareScale(8 * kSmoothOne), 100, axis);
         EXPECT_TRUE(axis.first + axis.count <= 0 || axis.first > 100) << c;
     }
 }
