@@ -269,6 +269,14 @@ private:
     // The box of the triangle being drawn; only read when m_smoothRows is set.
     bool m_smoothRows = false;
     SmoothBox m_box;
+    // The box's weights, made when a triangle first needs them.
+    struct SmoothTables {
+        SmoothAxisTable x, y;
+    };
+    std::unique_ptr<SmoothTables> m_smoothTables;
+    void BuildSmoothTables();
+    const SmoothAxisTable* SmoothTableX() const { return m_smoothTables ? &m_smoothTables->x : nullptr; }
+    const SmoothAxisTable* SmoothTableY() const { return m_smoothTables ? &m_smoothTables->y : nullptr; }
     PixelRect WholeRect() const { return PixelRect{0, 0, width - 1, height - 1}; }
     PixelRect m_changed{0, 0, -1, -1};
     PixelRect m_written{0, 0, -1, -1};

@@ -96,9 +96,10 @@ inline std::int64_t SmoothBoxLow(double c, std::int64_t width, int max)
 // The box of the given width centred on c. Pixel i covers [i − 0.5,
 // i + 0.5); positions beyond the picture read its edge, as the nearest
 // sampling's clamp does.
-inline void SmoothAxisAt(double c, std::int64_t width, std::int64_t scale, int max, SmoothAxis& axis)
+// The box from its low end lo (grid units) on: its weights depend on lo's
+// fraction of a pixel alone.
+inline void SmoothAxisFrom(std::int64_t lo, std::int64_t width, std::int64_t scale, SmoothAxis& axis)
 {
-    const std::int64_t lo = SmoothBoxLow(c, width, max);
     const std::int64_t hi = lo + width;
     const std::int64_t first = lo >> kSmoothShift;
     const std::int64_t last = (hi - 1) >> kSmoothShift;
@@ -132,6 +133,31 @@ inline void SmoothAxisAt(double c, std::int64_t width, std::int64_t scale, int m
             i = 0;
     }
 }
+
+inline void SmoothAxisAt(double c, std::int64_t width, std::int64_t scale, int max, SmoothAxis& axis)
+{
+    SmoothAxisFrom(SmoothBoxLow(c, width, max), width, scale, axis);
+}
+
+// The boxes of one width for every fraction of a pixel their low end may
+// have: SmoothAxisFrom looked up instead of worked out at every pixel.
+class SmoothAxisTable {
+public:
+    void Build(std::int64_t width, std::int64_t scale)
+    {
+        if (width == m_width)
+            return;
+        m_width = width;
+        for (int f = 0; f < kSmoothOne; ++f)
+            SmoothAxisFrom(f, width, scale, m_axes[f]);
+    }
+    // The box whose low end is lo; its first pixel is lo >> kSmoothShift.
+    const SmoothAxis& At(std::int64_t lo) const { return m_axes[lo & (kSmoothOne - 1)]; }
+
+private:
+    std::int64_t m_width = 0;
+    SmoothAxis m_axes[kSmoothOne];
+};
 
 // One destination pixel of `channels` samples of type T from the source
 // position (qx, qy): pixel(x, y) gives the first sample of source pixel

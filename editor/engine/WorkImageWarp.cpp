@@ -318,7 +318,7 @@ inline void WithPixelBytes(int bytes, F f)
 template <int Bytes, typename Tile>
 inline void WarpSmoothPixels(std::uint8_t* out, std::uint8_t* const end, double& qxAt, double& qyAt, double dsx,
                              double dsy, const Tile* tiles, std::int64_t across, int maxX, int maxY,
-                             const SmoothBox& box)
+                             const SmoothBox& box, const SmoothAxisTable* tableX, const SmoothAxisTable* tableY)
 {
     double qx = qxAt;
     double qy = qyAt;
@@ -328,14 +328,15 @@ inline void WarpSmoothPixels(std::uint8_t* out, std::uint8_t* const end, double&
     constexpr int mask = WorkImage::kTileSide - 1;
     if (!box.Bilinear()) {
         // Sums of at most 255 · 256 · 256: 32 bits hold them.
-        SmoothAxis ax, ay;
         for (; out != end; out += Bytes) {
-            SmoothAxisAt(qx, box.widthX, box.scaleX, maxX, ax);
-            SmoothAxisAt(qy, box.widthY, box.scaleY, maxY, ay);
+            const std::int64_t lx = SmoothBoxLow(qx, box.widthX, maxX);
+            const std::int64_t ly = SmoothBoxLow(qy, box.widthY, maxY);
             qx += dsx;
             qy += dsy;
-            const std::int64_t x0 = ax.first, x1 = ax.first + ax.count - 1;
-            const std::int64_t y0 = ay.first, y1 = ay.first + ay.count - 1;
+            const SmoothAxis& ax = tableX->At(lx);
+            const SmoothAxis& ay = tableY->At(ly);
+            const std::int64_t x0 = lx >> kSmoothShift, x1 = x0 + ax.count - 1;
+            const std::int64_t y0 = ly >> kSmoothShift, y1 = y0 + ay.count - 1;
             std::uint32_t sum[Bytes] = {};
             if (x0 >= 0 && x1 <= maxX && y0 >= 0 && y1 <= maxY &&
                 (x0 & ~std::int64_t{mask}) == (x1 & ~std::int64_t{mask}) &&
@@ -421,7 +422,7 @@ void WorkImage::WarpCopiedRow(std::int64_t y, std::int64_t first, std::int64_t l
         std::uint8_t* out = bits + y * stride + kBytes * first;
         if (m_smoothRows) {
             WarpSmoothPixels<kBytes>(out, out + kBytes * (last - first + 1), qx, qy, dsx, dsy, m_tiles.data(),
-                                     m_tilesAcross, width - 1, height - 1, m_box);
+                                     m_tilesAcross, width - 1, height - 1, m_box, SmoothTableX(), SmoothTableY());
             return;
         }
         TileCursor<SourceTile> at;
@@ -472,7 +473,8 @@ void WorkImage::WarpRowGroup(const RowSpan* rows, std::size_t count, double dsx,
                 constexpr int kBytes = decltype(bytes)::value;
                 if (m_smoothRows)
                     WarpSmoothPixels<kBytes>(out, out + kBytes * (stop - st.x + 1), st.qx, st.qy, dsx, dsy,
-                                             m_tiles.data(), m_tilesAcross, width - 1, height - 1, m_box);
+                                             m_tiles.data(), m_tilesAcross, width - 1, height - 1, m_box,
+                                             SmoothTableX(), SmoothTableY());
                 else
                     WarpPixels<kBytes>(out, out + kBytes * (stop - st.x + 1), st.qx, st.qy, dsx, dsy, m_tiles.data(),
                                        m_tilesAcross, width - 1, height - 1, st.at);
@@ -505,6 +507,14 @@ void WorkImage::GrowChanged(const PixelRect& r)
     m_written.Unite(r);
     if (m_extra)
         m_extra->GrowChanged(r);
+}
+
+void WorkImage::BuildSmoothTables()
+{
+    if (!m_smoothTables)
+        m_smoothTables = std::make_unique<SmoothTables>();
+    m_smoothTables->x.Build(m_box.widthX, m_box.scaleX);
+    m_smoothTables->y.Build(m_box.widthY, m_box.scaleY);
 }
 
 // ---------------------------------------------------------------------------
@@ -719,10 +729,14 @@ void WorkImage::MapTriangle(WarpTriangle triangle)
     const std::int64_t lastRow = static_cast<std::int64_t>(height) - 1;
     m_smoothRows = sampling == Sampling::smooth;
     m_box = s.box;
+    if (m_smoothRows && !m_box.Bilinear())
+        BuildSmoothTables();
     if (m_extra) {
         m_extra->sampling = sampling;
         m_extra->m_smoothRows = m_smoothRows;
         m_extra->m_box = m_box;
+        if (m_smoothRows && !m_box.Bilinear())
+            m_extra->BuildSmoothTables();
     }
 
     // Each row is drawn from the walk's state when it is reached, and no
