@@ -2,14 +2,13 @@
 // warped picture tells where each of its pixels was read from.
 #pragma once
 
-#include "Matrix.h"
 #include "RoundHalfUp.h"
 #include "SmoothSampler.h"
-#include "Vector.h"
 #include "WorkImage.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -114,10 +113,88 @@ public:
     std::vector<WarpTriangle> triangles;
 };
 
+// The affine map of a triangle as the triangle warp's steps describe it,
+// computed here from those steps alone (none of the engine's Matrix and
+// Vector code): the destination edge matrix inverted by Gauss-Jordan with
+// complete pivoting, the source edge matrix times it, and products summed
+// from 0.0 in the order the matrix product takes its terms, so that the
+// doubles are the very ones the steps give.
+struct AffineMap {
+    double m[2][2];  // row, column
+
+    // m · (x, y)
+    void Apply(double x, double y, double& outX, double& outY) const
+    {
+        outX = 0.0 + x * m[0][0] + y * m[0][1];
+        outY = 0.0 + x * m[1][0] + y * m[1][1];
+    }
+};
+
+// In place, a := a⁻¹; false when no non-zero pivot is left.
+inline bool InvertByExchangeSteps(double (&a)[2][2])
+{
+    constexpr int n = 2;
+    int pivotColOfRow[n] = {}, pivotRowOfCol[n] = {};
+    bool rowFree[n] = {true, true}, colFree[n] = {true, true};
+    int steps = 0;
+    while (steps < n) {
+        double pivot = 0.0;
+        int pr = 0, pc = 0;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                if (rowFree[r] && colFree[c] && std::abs(a[r][c]) > std::abs(pivot)) {
+                    pivot = a[r][c];
+                    pr = r;
+                    pc = c;
+                }
+        if (pivot == 0.0)
+            return false;
+        rowFree[pr] = colFree[pc] = false;
+        ++steps;
+        pivotColOfRow[pr] = pc;
+        pivotRowOfCol[pc] = pr;
+        const double q = a[pr][pc] = 1.0 / a[pr][pc];
+        for (int c = 0; c < n; ++c)
+            if (c != pc)
+                a[pr][c] = -(q * a[pr][c]);
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c)
+                if (r != pr && c != pc)
+                    a[r][c] = a[pr][c] * a[r][pc] + a[r][c];
+        for (int r = 0; r < n; ++r)
+            if (r != pr)
+                a[r][pc] = q * a[r][pc];
+    }
+    double inverse[n][n];
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            inverse[pivotColOfRow[r]][pivotRowOfCol[c]] = a[r][c];
+    std::memcpy(a, inverse, sizeof inverse);
+    return true;
+}
+
+// The map of destination offsets from P0 to source offsets from its source,
+// or none for a destination triangle without area.
+inline bool AffineMapOf(const WarpTriangle& t, AffineMap& map)
+{
+    double a[2][2] = {{double(t.v[1].x) - t.v[0].x, double(t.v[2].x) - t.v[0].x},
+                      {double(t.v[1].y) - t.v[0].y, double(t.v[2].y) - t.v[0].y}};
+    if (!InvertByExchangeSteps(a))
+        return false;
+    const double s[2][2] = {{double(t.v[1].srcX) - t.v[0].srcX, double(t.v[2].srcX) - t.v[0].srcX},
+                            {double(t.v[1].srcY) - t.v[0].srcY, double(t.v[2].srcY) - t.v[0].srcY}};
+    // c(i, j) := c(i, j) + a(k, j) · s(i, k), from 0.0, k in order.
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+            map.m[i][j] = 0.0 + a[0][j] * s[i][0] + a[1][j] * s[i][1];
+    return true;
+}
+
 // The warp as plainly written, without the row clip: each pixel goes
-// through WritePixel (smooth pixels from the general box average), whose guard drops what lies outside the picture, and
-// both copies are whole-buffer copies. The engine's clipped, rectangle-
-// tracking warp must leave the very same bytes.
+// through WritePixel (smooth pixels from the general box average), whose
+// guard drops what lies outside the picture, and both copies are
+// whole-buffer copies. The engine's clipped, rectangle-tracking warp must
+// leave the very same bytes.
 class ReferenceImage : public WorkImage {
 public:
     ReferenceImage(int width, int height, const std::uint8_t* packed) : WorkImage(width, height, packed)
@@ -132,25 +209,20 @@ public:
                 std::swap(t.v[a], t.v[b]);
         const double x0 = t.v[0].x, y0 = t.v[0].y, x1 = t.v[1].x, y1 = t.v[1].y, x2 = t.v[2].x, y2 = t.v[2].y;
         const double sx0 = t.v[0].srcX, sy0 = t.v[0].srcY;
-        Matrix a(2, 2);
-        a.Set(1, 1, x1 - x0);
-        a.Set(2, 1, y1 - y0);
-        a.Set(1, 2, x2 - x0);
-        a.Set(2, 2, y2 - y0);
-        try {
-            a.Invert();
-        } catch (const MatrixException&) {
+        AffineMap map;
+        if (!AffineMapOf(t, map))
             return;
-        }
-        Matrix m(2, 2);
-        m.Set(1, 1, t.v[1].srcX - sx0);
-        m.Set(2, 1, t.v[1].srcY - sy0);
-        m.Set(1, 2, t.v[2].srcX - sx0);
-        m.Set(2, 2, t.v[2].srcY - sy0);
-        m *= a;
-        const Vector ds = m * MakeVector2(1, 0);
-        const Vector dr = m * MakeVector2(0, 1);
-        const SmoothBox box = SmoothBoxOf(ds.Get(1), ds.Get(2), dr.Get(1), dr.Get(2));
+        struct Step {
+            double x, y;
+        };
+        const auto mapped = [&map](double x, double y) {
+            Step out;
+            map.Apply(x, y, out.x, out.y);
+            return out;
+        };
+        const Step ds = mapped(1, 0);
+        const Step dr = mapped(0, 1);
+        const SmoothBox box = SmoothBoxOf(ds.x, ds.y, dr.x, dr.y);
         auto slope = [](double ya, double yb, double xa, double xb) {
             if (xa == xb)
                 return 1e10;
@@ -161,13 +233,13 @@ public:
         const double k20 = slope(y0, y2, x0, x2), k21 = slope(y1, y2, x1, x2);
         const double aL = std::min(1 / k01, 1 / k02), aR = std::max(1 / k01, 1 / k02);
         const double bL = std::min(-1 / k20, -1 / k21), bR = std::max(-1 / k20, -1 / k21);
-        const Vector ea = m * MakeVector2(aL, 1);
-        const Vector eb = m * MakeVector2(bL, -1);
+        const Step ea = mapped(aL, 1);
+        const Step eb = mapped(bL, -1);
         auto row = [&](int y, double xl, double xr, double rx, double ry) {
             double qx = rx, qy = ry;
             if (sampling == Sampling::smooth) {  // from the first pixel's own position
-                qx += (RoundHalfUp(xl) - xl) * ds.Get(1);
-                qy += (RoundHalfUp(xl) - xl) * ds.Get(2);
+                qx += (RoundHalfUp(xl) - xl) * ds.x;
+                qy += (RoundHalfUp(xl) - xl) * ds.y;
             }
             for (int x = RoundHalfUp(xl); x <= RoundHalfUp(xr); ++x) {
                 const int u = RoundHalfUp(qx), w = RoundHalfUp(qy);
@@ -182,21 +254,21 @@ public:
                 } else {
                     ReadSourcePixel(u, w, pixel);
                 }
-                qx += ds.Get(1);
-                qy += ds.Get(2);
+                qx += ds.x;
+                qy += ds.y;
                 WritePixel(x, y, pixel);
             }
         };
-        const Vector r2 = m * MakeVector2(x2 - x0, y2 - y0) + MakeVector2(sx0, sy0);
-        double xl = x2, xr = x2, rx = r2.Get(1), ry = r2.Get(2);
+        const Step r2 = mapped(x2 - x0, y2 - y0);
+        double xl = x2, xr = x2, rx = r2.x + sx0, ry = r2.y + sy0;
         for (int y = t.v[2].y; y > t.v[1].y; --y) {
             row(y, xl, xr, rx, ry);
-            xl += bL, xr += bR, rx += eb.Get(1), ry += eb.Get(2);
+            xl += bL, xr += bR, rx += eb.x, ry += eb.y;
         }
         xl = x0, xr = x0, rx = sx0, ry = sy0;
         for (int y = t.v[0].y; y <= t.v[1].y; ++y) {
             row(y, xl, xr, rx, ry);
-            xl += aL, xr += aR, rx += ea.Get(1), ry += ea.Get(2);
+            xl += aL, xr += aR, rx += ea.x, ry += ea.y;
         }
     }
 };

@@ -25,10 +25,11 @@ WarpVertex pin(int x, int y)
 
 // A picture whose working pixels are all 0 and whose source pixels are all
 // 0xAA: after a warp, the non-zero working pixels are the ones written.
-std::unique_ptr<WorkImage> markerImage(int width, int height)
+template <typename Image = WorkImage>
+std::unique_ptr<Image> markerImage(int width, int height)
 {
     const std::vector<std::uint8_t> zeros(3 * static_cast<std::size_t>(width) * height, 0);
-    auto image = std::make_unique<WorkImage>(width, height, zeros.data());
+    auto image = std::make_unique<Image>(width, height, zeros.data());
     std::vector<std::uint8_t> marked(image->BufferSize(), 0);
     for (int y = 0; y < height; ++y)
         std::memset(marked.data() + y * image->stride, 0xAA, 3 * static_cast<std::size_t>(width));
@@ -138,10 +139,14 @@ TEST(WarpCore, TriangleCoverage)
         {"all coincide", tri(pin(3, 3), pin(3, 3), pin(3, 3)), {}},
     };
     // clang-format on
+    // The engine, and the reference the other tests hold it to.
     for (const Case& k : cases) {
         auto image = markerImage(16, 16);
         image->MapTriangle(k.triangle);
         EXPECT_EQ(writtenPixels(*image), k.written) << k.what;
+        auto reference = markerImage<ReferenceImage>(16, 16);
+        reference->MapTriangle(k.triangle);
+        EXPECT_EQ(writtenPixels(*reference), k.written) << k.what << ", the reference";
     }
 }
 
@@ -170,6 +175,11 @@ TEST(WarpCore, TriangleMaps)
         auto image = CodedImage(30, 30);
         const auto before = Snapshot(image->Bits(), *image);
         image->MapTriangle(k.triangle);
+        const std::vector<std::uint8_t> rows = CodedRows(30, 30);
+        ReferenceImage reference(30, 30, rows.data());
+        reference.MapTriangle(k.triangle);
+        EXPECT_EQ(Snapshot(reference.Bits(), reference), Snapshot(image->Bits(), *image))
+            << k.what << ", the reference";
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 30; ++x) {
                 const Position was = DecodePixel(PixelOf(before.data(), *image, x, y));
