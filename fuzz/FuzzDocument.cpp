@@ -37,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 image->header.biHeight != image->height)
                 __builtin_trap();
             CheckBufferIsWhole(image->Bits(), image->BufferSize());
+            // Alpha and low bytes the reader kept: a plane of the picture's
+            // size, whole, that a step warps with the picture.
+            if (WorkImage* plane = image->Extra()) {
+                if (plane->width != image->width || plane->height != image->height ||
+                    plane->PixelBytes() != doc->GetPlaneLayout().Bytes())
+                    __builtin_trap();
+                CheckBufferIsWhole(plane->Bits(), plane->BufferSize());
+                doc->GetWorkImage()->MovePointA(0, 0, image->width / 2, image->height / 2);
+                CheckBufferIsWhole(plane->Bits(), plane->BufferSize());
+            }
             // The source reads from the working pixels until a step copies it.
             std::uint8_t corner[3];
             image->ReadSourcePixel(0, 0, corner);
