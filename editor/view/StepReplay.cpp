@@ -8,10 +8,11 @@ StepReplayer::StepReplayer(CMorvaneDoc& doc) : m_doc(doc), m_gestures(*this)
     m_gestures.SetOwnSmooth(RecordedSmooth(doc.GetStepRecord().Lines()));
 }
 
-void StepReplayer::Drag(CPoint from, CPoint to)
+void StepReplayer::Drag(CPoint from, CPoint to, bool moves)
 {
     m_gestures.LButtonDown(MK_LBUTTON, from);
-    m_gestures.MouseMove(MK_LBUTTON, to);
+    if (moves)
+        m_gestures.MouseMove(MK_LBUTTON, to);
     m_gestures.LButtonUp(0, to);
 }
 
@@ -21,11 +22,12 @@ void StepReplayer::Run(const GestureStep& step)
     switch (step.kind) {
     case GestureStep::pointA:
         m_gestures.SetTool(ToolGestures::modePointA);
-        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
+        // The release applies the drag as a move there would: once is enough.
+        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]), false);
         break;
     case GestureStep::pointB:
         m_gestures.SetTool(ToolGestures::modePointB);
-        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]));
+        Drag(CPoint(c[0], c[1]), CPoint(c[2], c[3]), false);
         break;
     case GestureStep::curve:
         m_gestures.SetTool(ToolGestures::modeCurve);

@@ -25,8 +25,9 @@ public:
     const ToolGestures& Gestures() const { return m_gestures; }
 
 private:
-    // Press at from, one move with the button down to to, release there.
-    void Drag(CPoint from, CPoint to);
+    // Press at from, one move with the button down to to (unless not
+    // moves), release there.
+    void Drag(CPoint from, CPoint to, bool moves = true);
 
     CMorvaneDoc& m_doc;
     ToolGestures m_gestures;
