@@ -715,15 +715,6 @@ TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
         PngChunks chunks;
         PngChunks after;
     };
-    const std::vector<std::uint8_t> manyTexts = [] {
-        // 20 MB of small text chunks after the data: more than a reader keeps.
-        PngFile texts;
-        texts.bytes.clear();
-        const std::vector<std::uint8_t> text = withSignature("Comment\0"sv, std::vector<std::uint8_t>(4000, 'x'));
-        for (int i = 0; i < 5000; ++i)
-            texts.chunk("tEXt", text);
-        return texts.bytes;
-    }();
     const PngCase pngs[] = {
         {"eXIf Orientation 99", {{"eXIf", exifWithOrientation(99)}}, {}},
         {"eXIf outside itself", {{"eXIf", exifWithOrientation(3, 4000)}}, {}},
@@ -744,12 +735,26 @@ TEST_F(HostileHeaderTest, MetadataThatDoesNotHoldTogetherOpensAsStored)
     // beyond what a reader keeps.
     std::vector<std::uint8_t> cut = pngPicture(40, 30, {}, {{"tEXt", withSignature("Comment\0"sv, noise)}});
     cut.resize(cut.size() - 30000);
-    std::vector<std::uint8_t> endless = pngPicture(40, 30);
-    endless.insert(endless.end() - 12, manyTexts.begin(), manyTexts.end());
-    for (const auto& [what, file] :
-         {std::pair{"cut off after the data", cut}, std::pair{"20 MB of text after the data", endless}}) {
+    writeFile(dir.file("cut.png"), cut);
+    {
+        // 20 MB of small text chunks after the data, more than a reader
+        // keeps, written piece by piece (the sanitizers' allocator refuses
+        // the test a buffer that large).
+        const std::vector<std::uint8_t> picture = pngPicture(40, 30);
+        PngFileWriter out(dir.file("endless.png"));
+        out.raw({picture.begin(), picture.end() - 12});
+        const std::vector<std::uint8_t> text = withSignature("Comment\0"sv, std::vector<std::uint8_t>(4000, 'x'));
+        for (int i = 0; i < 5000; ++i) {
+            out.begin("tEXt", text.size());
+            out.data(text);
+            out.end();
+        }
+        out.raw({picture.end() - 12, picture.end()});
+    }
+    for (const auto& [what, name] :
+         {std::pair{"cut off after the data", "cut.png"}, std::pair{"20 MB of text after the data", "endless.png"}}) {
         SCOPED_TRACE(what);
-        const auto doc = openCheaply<CMorvaneDocPng>(what, file);
+        const auto doc = openCheaply<CMorvaneDocPng>(what, dir.file(name));
         ASSERT_TRUE(doc) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
         EXPECT_EQ(packedRows(*doc), openedRows(40, 30));
         std::uint64_t kept = 0;
