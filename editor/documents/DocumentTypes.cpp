@@ -109,7 +109,7 @@ const DocumentType& DocumentTypeOfFile(const std::string& path)
 
 const DocumentType& DocumentTypeOfClass(const CRuntimeClass* documentClass)
 {
-    for (const CRuntimeClass* c = documentClass; c; c = c->m_pBaseClass)
+    for (const CRuntimeClass* c = documentClass; c; c = c->GetBaseClass())
         for (const DocumentType& type : documentTypes)
             if (type.documentClass == c)
                 return type;

@@ -24,6 +24,11 @@ UINT AfxGetCurrentCommand()
 
 const AFX_MSGMAP CCmdTarget::messageMap = {nullptr, &noEntries};
 
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
+{
+    return &CCmdTarget::messageMap;
+}
+
 const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
 {
     return &CCmdTarget::messageMap;
@@ -34,7 +39,7 @@ namespace {
 // The first entry along a map chain that handles nID for nCode, or null.
 const AFX_MSGMAP_ENTRY* searchChain(const AFX_MSGMAP* chain, UINT nID, int nCode)
 {
-    for (const AFX_MSGMAP* map = chain; map; map = map->pBaseMap)
+    for (const AFX_MSGMAP* map = chain; map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr)
         for (const AFX_MSGMAP_ENTRY* e = map->pfnEntries(); e->nID != 0; ++e)
             if (nID >= e->nID && nID <= e->nLastID &&
                 (nCode == CN_COMMAND ? e->pfnCommand != nullptr : nCode == CN_UPDATE_COMMAND_UI && e->pfnUpdate))

@@ -18,8 +18,9 @@ struct AFX_MSGMAP_ENTRY {
     void (*pfnUpdate)(CCmdTarget*, CCmdUI*);
 };
 
+// Linked by function, as the run-time class records are (afxobject.h).
 struct AFX_MSGMAP {
-    const AFX_MSGMAP* pBaseMap;
+    const AFX_MSGMAP* (*pfnGetBaseMap)();  // null for CCmdTarget
     const AFX_MSGMAP_ENTRY* (*pfnEntries)();
 };
 
@@ -30,12 +31,14 @@ protected:                                                         \
                                                                    \
 public:                                                            \
     static const AFX_MSGMAP messageMap;                            \
+    [[maybe_unused]] static const AFX_MSGMAP* GetThisMessageMap(); \
     const AFX_MSGMAP* GetMessageMap() const override;              \
                                                                    \
 protected:
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                  \
-    const AFX_MSGMAP theClass::messageMap = {&baseClass::messageMap, &theClass::GetThisMessageEntries}; \
+    const AFX_MSGMAP theClass::messageMap = {&baseClass::GetThisMessageMap, &theClass::GetThisMessageEntries}; \
+    const AFX_MSGMAP* theClass::GetThisMessageMap() { return &theClass::messageMap; }          \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return &theClass::messageMap; }        \
     const AFX_MSGMAP_ENTRY* theClass::GetThisMessageEntries()                                   \
     {                                                                                           \
@@ -67,6 +70,7 @@ public:
     virtual BOOL OnCmdMsg(UINT nID, int nCode, CCmdUI* pCmdUI, bool bProbe = false);
 
     static const AFX_MSGMAP messageMap;
+    static const AFX_MSGMAP* GetThisMessageMap();
     virtual const AFX_MSGMAP* GetMessageMap() const;
 
 protected:

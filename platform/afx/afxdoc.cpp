@@ -11,6 +11,9 @@
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 
+CDocument::CDocument() = default;
+CDocument::~CDocument() = default;
+
 BEGIN_MESSAGE_MAP(CDocument, CCmdTarget)
     ON_COMMAND(ID_FILE_CLOSE, OnFileClose)
     ON_COMMAND(ID_FILE_SAVE, OnFileSave)

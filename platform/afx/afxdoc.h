@@ -16,8 +16,8 @@ class CView;
 class CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)
 public:
-    CDocument() = default;
-    ~CDocument() override = default;
+    CDocument();
+    ~CDocument() override;
 
     virtual void Serialize(CArchive& ar);
     virtual void DeleteContents() {}

@@ -8,6 +8,10 @@
 #include <cstring>
 
 const CRuntimeClass CObject::classCObject = {"CObject", 0xFFFF, nullptr, nullptr};
+const CRuntimeClass* CObject::GetThisClass()
+{
+    return &classCObject;
+}
 const CRuntimeClass* CObject::GetRuntimeClass() const
 {
     return &classCObject;
@@ -15,7 +19,7 @@ const CRuntimeClass* CObject::GetRuntimeClass() const
 
 bool CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
 {
-    for (const CRuntimeClass* cls = this; cls; cls = cls->m_pBaseClass)
+    for (const CRuntimeClass* cls = this; cls; cls = cls->GetBaseClass())
         if (cls == base)
             return true;
     return false;
@@ -26,6 +30,11 @@ IMPLEMENT_DYNAMIC(CMemoryException, CException)
 IMPLEMENT_DYNAMIC(CUserException, CException)
 IMPLEMENT_DYNAMIC(CFileException, CException)
 IMPLEMENT_DYNAMIC(CArchiveException, CException)
+
+CFileException::CFileException(int cause, LONG lOsError, const std::string& fileName)
+    : m_cause(cause), m_lOsError(lOsError), m_strFileName(fileName)
+{}
+CFileException::~CFileException() = default;
 
 BOOL AfxCopyMessage(const std::string& text, char* buffer, UINT size)
 {

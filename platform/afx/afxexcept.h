@@ -59,9 +59,8 @@ public:
         endOfFile
     };
 
-    explicit CFileException(int cause = none, LONG lOsError = -1, const std::string& fileName = {})
-        : m_cause(cause), m_lOsError(lOsError), m_strFileName(fileName)
-    {}
+    explicit CFileException(int cause = none, LONG lOsError = -1, const std::string& fileName = {});
+    ~CFileException() override;
 
     BOOL GetErrorMessage(char* buffer, UINT size, UINT* pnHelpContext = nullptr) const override;
     static int OsErrorToException(LONG lOsError);

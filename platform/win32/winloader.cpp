@@ -2,10 +2,13 @@
 
 #include "winuserdirs.h"
 
+#include <cerrno>
+#include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <limits.h>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +106,17 @@ std::string Win32LoadImports(const Win32ImportTable* const* tables, std::size_t 
                        " nicht gefunden.";
             table.slots[i] = entry;
         }
+        for (std::size_t i = 0; i < table.typeCount; ++i) {
+            dlerror();
+            const void* type = dlsym(library, table.typeNames[i]);
+            if (!type)
+                return "Der Einsprungpunkt " + readable(table.typeNames[i]) + " wurde in der Datei " + *file +
+                       " nicht gefunden.";
+            std::memcpy(table.typeCopies[i], type, table.typeSizes[i]);
+        }
+        if (table.copiesEnd > table.copiesBegin &&
+            mprotect(table.copiesBegin, static_cast<std::size_t>(table.copiesEnd - table.copiesBegin), PROT_READ) != 0)
+            return "Die Datei " + *file + " konnte nicht geladen werden.\n\n" + std::strerror(errno);
     }
     return {};
 }

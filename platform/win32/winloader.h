@@ -8,7 +8,9 @@
 // MakeImports.cmake), and before any other code of the program runs, the
 // loader finds each library as the platform's loader does (the program's own
 // folder first, then the system directory of the user who runs it), loads it
-// and fills the slots. A library that cannot be found or loaded, or that
+// and fills the slots. A class's type information is data, which no jump can
+// stand for: the loader copies it into the program, as the dynamic loader
+// copies the data a program names. A library that cannot be found or loaded, or that
 // lacks an entry point, is reported in a German message box and ends the
 // program.
 #pragma once
@@ -23,6 +25,15 @@ struct Win32ImportTable {
     const char* const* names;  // the entry points' symbol names
     void** slots;              // filled with their addresses
     std::size_t count;
+    // The type information of the library's classes, which the program's
+    // derived classes refer to: copied whole from the library into room of
+    // the program's own, on pages that are read-only once filled.
+    const char* const* typeNames;
+    char* const* typeCopies;
+    const std::size_t* typeSizes;
+    std::size_t typeCount;
+    char* copiesBegin;
+    char* copiesEnd;
 };
 
 // The program's libraries in the order they are loaded, each after those it

@@ -132,21 +132,26 @@ TEST(LibraryLoader, DistributedFilesNameNoFolderOfTheBuildAndCarryTheirVersion)
     }
 }
 
-// Remover copied out of the build with some of its libraries.
+// A program copied out of the build with some of its libraries.
 TEST(LibraryLoader, AMissingOrIncompleteLibraryIsNamedAndEndsTheProgram)
 {
     struct Case {
         std::string what;
+        std::string program;
         std::vector<std::string> inSystemDir;
         std::string copiedAsCtl3d32;  // a wrong library beside the program
         std::string message;
     };
     // clang-format off
     const std::vector<Case> cases = {
-        {"none at all", {}, "", "Die Datei Mfc40loc.dll wurde nicht gefunden."},
-        {"one missing", {"Mfc40loc.dll", "Msvcrt40.dll", "Mfc40.dll"}, "", "Die Datei Ctl3d32.dll wurde nicht gefunden."},
-        {"an entry point missing", {"Mfc40loc.dll", "Msvcrt40.dll"}, "Mfc40loc.dll",
+        {"none at all", "Remover.exe", {}, "", "Die Datei Mfc40loc.dll wurde nicht gefunden."},
+        {"one missing", "Remover.exe", {"Mfc40loc.dll", "Msvcrt40.dll", "Mfc40.dll"}, "",
+         "Die Datei Ctl3d32.dll wurde nicht gefunden."},
+        {"an entry point missing", "Remover.exe", {"Mfc40loc.dll", "Msvcrt40.dll"}, "Mfc40loc.dll",
          "Der Einsprungpunkt GetDlgItem(HWND__*, int) wurde in der Datei "},
+        // The editor loads the framework too.
+        {"the framework missing", "Morvane.exe", {"Mfc40loc.dll", "Msvcrt40.dll", "Ctl3d32.dll"}, "",
+         "Die Datei Mfc40.dll wurde nicht gefunden."},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -155,15 +160,15 @@ TEST(LibraryLoader, AMissingOrIncompleteLibraryIsNamedAndEndsTheProgram)
         const fs::path folder = temp.path() / "Morvane", home = temp.path() / "home";
         fs::create_directories(folder);
         fs::create_directories(home / ".local/lib");
-        fs::copy_file(kBuiltDist / "Remover.exe", folder / "Remover.exe");
+        fs::copy_file(kBuiltDist / c.program, folder / c.program);
         for (const std::string& name : c.inSystemDir)
             fs::copy_file(kBuiltDist / name, home / ".local/lib" / name);
         if (!c.copiedAsCtl3d32.empty())
             fs::copy_file(kBuiltDist / c.copiedAsCtl3d32, folder / "Ctl3d32.dll");
 
-        const ProgramRun run = runProgram(folder / "Remover.exe", home);
+        const ProgramRun run = runProgram(folder / c.program, home);
         EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("Remover.exe: " + c.message), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.program + ": " + c.message), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("cannot open shared object"), std::string::npos) << run.output;
         if (c.inSystemDir.empty()) {
             EXPECT_NE(run.output.find("Gesucht in:\n" + folder.string() + "\n" + (home / ".local/lib").string()),

@@ -220,6 +220,13 @@ shows "$id" "Morvane - Test.jpg" picture
 eval "$(xdotool getwindowgeometry --shell "$id")"
 [ "$WIDTH" -gt 300 ] && [ "$HEIGHT" -gt 200 ] || fail "the editor's window is ${WIDTH}x$HEIGHT"
 echo "editor shows Test.jpg in ${WIDTH}x$HEIGHT"
+# The running editor maps the four libraries from the system directory Setup
+# put them in, the framework among them, and none from anywhere else.
+editor_pid=$(xdotool getwindowpid "$id")
+libraries=$(grep -o '/[^ ]*\.dll$' "/proc/$editor_pid/maps" | sort -u | tr '\n' ' ')
+[ "$libraries" = "$(printf "$home/.local/lib/%s " Ctl3d32.dll Mfc40.dll Mfc40loc.dll Msvcrt40.dll)" ] ||
+  fail "the editor maps $libraries"
+echo "the editor runs on $libraries"
 press "$id" alt+F4
 wait "$pid" || fail "the editor ended with $?"
 grep -q "Test.jpg" "$home/.config/Morvane.ini" || fail "no recent-file list in ~/.config/Morvane.ini"

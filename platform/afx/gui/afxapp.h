@@ -65,6 +65,7 @@ class CMultiDocTemplate : public CDocTemplate {
     DECLARE_DYNAMIC(CMultiDocTemplate)
 public:
     using CDocTemplate::CDocTemplate;
+    ~CMultiDocTemplate() override;
 };
 
 class CCommandLineInfo {
@@ -78,7 +79,8 @@ public:
         AppUnregister,
         FileNothing = -1
     } m_nShellCommand = FileNew;
-    virtual ~CCommandLineInfo() = default;
+    CCommandLineInfo();
+    virtual ~CCommandLineInfo();
     virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
 
     std::string m_strFileName;

@@ -22,6 +22,10 @@ IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
 IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
 
+CToolBar::CToolBar() = default;
+CStatusBar::CStatusBar() = default;
+CStatusBar::~CStatusBar() = default;
+
 CControlBar::~CControlBar()
 {
     if (m_pOwnerFrame)

@@ -10,6 +10,9 @@
 // ---------------------------------------------------------------------------
 // CCommandLineInfo
 
+CCommandLineInfo::CCommandLineInfo() = default;
+CCommandLineInfo::~CCommandLineInfo() = default;
+
 void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
 {
     const std::string param = pszParam;

@@ -52,6 +52,9 @@ HINSTANCE AfxGetResourceHandle()
 
 IMPLEMENT_DYNAMIC(CSliderCtrl, CWnd)
 
+CSliderCtrl::CSliderCtrl() = default;
+CSliderCtrl::~CSliderCtrl() = default;
+
 void CSliderCtrl::SetRange(int nMin, int nMax, BOOL bRedraw)
 {
     SendMessage(TBM_SETRANGE, bRedraw, MAKELPARAM(static_cast<WORD>(nMin), static_cast<WORD>(nMax)));
@@ -99,6 +102,7 @@ BEGIN_MESSAGE_MAP(CDialog, CWnd)
 END_MESSAGE_MAP()
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd) {}
+CDialog::~CDialog() = default;
 
 INT_PTR CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

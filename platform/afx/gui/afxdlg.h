@@ -13,6 +13,8 @@ HINSTANCE AfxGetResourceHandle();
 class CSliderCtrl : public CWnd {
     DECLARE_DYNAMIC(CSliderCtrl)
 public:
+    CSliderCtrl();
+    ~CSliderCtrl() override;
     void SetRange(int nMin, int nMax, BOOL bRedraw = FALSE);
     int GetPos() const;
     void SetPos(int nPos);
@@ -37,6 +39,7 @@ class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
+    ~CDialog() override;
 
     // Runs the dialog owned by the parent (else the main window) and returns
     // what EndDialog was given, -1 when it could not be shown.

@@ -9,10 +9,11 @@
 
 IMPLEMENT_DYNAMIC(CScrollView, CView)
 
+CScrollView::CScrollView() = default;
+CScrollView::~CScrollView() = default;
+
 BEGIN_MESSAGE_MAP(CScrollView, CView)
 END_MESSAGE_MAP()
-
-const CSize CScrollView::sizeDefault(0, 0);
 
 void CScrollView::SetScrollSizes(int nMapMode, CSize sizeTotal, const CSize& sizePage, const CSize& sizeLine)
 {

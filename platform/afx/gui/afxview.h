@@ -105,7 +105,10 @@ protected:
 class CScrollView : public CView {
     DECLARE_DYNAMIC(CScrollView)
 public:
-    static const CSize sizeDefault;
+    CScrollView();
+    ~CScrollView() override;
+    // A value each module holds itself: it is compared, never addressed.
+    static constexpr CSize sizeDefault{0, 0};
 
     void SetScrollSizes(int nMapMode, CSize sizeTotal, const CSize& sizePage = sizeDefault,
                         const CSize& sizeLine = sizeDefault);
