@@ -156,6 +156,8 @@ TEST(LibraryLoader, AMissingOrIncompleteLibraryIsNamedAndEndsTheProgram)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (kSanitized && c.program == "Morvane.exe")
+            continue;  // the sanitizers' build keeps the framework inside the editor
         TempDir temp;
         const fs::path folder = temp.path() / "Morvane", home = temp.path() / "home";
         fs::create_directories(folder);
