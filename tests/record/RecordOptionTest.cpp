@@ -340,7 +340,7 @@ TEST_F(RecordOptionTest, TheWindowVerlaufListsTheStepsAndGoesWhereItIsClicked)
     EXPECT_EQ(listed(list), (std::vector<std::string>{"Geöffnet", "Punkt verschieben, Typ A",
                                                       "Vergrößern ×3, Verkleinern", "> Rückgängig"}));
 
-    QTest::qWaitForWindowExposed(list);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(recorded(), "a:40,30,60,50\n");
     EXPECT_EQ(listed(list), (std::vector<std::string>{"Geöffnet", "> Punkt verschieben, Typ A",
