@@ -34,16 +34,6 @@ lines() { if [ -e "$1" ]; then wc -l <"$1"; else echo 0; fi; }
 recorded_after() { [ "$(lines "$steps")" -gt "$1" ]; }
 # undone: whether the last step recorded is the undo.
 undone() { [ "$(tail -n 1 "$steps")" = undo ]; }
-# within SECONDS COMMAND...: runs COMMAND until it succeeds; fails once
-# SECONDS have passed without.
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
 
 for scale in ${MORVANE_SCALES:-1.25 1.5 2}; do
   steps="$work/schritte-$scale.txt"
@@ -102,7 +92,7 @@ PY
   while read -r dx dy px py; do
     before=$(lines "$steps")
     xdotool mousemove "$dx" "$dy" mousedown 1 mousemove $((dx + 20)) $((dy + 15)) mousemove $((dx + 40)) $((dy + 30)) mouseup 1
-    within 10 recorded_after "$before" || { echo "at $scale a drag from $dx,$dy was never recorded"; exit 1; }
+    morvane_within 10 recorded_after "$before" || { echo "at $scale a drag from $dx,$dy was never recorded"; exit 1; }
     recorded=$(tail -n 1 "$steps")
     start=${recorded#a:}
     start=${start%,*,*}
@@ -112,7 +102,7 @@ PY
     fi
     # Back to the picture as the screen showed it.
     xdotool key ctrl+z
-    within 10 undone || { echo "at $scale Strg+Z after the drag from $dx,$dy was never recorded"; exit 1; }
+    morvane_within 10 undone || { echo "at $scale Strg+Z after the drag from $dx,$dy was never recorded"; exit 1; }
   done <<<"$points"
   echo "at $scale every press took the picture pixel drawn under it"
   kill "$editor_pid"

@@ -27,11 +27,9 @@ read -r vx vy <<<"$(button view)"
 read -r hx hy hrow <<<"$(button history)"
 
 # Waits until the recording holds exactly these lines.
+holds() { [ "$(cat "$work/schritte.txt" 2>/dev/null)" = "$1" ]; }
 recording_is() {
-  for _ in $(seq 600); do
-    [ "$(cat "$work/schritte.txt" 2>/dev/null)" = "$1" ] && return 0
-    sleep 0.05
-  done
+  morvane_within 30 holds "$1" && return 0
   echo "the recording never became:"; echo "$1"; echo "it holds:"; cat "$work/schritte.txt"; exit 1
 }
 click_button() { xdotool mousemove $(button "$1") click 1; }
@@ -79,9 +77,6 @@ echo "a click on the first step in \"Verlauf\" went there"
 
 xdotool key ctrl+s
 "$batch" --steps "$work/schritte.txt" "$work/original.bmp" "$work/expected.bmp"
-for _ in $(seq 600); do
-  cmp -s "$work/bild.bmp" "$work/expected.bmp" && break
-  sleep 0.05
-done
+morvane_within 30 cmp -s "$work/bild.bmp" "$work/expected.bmp" || true
 cmp "$work/bild.bmp" "$work/expected.bmp"
 echo "the picture saved at the first step is morvane-batch's replay of it"

@@ -27,11 +27,9 @@ button() { grep "^$1 " <<<"$layout" | cut -d' ' -f2-; }
 read -r vx vy <<<"$(button view)"
 
 # Waits until the recording holds n lines.
+has_lines() { [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ]; }
 recorded_lines() {
-  for _ in $(seq 600); do
-    [ "$(wc -l <"$1" 2>/dev/null || echo 0)" -ge "$2" ] && return 0
-    sleep 0.05
-  done
+  morvane_within 30 has_lines "$1" "$2" && return 0
   echo "the recording never reached $2 lines:"; cat "$1"; exit 1
 }
 click_button() { xdotool mousemove $(button "$1") click 1; }
@@ -46,7 +44,7 @@ start_editor() {
   editor_pid=$!
   xdotool search --sync --onlyvisible --name '^Morvane - ' >/dev/null
   # The recording is opened before the window shows.
-  for _ in $(seq 600); do [ -e "$1" ] && break; sleep 0.05; done
+  morvane_within 30 test -e "$1" || { echo "the editor never opened the recording $1"; exit 1; }
 }
 stop_editor() {
   kill -KILL "$editor_pid"
@@ -67,18 +65,13 @@ click_button 32776
 expected="smooth:on
 a:100,60,140,95
 scale:180,20,280,90,++"
-for _ in $(seq 600); do
-  [ "$(cat "$work/schritte.txt")" = "$expected" ] && break
-  sleep 0.05
-done
+holds() { [ "$(cat "$work/schritte.txt")" = "$expected" ]; }
+morvane_within 30 holds || true
 
 xdotool key ctrl+s
 printf '%s\n' "$expected" >"$work/expected-steps.txt"
 "$batch" --steps "$work/expected-steps.txt" "$work/original.bmp" "$work/expected.bmp"
-for _ in $(seq 600); do
-  cmp -s "$work/bild.bmp" "$work/expected.bmp" && break
-  sleep 0.05
-done
+morvane_within 30 cmp -s "$work/bild.bmp" "$work/expected.bmp" || true
 stop_editor
 
 echo "recorded:"

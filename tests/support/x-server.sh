@@ -64,3 +64,14 @@ morvane_click_close_box() {
     awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } /Width:/ { print x, y, $NF }')
   xdotool mousemove $((x + width + right - top / 2 - 1)) $((y - top / 2)) click 1
 }
+
+# morvane_within SECONDS COMMAND...: runs COMMAND until it succeeds; fails
+# once SECONDS have passed without.
+morvane_within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
